@@ -1,0 +1,116 @@
+// The owned SQLite connection and the way every store opens its database.
+#include "store/sqlite_db.hpp"
+
+#include "store/sqlite_statement.hpp"
+#include "text/unicode_text.hpp"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace sondrel {
+
+Result<SqliteDb> SqliteDb::open(const std::string& path) {
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    SqliteDb db(raw);  // owns the handle even when opening failed
+    if (code != SQLITE_OK) {
+        return Error{raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(code)};
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    return db;
+}
+
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
+    if (this != &other) {
+        if (db_ != nullptr) sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+SqliteDb::~SqliteDb() {
+    // close_v2 defers the close until any statement still alive is finalized,
+    // so a connection dropped before its statements never leaks or crashes.
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+Status SqliteDb::set_busy_timeout(int milliseconds) {
+    if (sqlite3_busy_timeout(db_, milliseconds) != SQLITE_OK) return Error{error_text()};
+    return {};
+}
+
+Status SqliteDb::execute_batch(std::string_view script) {
+    // sqlite3_exec needs a terminated string; scripts are short.
+    const std::string text(script);
+    char* message = nullptr;
+    const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
+        std::string error = message != nullptr ? message : sqlite3_errstr(code);
+        sqlite3_free(message);
+        return Error{std::move(error)};
+    }
+    return {};
+}
+
+Status SqliteDb::execute(std::string_view sql) {
+    auto statement = prepare(sql);
+    if (!statement) return std::move(statement).take_error();
+    return statement->run();
+}
+
+Result<SqliteStatement> SqliteDb::prepare(std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    SqliteStatement statement(db_, raw);
+    if (code != SQLITE_OK) return Error{error_text()};
+    if (raw == nullptr) return Error{"no SQL statement in the text"};
+    const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    // One statement per prepare: a second one would silently never run.
+    if (!trim_white_space(rest).empty() && trim_white_space(rest) != ";") {
+        return Error{"multiple SQL statements in one prepared statement"};
+    }
+    return statement;
+}
+
+std::int64_t SqliteDb::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t SqliteDb::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+std::string SqliteDb::error_text() const { return sqlite3_errmsg(db_); }
+
+Status set_wal_mode(SqliteDb& db) { return db.execute("PRAGMA journal_mode = 'WAL'"); }
+
+Result<bool> is_wal_mode(SqliteDb& db) {
+    auto statement = db.prepare("PRAGMA journal_mode");
+    if (!statement) return std::move(statement).take_error();
+    auto row = statement->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return false;
+    auto mode = statement->column_text(0);
+    if (!mode) return std::move(mode).take_error();
+    return *mode == "wal";
+}
+
+Result<SqliteDb> open_store_database(const std::string& path, std::string_view schema_script) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) return Error{error.message() + " (os error " + std::to_string(error.value()) + ")"};
+    }
+    auto db = SqliteDb::open(path);
+    if (!db) return db;
+    (void)set_wal_mode(*db);  // a store still works in the default journal mode
+    if (auto busy = db->set_busy_timeout(store_busy_timeout_ms); !busy) return std::move(busy).take_error();
+    if (auto schema = db->execute_batch(schema_script); !schema) return std::move(schema).take_error();
+    return db;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,78 @@
+// A prepared statement, owned, with numbered parameters and typed column
+// reads. A column read checks the stored type the way the stores need it: a
+// REAL column also gives a stored INTEGER as a double, but any other type
+// mismatch (a text in a latitude column of a hand-edited file, a NULL where a
+// value is required) fails the read with a text naming the column, and the
+// caller fails its whole query with it instead of inventing a value.
+#pragma once
+
+#include "core/result.hpp"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sondrel {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    ~SqliteStatement();
+
+    // Parameters are numbered from 1. An absent optional binds NULL.
+    Status bind_int64(int index, std::int64_t value);
+    Status bind_double(int index, double value);
+    Status bind_text(int index, std::string_view value);
+    Status bind_null(int index);
+
+    template <std::integral Integer>
+    Status bind(int index, Integer value) {
+        return bind_int64(index, static_cast<std::int64_t>(value));
+    }
+    Status bind(int index, double value) { return bind_double(index, value); }
+    Status bind(int index, std::string_view value) { return bind_text(index, value); }
+    Status bind(int index, const std::string& value) { return bind_text(index, value); }
+    Status bind(int index, const char* value) { return bind_text(index, value); }
+    Status bind(int index, std::nullopt_t) { return bind_null(index); }
+    template <class Value>
+    Status bind(int index, const std::optional<Value>& value) {
+        if (!value) return bind_null(index);
+        return bind(index, *value);
+    }
+
+    // Advances to the next row: true when a row is ready, false when the
+    // statement is done.
+    Result<bool> step();
+
+    // Runs the statement to its end, ignoring any rows.
+    Status run();
+
+    // Typed reads of the current row's columns (numbered from 0).
+    Result<std::int64_t> column_int64(int index) const;
+    Result<double> column_double(int index) const;
+    Result<std::string> column_text(int index) const;
+    Result<std::optional<std::int64_t>> column_optional_int64(int index) const;
+    Result<std::optional<double>> column_optional_double(int index) const;
+    Result<std::optional<std::string>> column_optional_text(int index) const;
+
+    // Back to before the first step, bindings kept.
+    void reset();
+
+private:
+    Error column_type_error(int index) const;
+    Status bind_result(int code) const;
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace sondrel
