@@ -1,0 +1,160 @@
+// Everything the application shell needs to start that does not come from
+// code: names and version, the one window "main", access control for the
+// page's calls into the shell's own built-ins, the updater's settings, the
+// embedded page and the default window icon.
+//
+// build_context() assembles it from constants once at start-up; afterwards
+// it is read-only and may be read from any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/src/lib/asset_map.hpp"
+
+namespace sondrel {
+
+// Settings of one window; sizes are logical pixels.
+struct WindowConfig {
+    std::string label = "main";
+    bool create_at_startup = true;
+    // The page, relative to the application's own origin.
+    std::string url = "index.html";
+    std::string title;
+    double width = 1440;
+    double height = 900;
+    std::optional<double> min_width = 1100;
+    std::optional<double> min_height = 720;
+    std::optional<double> max_width;
+    std::optional<double> max_height;
+    // Not set: the window manager places the window; the setup hook centres
+    // and maximizes it later.
+    std::optional<double> x;
+    std::optional<double> y;
+    bool center = false;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool visible = true;
+    bool focused = true;
+    bool focusable = true;
+    bool decorations = true;
+    bool shadow = true;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool visible_on_all_workspaces = false;
+    bool content_protected = false;
+    bool skip_taskbar = false;
+    // Unset: follows the system.
+    std::optional<std::string> theme;
+    std::optional<std::string> background_color;
+    bool drag_drop_enabled = true;
+    // Page settings.
+    std::optional<std::string> user_agent;  // unset: the engine's own
+    bool zoom_hotkeys_enabled = false;
+    bool browser_extensions_enabled = false;
+    bool incognito = false;
+    bool javascript_enabled = true;
+    bool link_previews_enabled = true;
+    bool form_autofill_enabled = true;
+    std::optional<bool> devtools;  // unset: the build's default
+    std::optional<std::string> proxy_url;
+    std::optional<std::string> data_directory;
+};
+
+// Grants a window (by label pattern) a set of the shell's built-in
+// operations, named "core:{module}|{operation}". The program's own commands
+// are outside this control.
+struct Capability {
+    std::string identifier;
+    std::vector<std::string> window_patterns;  // shell-style patterns
+    std::vector<std::string> permission_sets;  // what the grant was resolved from
+    std::vector<std::string> allowed_operations;
+};
+
+struct UpdaterConfig {
+    // Base64 of a minisign public-key file; every update is verified with it.
+    std::string pubkey;
+    // Installer mode on Windows builds; kept for the record.
+    std::string windows_install_mode = "passive";
+};
+
+// The values a desktop system reads about the application without running
+// it. macOS reads them from a property list inside the executable; this
+// platform has none, so they are kept here with the rest of the configuration.
+struct ApplicationProperties {
+    std::string bundle_name;
+    std::string display_name;
+    std::string bundle_identifier;
+    std::string package_type;
+    std::string minimum_system_version;
+    std::string local_network_usage_description;
+};
+
+struct AppConfig {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::vector<WindowConfig> windows;
+    std::optional<std::string> content_security_policy;  // none
+    std::optional<std::string> dev_content_security_policy;  // none
+    std::vector<std::string> capability_references;
+    std::string dev_url;
+    std::string frontend_dist;
+    std::vector<std::string> bundle_icons;
+    UpdaterConfig updater;
+    ApplicationProperties properties;
+};
+
+struct SemanticVersion {
+    std::uint64_t major = 0;
+    std::uint64_t minor = 0;
+    std::uint64_t patch = 0;
+    friend auto operator<=>(const SemanticVersion&, const SemanticVersion&) = default;
+};
+
+// Parses "MAJOR.MINOR.PATCH" (digits only, no leading zeros but "0").
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct PackageInfo {
+    std::string name;
+    SemanticVersion version;
+    std::string authors;
+    std::string description;
+    std::string package_name;  // fixed identifier of the build
+};
+
+// A raw image, RGBA with 8 bits per channel, rows top to bottom.
+struct RgbaIcon {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+struct AppContext {
+    AppConfig config;
+    const AssetMap* assets = nullptr;  // the embedded page; lives for the process
+    RgbaIcon default_window_icon;
+    PackageInfo package;
+    std::vector<Capability> capabilities;
+};
+
+AppContext build_context();
+
+// True when a capability that applies to the window grants the built-in
+// operation ("core:window|toggle_maximize").
+bool is_operation_allowed(const AppContext& context, std::string_view window_label,
+                          std::string_view operation);
+
+// The configuration of the window with this label, or null.
+const WindowConfig* find_window_config(const AppConfig& config, std::string_view label);
+
+}  // namespace sondrel
