@@ -4,19 +4,18 @@
 // holds the connection, and dropping the hand-off closes it.
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include <string>
 
 #include "links/tcp_connection.hpp"
 
 namespace sondrel::links {
 
 struct Handoff {
-    std::vector<std::byte> received;
+    std::string received;  // bytes, in the order read
     TcpConnection connection;
 
     Handoff() = default;
-    Handoff(std::vector<std::byte> bytes, TcpConnection open_connection)
+    Handoff(std::string bytes, TcpConnection open_connection)
         : received(std::move(bytes)), connection(std::move(open_connection)) {}
     Handoff(Handoff&&) noexcept = default;
     Handoff& operator=(Handoff&&) noexcept = default;

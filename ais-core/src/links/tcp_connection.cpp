@@ -135,13 +135,13 @@ std::optional<NetError> configure_stream(TcpConnection& connection, std::chrono:
     return std::nullopt;
 }
 
-TcpConnection::ReadResult TcpConnection::read_some(std::span<std::byte> buffer) {
+TcpConnection::ReadResult TcpConnection::read_some(std::span<char> buffer) {
     const ssize_t count = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
     if (count < 0) return ReadResult{0, errno};
     return ReadResult{static_cast<std::size_t>(count), 0};
 }
 
-std::optional<NetError> TcpConnection::write_all(std::span<const std::byte> bytes) {
+std::optional<NetError> TcpConnection::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (written < 0) {
@@ -149,7 +149,7 @@ std::optional<NetError> TcpConnection::write_all(std::span<const std::byte> byte
             return net_error_from_errno(errno);
         }
         if (written == 0) return NetError{NetErrorKind::Other, "failed to write whole buffer"};
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return std::nullopt;
 }

@@ -54,11 +54,11 @@ public:
         std::size_t count = 0;
         int error = 0;
     };
-    ReadResult read_some(std::span<std::byte> buffer);
+    ReadResult read_some(std::span<char> buffer);
 
     // Writes every byte, again after an interrupted write. A write that takes
     // no byte is an error. Never raises SIGPIPE.
-    std::optional<NetError> write_all(std::span<const std::byte> bytes);
+    std::optional<NetError> write_all(std::string_view bytes);
 
     // Ends the stream in both directions; a failure is of no interest.
     void shutdown_both();
