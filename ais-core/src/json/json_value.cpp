@@ -6,6 +6,13 @@
 
 namespace sondrel::json {
 
+Value::Value() = default;
+Value::~Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+
 Value Value::null() { return Value(); }
 
 Value Value::boolean(bool b) {

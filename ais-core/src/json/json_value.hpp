@@ -28,7 +28,13 @@ struct Member;
 
 class Value {
 public:
-    Value() = default;  // null
+    Value();  // null
+    // Defined where Member is complete: a value holds a list of members.
+    ~Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
 
     static Value null();
     static Value boolean(bool b);
@@ -39,8 +45,8 @@ public:
     static Value integer(std::int64_t n);
     static Value floating(double d);
     static Value string(std::string s);
-    static Value array(std::vector<Value> items = {});
-    static Value object(std::vector<Member> members = {});
+    static Value array(std::vector<Value> items);
+    static Value object(std::vector<Member> members);
 
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
