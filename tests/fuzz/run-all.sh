@@ -2,7 +2,8 @@
 # run-all.sh BUILD_DIR SECONDS: runs every fuzz target for SECONDS from its
 # seed corpus (tests/fuzz/corpus/NAME); fails on the first crash.
 set -uo pipefail
-build=$1
+# Absolute, since each target runs inside its own scratch folder.
+build=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 shopt -s nullglob
