@@ -128,3 +128,33 @@ TEST(AssetServing, ContentTypeFallsBackToTheExtensionThenToBytes) {
 
 }  // namespace
 }  // namespace sondrel
+
+namespace sondrel {
+namespace {
+
+// The page built into the program, served as the window asks for it.
+TEST(AssetServing, ServesTheEmbeddedPage) {
+    const AssetMap& assets = embedded_assets();
+    struct Case {
+        const char* uri;
+        const char* key;
+        const char* content_type;
+    };
+    const std::vector<Case> cases = {
+        {"sondrel://localhost/", "/index.html", "text/html"},
+        {"sondrel://localhost/index.html", "/index.html", "text/html"},
+        {"sondrel://localhost/app.js", "/app.js", "text/javascript"},
+        {"sondrel://localhost/app.css?v=1", "/app.css", "text/css"},
+        {"sondrel://localhost/fonts/DejaVu%20Sans%20Bold.ttf", "/fonts/DejaVu Sans Bold.ttf", "font/ttf"},
+        {"sondrel://localhost/ais/links", "/index.html", "text/html"},
+    };
+    for (const auto& c : cases) {
+        const auto served = serve_asset_request(assets, c.uri);
+        ASSERT_TRUE(served) << c.uri;
+        EXPECT_EQ(served->body, lookup_asset(assets, c.key).value()) << c.uri;
+        EXPECT_EQ(served->content_type, c.content_type) << c.uri;
+    }
+}
+
+}  // namespace
+}  // namespace sondrel
