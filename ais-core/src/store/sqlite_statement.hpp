@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -73,6 +74,38 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+};
+
+// Reads the columns of one row in turn and keeps the first failure, so that
+// a row of many columns reads as straight-line code checked once at the end
+// (a failed read yields an empty value, which the caller then discards).
+class RowReader {
+public:
+    explicit RowReader(const SqliteStatement& statement) : statement_(statement) {}
+
+    std::int64_t int64(int index) { return take(statement_.column_int64(index)); }
+    double real(int index) { return take(statement_.column_double(index)); }
+    std::string text(int index) { return take(statement_.column_text(index)); }
+    std::optional<std::int64_t> optional_int64(int index) { return take(statement_.column_optional_int64(index)); }
+    std::optional<double> optional_real(int index) { return take(statement_.column_optional_double(index)); }
+    std::optional<std::string> optional_text(int index) { return take(statement_.column_optional_text(index)); }
+
+    // Success, or the first failed read.
+    Status status() const {
+        if (error_) return Error{*error_};
+        return {};
+    }
+
+private:
+    template <class Value>
+    Value take(Result<Value> read) {
+        if (read) return std::move(read).value();
+        if (!error_) error_ = read.error();
+        return Value{};
+    }
+
+    const SqliteStatement& statement_;
+    std::optional<std::string> error_;
 };
 
 }  // namespace sondrel

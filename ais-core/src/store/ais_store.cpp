@@ -1,0 +1,99 @@
+// Opening the AIS database, its lock and the own-MMSI setting.
+#include "store/ais_store.hpp"
+
+#include "store/sqlite_statement.hpp"
+
+#include <limits>
+#include <utility>
+
+namespace sondrel {
+
+const std::string_view ais_schema_script = R"sql(
+CREATE TABLE IF NOT EXISTS app_settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS ais_targets (
+    mmsi INTEGER PRIMARY KEY,
+    name TEXT,
+    lat REAL,
+    lon REAL,
+    cog REAL,
+    sog REAL,
+    heading REAL,
+    nav_status TEXT,
+    ship_class TEXT NOT NULL,
+    is_own INTEGER NOT NULL DEFAULT 0,
+    source_device_id TEXT,
+    last_seen_at TEXT NOT NULL,
+    position_at TEXT,
+    updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS ais_track_samples (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    mmsi INTEGER NOT NULL,
+    sampled_at TEXT NOT NULL,
+    lat REAL NOT NULL,
+    lon REAL NOT NULL,
+    cog REAL,
+    sog REAL
+);
+CREATE INDEX IF NOT EXISTS idx_ais_track_mmsi_time ON ais_track_samples(mmsi, sampled_at);
+CREATE INDEX IF NOT EXISTS idx_ais_track_time ON ais_track_samples(sampled_at);
+-- The live picture asks every 2 s for the vessels with the newest position
+-- times; without this index that is a scan and sort of every vessel ever
+-- seen. An extra index leaves the file readable by any build of the store.
+CREATE INDEX IF NOT EXISTS idx_ais_targets_position_time
+    ON ais_targets(COALESCE(position_at, last_seen_at));
+)sql";
+
+AisStore make_ais_store(std::string path, SqliteDb db) {
+    return AisStore{std::move(path), share_database(std::move(db), ais_lock_poisoned_text)};
+}
+
+Result<AisStore> open_ais_store(const std::string& path) {
+    auto db = open_store_database(path, ais_schema_script);
+    if (!db) return std::move(db).take_error();
+    // The AIS history is high-rate, replaceable sensor data, written one
+    // small transaction per report. Under WAL, synchronous NORMAL keeps the
+    // file consistent through a crash or power cut (no corruption, every
+    // committed report of a process crash survives); a power cut can only
+    // lose the last moments of history, which the next reports replace. It
+    // saves an fsync per report. Only under WAL: in a rollback journal
+    // NORMAL would not be safe, so the default stays there.
+    if (auto wal = is_wal_mode(*db); wal && *wal) (void)db->execute("PRAGMA synchronous = NORMAL");
+    return make_ais_store(path, std::move(db).value());
+}
+
+Result<LockedDatabase::Guard> lock_ais_store(const AisStore& store) { return store.connection->lock(); }
+
+namespace {
+
+std::optional<std::uint32_t> parse_mmsi_text(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+Result<std::optional<std::uint32_t>> read_own_mmsi(SqliteDb& db) {
+    auto statement = db.prepare("SELECT value FROM app_settings WHERE key = 'own_mmsi'");
+    if (!statement) return std::move(statement).take_error();
+    auto row = statement->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return std::optional<std::uint32_t>{};
+    auto value = statement->column_text(0);
+    if (!value) return std::move(value).take_error();
+    const auto mmsi = parse_mmsi_text(*value);
+    if (!mmsi) return Error{"own MMSI setting is not a number: " + *value};
+    return std::optional<std::uint32_t>{*mmsi};
+}
+
+}  // namespace sondrel

@@ -1,0 +1,188 @@
+// upsert_target: own-MMSI mark, merge table, and the track sampling rule.
+#include "store/ais_upsert.hpp"
+
+#include "store/sqlite_statement.hpp"
+#include "store/sqlite_transaction.hpp"
+#include "time/store_time.hpp"
+
+#include <chrono>
+#include <cmath>
+
+namespace sondrel {
+namespace {
+
+// The stored state of a vessel that a report is merged with.
+struct ExistingTarget {
+    std::optional<std::string> name;
+    std::optional<double> lat, lon, cog, sog, heading;
+    std::optional<std::string> nav_status;
+    std::string ship_class;
+    bool is_own = false;
+    std::optional<std::string> source_device_id;
+    std::optional<std::string> position_at;
+};
+
+Result<std::optional<ExistingTarget>> read_existing_target(SqliteDb& db, std::uint32_t mmsi) {
+    auto statement = db.prepare(
+        "SELECT name, lat, lon, cog, sog, heading, nav_status, ship_class, is_own, source_device_id, "
+        "position_at FROM ais_targets WHERE mmsi = ?1");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
+    auto row = statement->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return std::optional<ExistingTarget>{};
+
+    RowReader row_reader(*statement);
+    ExistingTarget target;
+    target.name = row_reader.optional_text(0);
+    target.lat = row_reader.optional_real(1);
+    target.lon = row_reader.optional_real(2);
+    target.cog = row_reader.optional_real(3);
+    target.sog = row_reader.optional_real(4);
+    target.heading = row_reader.optional_real(5);
+    target.nav_status = row_reader.optional_text(6);
+    target.ship_class = row_reader.text(7);
+    target.is_own = row_reader.int64(8) != 0;
+    target.source_device_id = row_reader.optional_text(9);
+    target.position_at = row_reader.optional_text(10);
+    if (auto read = row_reader.status(); !read) return std::move(read).take_error();
+    return std::optional<ExistingTarget>{std::move(target)};
+}
+
+template <class Value>
+std::optional<Value> either(const std::optional<Value>& reported, const std::optional<Value>& stored) {
+    return reported ? reported : stored;
+}
+
+Status write_target(SqliteDb& db, const TargetReport& report, const std::optional<ExistingTarget>& existing,
+                    bool position_valid, const std::string& received_text) {
+    const ExistingTarget none;
+    const ExistingTarget& old = existing ? *existing : none;
+    auto statement = db.prepare(
+        "INSERT INTO ais_targets (mmsi, name, lat, lon, cog, sog, heading, nav_status, ship_class, is_own, "
+        "source_device_id, last_seen_at, position_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?12) "
+        "ON CONFLICT(mmsi) DO UPDATE SET name = excluded.name, lat = excluded.lat, lon = excluded.lon, "
+        "cog = excluded.cog, sog = excluded.sog, heading = excluded.heading, "
+        "nav_status = excluded.nav_status, ship_class = excluded.ship_class, is_own = excluded.is_own, "
+        "source_device_id = excluded.source_device_id, last_seen_at = excluded.last_seen_at, "
+        "position_at = excluded.position_at, updated_at = excluded.updated_at");
+    if (!statement) return std::move(statement).take_error();
+
+    std::string ship_class = report.ship_class;
+    if (ship_class == "unknown" && existing) ship_class = old.ship_class;
+
+    SqliteStatement& s = *statement;
+    for (Status bound : {s.bind(1, report.mmsi), s.bind(2, either(report.name, old.name)),
+                         s.bind(3, position_valid ? report.lat : old.lat),
+                         s.bind(4, position_valid ? report.lon : old.lon), s.bind(5, either(report.cog, old.cog)),
+                         s.bind(6, either(report.sog, old.sog)), s.bind(7, either(report.heading, old.heading)),
+                         s.bind(8, either(report.nav_status, old.nav_status)), s.bind(9, ship_class),
+                         s.bind(10, report.is_own || old.is_own),
+                         s.bind(11, either(report.source_device_id, old.source_device_id)),
+                         s.bind(12, received_text),
+                         s.bind(13, position_valid ? std::optional<std::string>(received_text) : old.position_at)}) {
+        if (!bound) return bound;
+    }
+    return s.run();
+}
+
+Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_t mmsi) {
+    auto statement =
+        db.prepare("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
+    auto row = statement->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return std::optional<std::string>{};
+    auto text = statement->column_text(0);
+    if (!text) return std::move(text).take_error();
+    return std::optional<std::string>{std::move(*text)};
+}
+
+Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& sampled_at) {
+    auto statement = db.prepare("SELECT 1 FROM ais_track_samples WHERE mmsi = ?1 AND sampled_at = ?2 LIMIT 1");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
+    if (auto bound = statement->bind(2, sampled_at); !bound) return std::move(bound).take_error();
+    return statement->step();
+}
+
+Status insert_sample(SqliteDb& db, const TargetReport& report, const std::string& sampled_at) {
+    auto statement = db.prepare(
+        "INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon, cog, sog) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!statement) return std::move(statement).take_error();
+    SqliteStatement& s = *statement;
+    // The report's own course and speed, not the merged ones of the row: a
+    // sample shows what was observed at its time.
+    for (Status bound : {s.bind(1, report.mmsi), s.bind(2, sampled_at), s.bind(3, *report.lat),
+                         s.bind(4, *report.lon), s.bind(5, report.cog), s.bind(6, report.sog)}) {
+        if (!bound) return bound;
+    }
+    return s.run();
+}
+
+// The sampling step for a report with a valid position: true when a sample
+// was stored.
+Result<bool> add_track_sample(SqliteDb& db, const TargetReport& report, const std::string& received_text) {
+    auto latest = latest_sample_time(db, report.mmsi);
+    if (!latest) return std::move(latest).take_error();
+    auto duplicate = has_sample_at(db, report.mmsi, received_text);
+    if (!duplicate) return std::move(duplicate).take_error();
+    if (*duplicate) return false;
+
+    if (*latest) {
+        auto latest_time = parse_time_text(**latest);
+        if (!latest_time) return std::move(latest_time).take_error();
+        // Whole seconds cut toward zero, so -0.5 s counts as 0 (no sample)
+        // while a report 1 s or more older than the latest sample (a link
+        // catching up, a clock put right) still gets its point.
+        const auto whole_seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(report.last_seen_at - *latest_time).count();
+        if (whole_seconds < 60 && whole_seconds > -1) return false;
+    }
+    if (auto inserted = insert_sample(db, report, received_text); !inserted) return std::move(inserted).take_error();
+    return true;
+}
+
+}  // namespace
+
+bool has_valid_position(const TargetReport& report) {
+    return report.lat && report.lon && std::isfinite(*report.lat) && std::isfinite(*report.lon) &&
+           std::fabs(*report.lat) <= 90 && std::fabs(*report.lon) <= 180;
+}
+
+Result<bool> upsert_target(const AisStore& store, TargetReport report) {
+    auto guard = lock_ais_store(store);
+    if (!guard) return std::move(guard).take_error();
+    SqliteDb& db = guard->db();
+
+    auto own_mmsi = read_own_mmsi(db);
+    if (!own_mmsi) return std::move(own_mmsi).take_error();
+    if (*own_mmsi && **own_mmsi == report.mmsi) report.is_own = true;
+
+    auto transaction = SqliteTransaction::begin(db);
+    if (!transaction) return std::move(transaction).take_error();
+
+    // From here every early return drops the transaction, which rolls back.
+    auto existing = read_existing_target(db, report.mmsi);
+    if (!existing) return std::move(existing).take_error();
+
+    const bool position_valid = has_valid_position(report);
+    const std::string received_text = format_store_time(report.last_seen_at);
+    if (auto written = write_target(db, report, *existing, position_valid, received_text); !written) {
+        return std::move(written).take_error();
+    }
+
+    bool sampled = false;
+    if (position_valid) {
+        auto added = add_track_sample(db, report, received_text);
+        if (!added) return std::move(added).take_error();
+        sampled = *added;
+    }
+
+    if (auto committed = transaction->commit(); !committed) return std::move(committed).take_error();
+    return sampled;
+}
+
+}  // namespace sondrel
