@@ -1,0 +1,256 @@
+#include "store/ais_upsert.hpp"
+
+#include "ais_store_fixture.hpp"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+
+namespace sondrel {
+namespace {
+
+using namespace std::chrono;
+using testing::AisStoreTest;
+using testing::position_report;
+using testing::static_report;
+using testing::utc;
+
+const UtcTime kT0 = utc("2025-03-01T08:00:00Z");
+constexpr std::uint32_t kVessel = 574220002;
+
+std::string row_of(AisStoreTest& t, std::uint32_t mmsi) {
+    return t.query_text(
+        "SELECT quote(name) || '|' || quote(lat) || '|' || quote(lon) || '|' || quote(cog) || '|' || "
+        "quote(sog) || '|' || quote(heading) || '|' || quote(nav_status) || '|' || ship_class || '|' || "
+        "is_own || '|' || quote(source_device_id) || '|' || last_seen_at || '|' || quote(position_at) || '|' || "
+        "updated_at FROM ais_targets WHERE mmsi = " +
+        std::to_string(mmsi));
+}
+
+TEST_F(AisStoreTest, FirstReportWithoutPositionCreatesARowWithoutSample) {
+    TargetReport report = static_report(kVessel, kT0, "SEA STAR");
+    report.ship_class = "class_b";
+    auto sampled = upsert_target(store, report);
+    ASSERT_TRUE(sampled.ok()) << sampled.error();
+    EXPECT_FALSE(*sampled);
+    EXPECT_EQ(row_of(*this, kVessel),
+              "'SEA STAR'|NULL|NULL|NULL|NULL|NULL|NULL|class_b|0|NULL|2025-03-01T08:00:00.000Z|NULL|"
+              "2025-03-01T08:00:00.000Z");
+    EXPECT_EQ(samples_of(kVessel), 0);
+}
+
+TEST_F(AisStoreTest, MergeKeepsWhatALaterReportDoesNotCarry) {
+    TargetReport first = position_report(kVessel, kT0);
+    first.name = "SEA STAR";
+    first.source_device_id = "udp:10110";
+    ASSERT_TRUE(*upsert_target(store, first));
+
+    // No valid position, no name, no course, no nav status, class unknown,
+    // no link id: only speed, heading and the times change.
+    TargetReport second;
+    second.mmsi = kVessel;
+    second.lat = 91;
+    second.lon = 181;
+    second.sog = 3.5;
+    second.heading = 90;
+    second.ship_class = "unknown";
+    second.last_seen_at = kT0 + seconds{5} + microseconds{123'999};
+    auto sampled = upsert_target(store, second);
+    ASSERT_TRUE(sampled.ok()) << sampled.error();
+    EXPECT_FALSE(*sampled);
+    EXPECT_EQ(row_of(*this, kVessel),
+              "'SEA STAR'|12.5|109.25|45.0|3.5|90.0|'UnderWayUsingEngine'|class_a|0|'udp:10110'|"
+              "2025-03-01T08:00:05.123Z|'2025-03-01T08:00:00.000Z'|2025-03-01T08:00:05.123Z");
+    EXPECT_EQ(samples_of(kVessel), 1);
+}
+
+TEST_F(AisStoreTest, UnknownClassOfANewVesselIsStoredAsUnknown) {
+    TargetReport report = static_report(kVessel, kT0, "X");
+    report.ship_class = "unknown";
+    ASSERT_TRUE(upsert_target(store, report).ok());
+    EXPECT_EQ(query_text("SELECT ship_class FROM ais_targets"), "unknown");
+    report.ship_class = "class_b";
+    ASSERT_TRUE(upsert_target(store, report).ok());
+    EXPECT_EQ(query_text("SELECT ship_class FROM ais_targets"), "class_b");
+}
+
+struct PositionCase {
+    double lat;
+    double lon;
+    bool valid;
+};
+
+TEST_F(AisStoreTest, OnlyAValidPositionMovesTheVessel) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::uint32_t mmsi = 100;
+    for (const PositionCase& c : {PositionCase{90, 180, true}, PositionCase{-90, -180, true},
+                                  PositionCase{91, 181, false}, PositionCase{90.0001, 0, false},
+                                  PositionCase{0, -180.0001, false}, PositionCase{nan, 10, false},
+                                  PositionCase{10, inf, false}}) {
+        ++mmsi;
+        auto sampled = upsert_target(store, position_report(mmsi, kT0, c.lat, c.lon));
+        ASSERT_TRUE(sampled.ok()) << sampled.error();
+        EXPECT_EQ(*sampled, c.valid) << c.lat << "," << c.lon;
+        EXPECT_EQ(query_text("SELECT quote(position_at) FROM ais_targets WHERE mmsi = " + std::to_string(mmsi)),
+                  c.valid ? "'2025-03-01T08:00:00.000Z'" : "NULL");
+    }
+    // A report with only one coordinate has no position.
+    TargetReport half = position_report(200, kT0);
+    half.lon.reset();
+    EXPECT_FALSE(*upsert_target(store, half));
+    EXPECT_EQ(query_text("SELECT quote(lat) FROM ais_targets WHERE mmsi = 200"), "NULL");
+}
+
+struct SamplingCase {
+    const char* name;
+    std::vector<milliseconds> report_offsets;  // from the first report
+    std::vector<bool> sampled;
+};
+
+class TrackSampling : public AisStoreTest, public ::testing::WithParamInterface<SamplingCase> {};
+
+TEST_P(TrackSampling, FollowsTheMinuteRule) {
+    std::vector<bool> sampled;
+    for (const milliseconds offset : GetParam().report_offsets) {
+        auto result = upsert_target(store, position_report(kVessel, kT0 + offset));
+        ASSERT_TRUE(result.ok()) << result.error();
+        sampled.push_back(*result);
+    }
+    EXPECT_EQ(sampled, GetParam().sampled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AisStore, TrackSampling,
+    ::testing::Values(
+        SamplingCase{"apart_59_9_s", {0ms, 59'900ms}, {true, false}},
+        SamplingCase{"apart_60_0_s", {0ms, 60'000ms}, {true, true}},
+        SamplingCase{"minute_counts_from_latest_sample", {0ms, 30'000ms, 60'000ms, 90'000ms, 120'000ms},
+                     {true, false, true, false, true}},
+        SamplingCase{"older_by_30_s", {0ms, -30'000ms}, {true, true}},
+        SamplingCase{"older_by_0_5_s", {0ms, -500ms}, {true, false}},
+        SamplingCase{"older_by_1_s", {0ms, -1'000ms}, {true, true}},
+        SamplingCase{"same_millisecond", {0ms, 0ms}, {true, false}},
+        // An older report lands on an existing sample's time: no second one.
+        SamplingCase{"duplicate_of_older_sample", {0ms, 120'000ms, 0ms}, {true, true, false}}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST_F(AisStoreTest, SampleTimeIsCutToTheMillisecondButTheRuleUsesFullPrecision) {
+    ASSERT_TRUE(*upsert_target(store, position_report(kVessel, kT0 + nanoseconds{999'999})));
+    // 59.9999999 s after the stored 08:00:00.000 text but exactly 59 s 999 ms
+    // 999 999 ns after the report time: still under a minute.
+    EXPECT_FALSE(*upsert_target(store, position_report(kVessel, kT0 + seconds{60} - nanoseconds{1})));
+    EXPECT_TRUE(*upsert_target(store, position_report(kVessel, kT0 + seconds{60})));
+    EXPECT_EQ(query_text("SELECT group_concat(sampled_at, ' ') FROM ais_track_samples"),
+              "2025-03-01T08:00:00.000Z 2025-03-01T08:01:00.000Z");
+}
+
+TEST_F(AisStoreTest, SampleCarriesTheReportsOwnCourseAndSpeed) {
+    ASSERT_TRUE(*upsert_target(store, position_report(kVessel, kT0)));
+    TargetReport later = position_report(kVessel, kT0 + minutes{2}, 12.6, 109.3);
+    later.cog.reset();
+    later.sog.reset();
+    ASSERT_TRUE(*upsert_target(store, later));
+    EXPECT_EQ(query_text("SELECT quote(cog) || '|' || quote(sog) || '|' || lat FROM ais_track_samples "
+                         "ORDER BY sampled_at DESC LIMIT 1"),
+              "NULL|NULL|12.6");
+    EXPECT_EQ(query_text("SELECT cog || '|' || sog FROM ais_targets"), "45.0|8.5");
+}
+
+TEST_F(AisStoreTest, OwnMmsiSettingMarksTheVesselForGood) {
+    exec("INSERT INTO app_settings (key, value) VALUES ('own_mmsi', '+574220002')");
+    ASSERT_TRUE(upsert_target(store, position_report(kVessel, kT0)).ok());
+    EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets"), "1");
+    exec("DELETE FROM app_settings");
+    ASSERT_TRUE(upsert_target(store, position_report(kVessel, kT0 + minutes{1})).ok());
+    EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets"), "1");
+}
+
+TEST_F(AisStoreTest, OwnReportMarksTheVessel) {
+    TargetReport report = position_report(kVessel, kT0);
+    report.is_own = true;
+    ASSERT_TRUE(upsert_target(store, report).ok());
+    EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets"), "1");
+}
+
+TEST_F(AisStoreTest, UnreadableOwnMmsiSettingRefusesEveryReport) {
+    for (const char* value : {"-5", "", "+", "4294967296", " 5", "12a", "0x10"}) {
+        exec(std::string("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('own_mmsi', '") + value + "')");
+        auto result = upsert_target(store, position_report(kVessel, kT0));
+        ASSERT_FALSE(result.ok()) << value;
+        EXPECT_EQ(result.error(), std::string("own MMSI setting is not a number: ") + value);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets"), 0);
+    exec("UPDATE app_settings SET value = '4294967295'");
+    EXPECT_TRUE(upsert_target(store, position_report(kVessel, kT0)).ok());
+}
+
+TEST_F(AisStoreTest, UnreadableLatestSampleTimeFailsTheReportWhole) {
+    ASSERT_TRUE(upsert_target(store, static_report(kVessel, kT0, "SEA STAR")).ok());
+    exec("INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon) VALUES (574220002, 'garbage', 1, 2)");
+    auto result = upsert_target(store, position_report(kVessel, kT0 + minutes{5}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "invalid time garbage: input contains invalid characters");
+    EXPECT_EQ(query_text("SELECT quote(lat) || '|' || last_seen_at FROM ais_targets"),
+              "NULL|2025-03-01T08:00:00.000Z");
+    // A report without a position does not look at the track.
+    EXPECT_TRUE(upsert_target(store, static_report(kVessel, kT0 + minutes{6}, "SEA STAR")).ok());
+}
+
+TEST_F(AisStoreTest, FailingStatementInsideTheUpsertLeavesTheRowUnchanged) {
+    ASSERT_TRUE(*upsert_target(store, position_report(kVessel, kT0)));
+    const std::string before = row_of(*this, kVessel);
+    exec("CREATE TRIGGER refuse_samples BEFORE INSERT ON ais_track_samples "
+         "BEGIN SELECT RAISE(ABORT, 'sample refused for the test'); END;");
+
+    TargetReport moved = position_report(kVessel, kT0 + minutes{3}, 13.0, 110.0);
+    moved.name = "NEW NAME";
+    auto result = upsert_target(store, moved);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "sample refused for the test");
+    EXPECT_EQ(row_of(*this, kVessel), before);
+    EXPECT_EQ(samples_of(kVessel), 1);
+
+    // The connection is usable again at once.
+    exec("DROP TRIGGER refuse_samples");
+    EXPECT_TRUE(*upsert_target(store, moved));
+    EXPECT_EQ(query_text("SELECT name FROM ais_targets"), "NEW NAME");
+}
+
+TEST_F(AisStoreTest, TextInARealColumnFailsTheUpsert) {
+    ASSERT_TRUE(upsert_target(store, position_report(kVessel, kT0)).ok());
+    exec("UPDATE ais_targets SET cog = 'north'");
+    auto result = upsert_target(store, position_report(kVessel, kT0 + minutes{1}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Invalid column type Text at index: 3, name: cog");
+    EXPECT_EQ(samples_of(kVessel), 1);
+}
+
+TEST_F(AisStoreTest, PoisonedLockRefusesEveryOperation) {
+    std::thread([&] {
+        try {
+            auto guard = lock_ais_store(store);
+            throw std::runtime_error("a holder failed");
+        } catch (const std::runtime_error&) {
+        }
+    }).join();
+    AisStore copy = store;
+    auto result = upsert_target(copy, position_report(kVessel, kT0));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "AIS database lock poisoned");
+}
+
+TEST_F(AisStoreTest, ReopeningKeepsRowsAndRunsInWalWithNormalSync) {
+    ASSERT_TRUE(upsert_target(store, position_report(kVessel, kT0)).ok());
+    store = AisStore{};
+    auto reopened = open_ais_store(dir.file("ais.sqlite3"));
+    ASSERT_TRUE(reopened.ok());
+    store = std::move(reopened).value();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets"), 1);
+    EXPECT_EQ(query_text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(count("PRAGMA synchronous"), 1);  // NORMAL
+}
+
+}  // namespace
+}  // namespace sondrel
