@@ -38,7 +38,10 @@ public:
     std::size_t bit_length() const { return bit_length_; }
 
     // A field of 1..32 bits as an unsigned value.
-    std::optional<std::uint32_t> unsigned_field(std::size_t start, unsigned width) const;
+    std::optional<std::uint32_t> unsigned_field(std::size_t start, unsigned width) const {
+        if (width == 0 || width > 32 || start > bit_length_ || width > bit_length_ - start) return std::nullopt;
+        return field_bits(start, width);
+    }
     // A field of 1..32 bits as a two's complement value of that width.
     std::optional<std::int32_t> signed_field(std::size_t start, unsigned width) const;
     // `chars` six-bit characters of AIS text (values 0..31 are '@'..'_',
@@ -46,6 +49,9 @@ public:
     std::optional<std::string> text_field(std::size_t start, std::size_t chars) const;
 
 private:
+    // The field at [start, start + width), which the caller has checked.
+    std::uint32_t field_bits(std::size_t start, unsigned width) const;
+
     std::string_view armour_;
     std::size_t bit_length_;
 };

@@ -1,6 +1,5 @@
 #include "nmea/ais_decoder.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -48,10 +47,12 @@ std::optional<double> degrees(std::int32_t ten_thousandths_of_minute, std::int32
     return ten_thousandths_of_minute / 600'000.0;
 }
 
-// Tenths as a value with exactly one decimal (the nearest double to it).
+// Tenths as a value with exactly one decimal. One correctly rounded division
+// already gives the double nearest to that decimal, the same value that
+// scaling by ten, rounding and dividing again would give.
 std::optional<double> tenths(std::uint32_t raw, std::uint32_t not_available) {
     if (raw == not_available) return std::nullopt;
-    return std::round(raw / 10.0 * 10.0) / 10.0;
+    return raw / 10.0;
 }
 
 std::optional<double> whole_degrees(std::uint32_t raw, std::uint32_t not_available) {

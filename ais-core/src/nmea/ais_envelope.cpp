@@ -32,17 +32,22 @@ std::optional<AisEnvelope> read_ais_envelope(std::string_view sentence) {
     // but trailing white space.
     const std::string_view body = sentence.substr(1, sentence.rfind('*') - 1);
 
+    // The five short fields before the payload are cut from the front, the
+    // fill bits from the back; a comma left inside the payload (a sentence of
+    // more than seven fields) is refused by the armour check below.
     std::array<std::string_view, envelope_fields> fields;
-    std::size_t count = 0;
-    std::size_t from = 0;
-    while (true) {
-        const auto comma = body.find(',', from);
-        if (count == envelope_fields) return std::nullopt;
-        fields[count++] = body.substr(from, comma == std::string_view::npos ? comma : comma - from);
-        if (comma == std::string_view::npos) break;
-        from = comma + 1;
+    std::size_t field_start = 0;
+    for (std::size_t n = 0; n < 5; ++n) {
+        const auto comma = body.find(',', field_start);
+        if (comma == std::string_view::npos) return std::nullopt;
+        fields[n] = body.substr(field_start, comma - field_start);
+        field_start = comma + 1;
     }
-    if (count != envelope_fields) return std::nullopt;
+    const std::string_view rest = body.substr(field_start);
+    const auto last_comma = rest.rfind(',');
+    if (last_comma == std::string_view::npos) return std::nullopt;
+    fields[5] = rest.substr(0, last_comma);
+    fields[6] = rest.substr(last_comma + 1);
 
     const std::string_view address = fields[0];
     if (address.size() != 5 || !is_alphanumeric(address[0]) || !is_alphanumeric(address[1])) return std::nullopt;
