@@ -2,6 +2,7 @@
 
 #include "store/spot_cleaning.hpp"
 #include "store/sqlite_statement.hpp"
+#include "store/statement_binding.hpp"
 #include "text/unicode_text.hpp"
 #include "time/store_time.hpp"
 
@@ -155,18 +156,6 @@ Result<std::int64_t> count_spots(SqliteDb& db) {
     return statement->column_int64(0);
 }
 
-// Binds a sequence of values to ?1, ?2, ... in order.
-template <class... Values>
-Status bind_all(SqliteStatement& statement, const Values&... values) {
-    int index = 0;
-    Status status;
-    auto bind_next = [&](const auto& value) {
-        if (status) status = statement.bind(++index, value);
-    };
-    (bind_next(values), ...);
-    return status;
-}
-
 }  // namespace
 
 Result<SpotStore> SpotStore::open(const std::string& path, UtcClock clock) {
@@ -227,7 +216,7 @@ Result<FishingSpot> create_spot(const SpotStore& store, const SpotInput& input) 
         "INSERT INTO fishing_spots (name, lat, lon, note, species, depth_m, rating, source, "
         "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
     if (!insert) return std::move(insert).take_error();
-    if (auto bound = bind_all(*insert, clean->name, clean->lat, clean->lon, clean->note,
+    if (auto bound = bind_values(*insert, clean->name, clean->lat, clean->lon, clean->note,
                               species_json_text(clean->species), clean->depth_m, clean->rating,
                               clean->source, now);
         !bound) {
@@ -254,7 +243,7 @@ Result<FishingSpot> update_spot(const SpotStore& store, std::int64_t id, const S
         "UPDATE fishing_spots SET name = ?2, lat = ?3, lon = ?4, note = ?5, species = ?6, "
         "depth_m = ?7, rating = ?8, updated_at = ?9 WHERE id = ?1");
     if (!update) return std::move(update).take_error();
-    if (auto bound = bind_all(*update, spot.id, spot.name, spot.lat, spot.lon, spot.note,
+    if (auto bound = bind_values(*update, spot.id, spot.name, spot.lat, spot.lon, spot.note,
                               species_json_text(spot.species), spot.depth_m, spot.rating,
                               spot.updated_at);
         !bound) {

@@ -1,0 +1,136 @@
+#include "store/chat_commands.hpp"
+
+#include "store/sqlite_statement.hpp"
+#include "store/statement_binding.hpp"
+#include "text/unicode_text.hpp"
+
+namespace sondrel {
+namespace {
+
+// The search runs inside SQLite: a conversation matches when its title or the
+// text of any of its messages is LIKE the query. The query is bound as a
+// parameter, never spliced into the SQL.
+constexpr const char* kChatListSql =
+    "SELECT c.id, c.title, c.created_at, c.updated_at, "
+    "(SELECT COUNT(*) FROM chat_messages m WHERE m.conversation_id = c.id), "
+    "(SELECT substr(m.text, 1, 160) FROM chat_messages m WHERE m.conversation_id = c.id "
+    "AND m.role = 'assistant' ORDER BY m.seq DESC LIMIT 1) "
+    "FROM chat_conversations c "
+    "WHERE ?1 IS NULL OR c.title LIKE '%' || ?1 || '%' OR EXISTS (SELECT 1 FROM chat_messages m "
+    "WHERE m.conversation_id = c.id AND m.text LIKE '%' || ?1 || '%') "
+    "ORDER BY c.updated_at DESC "
+    "LIMIT ?2";
+
+std::string lossy(std::string_view text) {
+    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
+}
+
+Result<ChatConversation> read_list_row(const SqliteStatement& row) {
+    ChatConversation item;
+    std::string* texts[] = {&item.id, &item.title, &item.created_at, &item.updated_at};
+    for (int column = 0; column < 4; ++column) {
+        auto text = row.column_text(column);
+        if (!text) return std::move(text).take_error();
+        *texts[column] = lossy(*text);
+    }
+    auto count = row.column_int64(4);
+    if (!count) return std::move(count).take_error();
+    item.message_count = static_cast<std::uint32_t>(*count);
+    auto preview = row.column_optional_text(5);
+    if (!preview) return std::move(preview).take_error();
+    if (*preview) item.preview = lossy(**preview);
+    return item;
+}
+
+}  // namespace
+
+Result<nlohmann::ordered_json> chat_list(const ChatStore& store, const std::optional<std::string>& query) {
+    std::optional<std::string> filter;
+    if (query) {
+        const std::string valid = lossy(*query);
+        const std::string_view trimmed = trim_white_space(valid);
+        if (!trimmed.empty()) filter = std::string(trimmed);
+    }
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    auto statement = db->db().prepare(kChatListSql);
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = bind_values(*statement, filter, chat_list_limit); !bound) {
+        return std::move(bound).take_error();
+    }
+    auto out = nlohmann::ordered_json::array();
+    for (;;) {
+        auto row = statement->step();
+        if (!row) return std::move(row).take_error();
+        if (!*row) break;
+        auto item = read_list_row(*statement);
+        if (!item) return std::move(item).take_error();
+        out.push_back(chat_conversation_to_json(*item));
+    }
+    return out;
+}
+
+Result<nlohmann::ordered_json> chat_get(const ChatStore& store, std::string_view id) {
+    auto loaded = load_chat_messages(store, id);
+    if (!loaded) return std::move(loaded).take_error();
+    if (!*loaded) return nlohmann::ordered_json(nullptr);
+    nlohmann::ordered_json out;
+    out["conversation"] = conversation_info_to_json((*loaded)->conversation);
+    auto messages = nlohmann::ordered_json::array();
+    for (const ChatMessage& message : (*loaded)->messages) messages.push_back(chat_message_to_json(message));
+    out["messages"] = std::move(messages);
+    return out;
+}
+
+Result<nlohmann::ordered_json> chat_rename(const ChatStore& store, std::string_view id,
+                                           std::string_view title) {
+    const std::string new_title = conversation_title(title);
+    if (new_title.empty()) return Error{"empty title"};
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    auto update = db->db().prepare("UPDATE chat_conversations SET title = ?2 WHERE id = ?1");
+    if (!update) return std::move(update).take_error();
+    if (auto bound = bind_values(*update, id, new_title); !bound) return std::move(bound).take_error();
+    if (auto run = update->run(); !run) return std::move(run).take_error();
+    return nlohmann::ordered_json(nullptr);
+}
+
+Result<nlohmann::ordered_json> chat_delete(const ChatStore& store, std::string_view id) {
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    // Messages first, then the conversation; messages deleted before a
+    // failure of the second statement stay deleted.
+    for (const char* sql : {"DELETE FROM chat_messages WHERE conversation_id = ?1",
+                            "DELETE FROM chat_conversations WHERE id = ?1"}) {
+        auto statement = db->db().prepare(sql);
+        if (!statement) return std::move(statement).take_error();
+        if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
+        if (auto run = statement->run(); !run) return std::move(run).take_error();
+    }
+    return nlohmann::ordered_json(db->db().changes() > 0);
+}
+
+Result<nlohmann::ordered_json> chat_truncate(const ChatStore& store, std::string_view conversation_id,
+                                             std::string_view message_id) {
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    auto find = db->db().prepare("SELECT seq FROM chat_messages WHERE conversation_id = ?1 AND id = ?2");
+    if (!find) return std::move(find).take_error();
+    if (auto bound = bind_values(*find, conversation_id, message_id); !bound) {
+        return std::move(bound).take_error();
+    }
+    auto row = find->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return Error{"message not found"};
+    auto seq = find->column_int64(0);
+    if (!seq) return std::move(seq).take_error();
+    find->reset();  // done reading before the same connection writes
+
+    auto cut = db->db().prepare("DELETE FROM chat_messages WHERE conversation_id = ?1 AND seq >= ?2");
+    if (!cut) return std::move(cut).take_error();
+    if (auto bound = bind_values(*cut, conversation_id, *seq); !bound) return std::move(bound).take_error();
+    if (auto run = cut->run(); !run) return std::move(run).take_error();
+    return nlohmann::ordered_json(db->db().changes());
+}
+
+}  // namespace sondrel

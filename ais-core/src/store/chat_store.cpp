@@ -1,0 +1,268 @@
+#include "store/chat_store.hpp"
+
+#include "store/sqlite_statement.hpp"
+#include "store/statement_binding.hpp"
+#include "text/unicode_text.hpp"
+#include "time/store_time.hpp"
+
+namespace sondrel {
+
+const char* const chat_store_schema = R"sql(
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS chat_conversations (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS chat_messages (
+    id TEXT PRIMARY KEY,
+    conversation_id TEXT NOT NULL REFERENCES chat_conversations(id) ON DELETE CASCADE,
+    seq INTEGER NOT NULL,
+    role TEXT NOT NULL,
+    text TEXT NOT NULL,
+    parts TEXT NOT NULL DEFAULT '[]',
+    meta TEXT NOT NULL DEFAULT '{}',
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_chat_messages_conv_seq ON chat_messages(conversation_id, seq);
+CREATE INDEX IF NOT EXISTS idx_chat_conversations_updated ON chat_conversations(updated_at);
+)sql";
+
+namespace {
+
+constexpr std::size_t kTitleMaxChars = 80;
+constexpr std::size_t kIdMaxLength = 80;
+
+// Text from the database (or from a caller) goes into JSON answers; bytes
+// that are not UTF-8 must not make the answer writer fail.
+std::string lossy(std::string_view text) {
+    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
+}
+
+// Compact JSON text that never fails on strings that are not UTF-8.
+std::string compact_json(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// A stored parts or meta text read back; a text that does not parse gives
+// the fallback instead of an error.
+nlohmann::ordered_json parse_stored_json(std::string_view text, nlohmann::ordered_json fallback) {
+    try {
+        auto value = nlohmann::ordered_json::parse(lossy(text), nullptr, false);
+        if (value.is_discarded()) return fallback;
+        return value;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+Result<ChatMessage> read_message_row(const SqliteStatement& row) {
+    ChatMessage message;
+    auto id = row.column_text(0);
+    if (!id) return std::move(id).take_error();
+    message.id = lossy(*id);
+    auto role = row.column_text(1);
+    if (!role) return std::move(role).take_error();
+    message.role = lossy(*role);
+    auto text = row.column_text(2);
+    if (!text) return std::move(text).take_error();
+    message.text = lossy(*text);
+    auto parts = row.column_text(3);
+    if (!parts) return std::move(parts).take_error();
+    message.parts = parse_stored_json(*parts, nlohmann::ordered_json::array());
+    auto meta = row.column_text(4);
+    if (!meta) return std::move(meta).take_error();
+    message.meta = parse_stored_json(*meta, nlohmann::ordered_json::object());
+    auto created = row.column_text(5);
+    if (!created) return std::move(created).take_error();
+    message.created_at = lossy(*created);
+    return message;
+}
+
+Result<std::optional<ConversationInfo>> read_conversation(SqliteDb& db, std::string_view id) {
+    auto statement =
+        db.prepare("SELECT id, title, created_at, updated_at FROM chat_conversations WHERE id = ?1");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = statement->bind(1, id); !bound) return std::move(bound).take_error();
+    auto row = statement->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return std::optional<ConversationInfo>{};
+    ConversationInfo info;
+    std::string* targets[] = {&info.id, &info.title, &info.created_at, &info.updated_at};
+    for (int column = 0; column < 4; ++column) {
+        auto text = statement->column_text(column);
+        if (!text) return std::move(text).take_error();
+        *targets[column] = lossy(*text);
+    }
+    return std::optional<ConversationInfo>{std::move(info)};
+}
+
+}  // namespace
+
+Result<ChatStore> ChatStore::open(const std::string& path, UtcClock clock) {
+    auto db = open_store_database(path, chat_store_schema);
+    if (!db) return std::move(db).take_error();
+    return ChatStore(share_database(std::move(db).value(), "Chat database lock poisoned"),
+                     std::move(clock));
+}
+
+Result<LockedDatabase::Guard> lock_chat_store(const ChatStore& store) {
+    return store.database().lock();
+}
+
+std::string conversation_title(std::string_view text) {
+    const std::string valid = lossy(text);
+    std::string_view rest = valid;
+    while (true) {
+        const std::size_t feed = rest.find('\n');
+        // A carriage return before the feed is white space and goes with the trim.
+        const std::string_view line = trim_white_space(rest.substr(0, feed));
+        if (!line.empty()) {
+            std::string title(cut_chars(line, kTitleMaxChars));
+            if (title.size() < line.size()) title += "…";
+            return title;
+        }
+        if (feed == std::string_view::npos) return "";
+        rest.remove_prefix(feed + 1);
+    }
+}
+
+bool is_valid_chat_id(std::string_view id) {
+    if (id.empty() || id.size() > kIdMaxLength) return false;
+    for (char c : id) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+Result<ConversationInfo> create_conversation(const ChatStore& store, std::string_view conversation_id,
+                                             std::string_view first_message_text) {
+    if (!is_valid_chat_id(conversation_id)) return Error{"invalid id"};
+    ConversationInfo info;
+    info.id = std::string(conversation_id);
+    info.title = conversation_title(first_message_text);
+    info.created_at = store_time_now(store.clock());
+    info.updated_at = info.created_at;
+
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    auto insert = db->db().prepare(
+        "INSERT INTO chat_conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)");
+    if (!insert) return std::move(insert).take_error();
+    if (auto bound = bind_values(*insert, info.id, info.title, info.created_at); !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = insert->run(); !run) return std::move(run).take_error();
+    return info;
+}
+
+Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
+                                        const ChatMessage& message) {
+    if (!is_valid_chat_id(message.id)) return Error{"invalid id"};
+    if (message.role != "user" && message.role != "assistant" && message.role != "error") {
+        return Error{"invalid role " + lossy(message.role)};
+    }
+    ChatMessage stored = message;
+    if (!stored.parts.is_array()) stored.parts = nlohmann::ordered_json::array();
+    if (!stored.meta.is_object()) stored.meta = nlohmann::ordered_json::object();
+    stored.created_at = store_time_now(store.clock());
+
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+
+    auto next = db->db().prepare(
+        "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
+    if (!next) return std::move(next).take_error();
+    if (auto bound = next->bind(1, conversation_id); !bound) return std::move(bound).take_error();
+    auto row = next->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
+    auto seq = next->column_int64(0);
+    if (!seq) return std::move(seq).take_error();
+
+    auto insert = db->db().prepare(
+        "INSERT INTO chat_messages (id, conversation_id, seq, role, text, parts, meta, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (!insert) return std::move(insert).take_error();
+    if (auto bound = bind_values(*insert, stored.id, conversation_id, *seq, stored.role, stored.text,
+                                 compact_json(stored.parts), compact_json(stored.meta),
+                                 stored.created_at);
+        !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = insert->run(); !run) return std::move(run).take_error();
+
+    // Not one transaction with the insert: a failure here leaves the message
+    // stored and reports the error.
+    auto touch = db->db().prepare("UPDATE chat_conversations SET updated_at = ?2 WHERE id = ?1");
+    if (!touch) return std::move(touch).take_error();
+    if (auto bound = bind_values(*touch, conversation_id, stored.created_at); !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = touch->run(); !run) return std::move(run).take_error();
+    return stored;
+}
+
+Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,
+                                                             std::string_view conversation_id) {
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    auto info = read_conversation(db->db(), conversation_id);
+    if (!info) return std::move(info).take_error();
+    if (!*info) return std::optional<LoadedConversation>{};
+
+    LoadedConversation loaded{std::move(**info), {}};
+    auto statement = db->db().prepare(
+        "SELECT id, role, text, parts, meta, created_at FROM (SELECT id, role, text, parts, meta, "
+        "created_at, seq FROM chat_messages WHERE conversation_id = ?1 ORDER BY seq DESC LIMIT ?2) "
+        "ORDER BY seq ASC");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = statement->bind(1, conversation_id); !bound) return std::move(bound).take_error();
+    // A negative limit is no limit: every message of the conversation.
+    if (auto bound = statement->bind(2, -1); !bound) return std::move(bound).take_error();
+    for (;;) {
+        auto row = statement->step();
+        if (!row) return std::move(row).take_error();
+        if (!*row) break;
+        auto message = read_message_row(*statement);
+        if (!message) return std::move(message).take_error();
+        loaded.messages.push_back(std::move(message).value());
+    }
+    return std::optional<LoadedConversation>{std::move(loaded)};
+}
+
+nlohmann::ordered_json conversation_info_to_json(const ConversationInfo& info) {
+    nlohmann::ordered_json out;
+    out["id"] = info.id;
+    out["title"] = info.title;
+    out["createdAt"] = info.created_at;
+    out["updatedAt"] = info.updated_at;
+    return out;
+}
+
+nlohmann::ordered_json chat_message_to_json(const ChatMessage& message) {
+    nlohmann::ordered_json out;
+    out["id"] = lossy(message.id);
+    out["role"] = lossy(message.role);
+    out["text"] = lossy(message.text);
+    out["parts"] = message.parts;
+    out["meta"] = message.meta;
+    out["createdAt"] = message.created_at;
+    return out;
+}
+
+nlohmann::ordered_json chat_conversation_to_json(const ChatConversation& row) {
+    nlohmann::ordered_json out;
+    out["id"] = row.id;
+    out["title"] = row.title;
+    out["createdAt"] = row.created_at;
+    out["updatedAt"] = row.updated_at;
+    out["messageCount"] = row.message_count;
+    out["preview"] = row.preview ? nlohmann::ordered_json(*row.preview) : nlohmann::ordered_json(nullptr);
+    return out;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,118 @@
+// The assistant's conversations, kept in assistant.sqlite3 on the user's
+// machine: each conversation has a title and an ordered list of messages.
+//
+// The assistant starts conversations and appends messages from the async
+// runtime while the chat panel lists, reads and edits them from the page's
+// thread; one connection behind one mutex orders all of it. An append holds
+// the lock from choosing the next position to touching the conversation, so
+// two appends to one conversation never take the same position. Foreign keys
+// are on, so a message can only belong to a stored conversation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "store/store_lock.hpp"
+#include "time/utc_time.hpp"
+
+namespace sondrel {
+
+// The stored conversation itself.
+struct ConversationInfo {
+    std::string id;
+    std::string title;
+    std::string created_at;
+    std::string updated_at;
+};
+
+// One message. `parts` is a JSON array and `meta` a JSON object; the store
+// keeps them as compact JSON text.
+struct ChatMessage {
+    std::string id;
+    std::string role;  // "user", "assistant" or "error"
+    std::string text;
+    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+    nlohmann::ordered_json meta = nlohmann::ordered_json::object();
+    std::string created_at;
+};
+
+// One row of the conversation list.
+struct ChatConversation {
+    std::string id;
+    std::string title;
+    std::string created_at;
+    std::string updated_at;
+    std::uint32_t message_count = 0;
+    // The start (160 characters) of the newest assistant message, if any.
+    std::optional<std::string> preview;
+};
+
+// A conversation with all its messages, oldest first.
+struct LoadedConversation {
+    ConversationInfo conversation;
+    std::vector<ChatMessage> messages;
+};
+
+// The schema script of assistant.sqlite3 (foreign keys switched on first);
+// an existing file keeps its rows.
+extern const char* const chat_store_schema;
+
+// Shared, reference-counted handle of the chat history.
+class ChatStore {
+public:
+    // Opens (creating when missing) the database at `path` the way every
+    // store is opened, and runs the schema. `clock` stamps the times.
+    static Result<ChatStore> open(const std::string& path, UtcClock clock = system_clock_now);
+
+    LockedDatabase& database() const { return *database_; }
+    const UtcClock& clock() const { return clock_; }
+
+private:
+    ChatStore(SharedDatabase database, UtcClock clock)
+        : database_(std::move(database)), clock_(std::move(clock)) {}
+    SharedDatabase database_;
+    UtcClock clock_;
+};
+
+// Exclusive use of the connection until the guard goes, or
+// "Chat database lock poisoned".
+Result<LockedDatabase::Guard> lock_chat_store(const ChatStore& store);
+
+// The first non-blank line of the text, trimmed, cut to 80 characters with
+// "…" appended when it was longer; empty when every line is blank.
+std::string conversation_title(std::string_view text);
+
+// Ids that the assistant gives new conversations and messages: 1 to 80
+// ASCII letters, digits, "_" or "-".
+bool is_valid_chat_id(std::string_view id);
+
+// Stores a new conversation titled after its first message.
+Result<ConversationInfo> create_conversation(const ChatStore& store, std::string_view conversation_id,
+                                             std::string_view first_message_text);
+
+// Appends a message at the end of a stored conversation and returns it as
+// stored: created_at is the append time, and parts that are not an array
+// come back as [] (meta that is not an object as {}), exactly as a later
+// read will show them.
+Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
+                                        const ChatMessage& message);
+
+// The conversation and its messages in order, or none when it is not stored.
+Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,
+                                                             std::string_view conversation_id);
+
+// The JSON forms the page receives, keys in this order:
+// {id, title, createdAt, updatedAt}
+nlohmann::ordered_json conversation_info_to_json(const ConversationInfo& info);
+// {id, role, text, parts, meta, createdAt}
+nlohmann::ordered_json chat_message_to_json(const ChatMessage& message);
+// {id, title, createdAt, updatedAt, messageCount, preview}
+nlohmann::ordered_json chat_conversation_to_json(const ChatConversation& row);
+
+}  // namespace sondrel

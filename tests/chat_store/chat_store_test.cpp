@@ -1,0 +1,228 @@
+#include "store/chat_store.hpp"
+
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "chat_test_support.hpp"
+#include "store/sqlite_statement.hpp"
+
+namespace sondrel {
+namespace {
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(ConversationTitle, TakesTheFirstNonBlankLineTrimmedAndCut) {
+    struct Case {
+        std::string text;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"Where is the tuna?", "Where is the tuna?"},
+        {"\n   \n  Cá ngừ ở đâu?  \nsecond line", "Cá ngừ ở đâu?"},
+        {"\r\n\t\r\n  first \r\nsecond", "first"},
+        {"no line feed at the end", "no line feed at the end"},
+        {std::string(100, 'a'), std::string(80, 'a') + "…"},
+        {std::string(80, 'a'), std::string(80, 'a')},
+        {std::string(81, 'a') + "\nshort", std::string(80, 'a') + "…"},
+        {repeat("ệ", 85), repeat("ệ", 80) + "…"},  // characters, not bytes
+        {"   \n\t\n \u3000 ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(conversation_title(c.text), c.title) << c.text;
+}
+
+TEST(ChatIds, OneToEightyLettersDigitsHyphensOrUnderscores) {
+    const std::pair<std::string, bool> cases[] = {
+        {std::string(80, 'a'), true}, {std::string(81, 'a'), false}, {"", false},
+        {"a/b", false},               {"a.b", false},                 {"a b", false},
+        {"conv-1_X", true},           {"-", true},                    {"_", true},
+        {"ngư", false},               {"a\nb", false},
+    };
+    for (const auto& [id, valid] : cases) EXPECT_EQ(is_valid_chat_id(id), valid) << id;
+}
+
+TEST_F(ChatStoreTest, StartsAConversationTitledAfterItsFirstMessage) {
+    auto created = create_conversation(store(), "c1", "\n  Hỏi về ngư trường  \nchi tiết");
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(conversation_info_to_json(*created).dump(),
+              R"({"id":"c1","title":"Hỏi về ngư trường","createdAt":"2026-05-04T06:00:00.250Z",)"
+              R"("updatedAt":"2026-05-04T06:00:00.250Z"})");
+
+    EXPECT_EQ(create_conversation(store(), "c/1", "x").error(), "invalid id");
+    auto again = create_conversation(store(), "c1", "x");
+    ASSERT_FALSE(again.ok());
+    EXPECT_NE(again.error().find("UNIQUE constraint failed"), std::string::npos) << again.error();
+}
+
+TEST_F(ChatStoreTest, AppendsAtTheNextPositionAndTouchesTheConversation) {
+    start("c1", "hello");
+    advance(std::chrono::milliseconds(5));
+    const ChatMessage first = append("c1", "m1", "user", "hello");
+    advance(std::chrono::milliseconds(5));
+    append("c1", "m2", "assistant", "hi");
+    append("c1", "m3", "error", "oops");
+    EXPECT_EQ(first.created_at, "2026-05-04T06:00:00.255Z");
+
+    auto db = lock_chat_store(store());
+    ASSERT_TRUE(db.ok());
+    auto rows = db->db().prepare("SELECT id, seq FROM chat_messages ORDER BY seq");
+    ASSERT_TRUE(rows.ok());
+    std::string positions;
+    while (*rows->step()) positions += *rows->column_text(0) + "=" + std::to_string(*rows->column_int64(1)) + " ";
+    EXPECT_EQ(positions, "m1=1 m2=2 m3=3 ");
+    auto touched = db->db().prepare("SELECT created_at, updated_at FROM chat_conversations WHERE id = 'c1'");
+    ASSERT_TRUE(touched.ok() && *touched->step());
+    EXPECT_EQ(*touched->column_text(0), "2026-05-04T06:00:00.250Z");
+    EXPECT_EQ(*touched->column_text(1), "2026-05-04T06:00:00.260Z");
+}
+
+TEST_F(ChatStoreTest, RefusesBadAppends) {
+    start("c1", "hello");
+    append("c1", "m1", "user", "hello");
+    struct Case {
+        std::string conversation;
+        std::string id;
+        std::string role;
+        std::string error_part;  // the error, or a part of SQLite's text
+    };
+    const Case cases[] = {
+        {"c1", "m 2", "user", "invalid id"},
+        {"c1", std::string(81, 'm'), "user", "invalid id"},
+        {"c1", "m2", "system", "invalid role system"},
+        {"c1", "m2", "User", "invalid role User"},
+        {"nowhere", "m2", "user", "FOREIGN KEY constraint failed"},
+        {"c1", "m1", "user", "UNIQUE constraint failed"},
+    };
+    for (const auto& c : cases) {
+        ChatMessage message;
+        message.id = c.id;
+        message.role = c.role;
+        message.text = "x";
+        auto stored = append_chat_message(store(), c.conversation, message);
+        ASSERT_FALSE(stored.ok()) << c.id << " " << c.role;
+        EXPECT_NE(stored.error().find(c.error_part), std::string::npos) << stored.error();
+    }
+    auto loaded = load_chat_messages(store(), "c1");
+    ASSERT_TRUE(loaded.ok() && loaded->has_value());
+    EXPECT_EQ((*loaded)->messages.size(), 1u);
+}
+
+TEST_F(ChatStoreTest, AppendReturnsPartsAndMetaAsStored) {
+    start("c1", "hello");
+    struct Case {
+        const char* id;
+        nlohmann::ordered_json parts;
+        nlohmann::ordered_json meta;
+        const char* stored_parts;
+        const char* stored_meta;
+    };
+    const Case cases[] = {
+        {"as-given", nlohmann::ordered_json::parse(R"([{"type":"text","text":"Cá"},1.5])"),
+         nlohmann::ordered_json::parse(R"({"z":1,"a":[true,null]})"), R"([{"type":"text","text":"Cá"},1.5])",
+         R"({"z":1,"a":[true,null]})"},
+        {"parts-object", nlohmann::ordered_json::parse(R"({"type":"text"})"), nlohmann::ordered_json::object(),
+         "[]", "{}"},
+        {"meta-array", nlohmann::ordered_json::array(), nlohmann::ordered_json::parse("[1,2]"), "[]", "{}"},
+        {"both-null", nullptr, nullptr, "[]", "{}"},
+    };
+    for (const auto& c : cases) {
+        ChatMessage message;
+        message.id = c.id;
+        message.role = "assistant";
+        message.text = "t";
+        message.parts = c.parts;
+        message.meta = c.meta;
+        message.created_at = "ignored";
+        auto stored = append_chat_message(store(), "c1", message);
+        ASSERT_TRUE(stored.ok()) << stored.error();
+        // The answer and a later read agree with what the database holds.
+        EXPECT_EQ(stored->parts.dump(), c.stored_parts) << c.id;
+        EXPECT_EQ(stored->meta.dump(), c.stored_meta) << c.id;
+        EXPECT_EQ(stored->created_at, "2026-05-04T06:00:00.250Z");
+        auto db = lock_chat_store(store());
+        ASSERT_TRUE(db.ok());
+        auto row = db->db().prepare("SELECT parts, meta FROM chat_messages WHERE id = ?1");
+        ASSERT_TRUE(row.ok() && row->bind(1, c.id).ok() && *row->step());
+        EXPECT_EQ(*row->column_text(0), c.stored_parts);
+        EXPECT_EQ(*row->column_text(1), c.stored_meta);
+    }
+    auto loaded = load_chat_messages(store(), "c1");
+    ASSERT_TRUE(loaded.ok() && loaded->has_value());
+    ASSERT_EQ((*loaded)->messages.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((*loaded)->messages[i].parts.dump(), cases[i].stored_parts);
+        EXPECT_EQ((*loaded)->messages[i].meta.dump(), cases[i].stored_meta);
+    }
+}
+
+TEST_F(ChatStoreTest, LoadsMessagesOldestFirstAndReadsDamagedJsonAsEmpty) {
+    EXPECT_FALSE(load_chat_messages(store(), "missing")->has_value());
+    start("c1", "hello");
+    for (const char* id : {"m1", "m2", "m3"}) append("c1", id, "user", id);
+    execute("UPDATE chat_messages SET parts = 'not json', meta = '{\"open\":' WHERE id = 'm2';"
+            "UPDATE chat_messages SET text = CAST(X'41FF' AS TEXT) WHERE id = 'm3';");
+    auto loaded = load_chat_messages(store(), "c1");
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_TRUE(loaded->has_value());
+    const auto& messages = (*loaded)->messages;
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].id, "m1");
+    EXPECT_EQ(messages[2].id, "m3");
+    EXPECT_EQ(messages[1].parts.dump(), "[]");
+    EXPECT_EQ(messages[1].meta.dump(), "{}");
+    EXPECT_EQ(messages[2].text, "A\uFFFD");
+    EXPECT_NO_THROW((void)chat_message_to_json(messages[2]).dump());
+}
+
+TEST_F(ChatStoreTest, ConcurrentAppendsNeverShareAPosition) {
+    start("c1", "hello");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([this, t] {
+            for (int k = 0; k < 25; ++k) {
+                ChatMessage message;
+                message.id = "t" + std::to_string(t) + "-" + std::to_string(k);
+                message.role = "user";
+                EXPECT_TRUE(append_chat_message(store(), "c1", message).ok());
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    auto db = lock_chat_store(store());
+    ASSERT_TRUE(db.ok());
+    auto rows = db->db().prepare("SELECT COUNT(DISTINCT seq), MIN(seq), MAX(seq) FROM chat_messages");
+    ASSERT_TRUE(rows.ok() && *rows->step());
+    EXPECT_EQ(*rows->column_int64(0), 100);
+    EXPECT_EQ(*rows->column_int64(1), 1);
+    EXPECT_EQ(*rows->column_int64(2), 100);
+}
+
+TEST_F(ChatStoreTest, ForeignKeysCascadeFromTheConversation) {
+    start("c1", "hello");
+    append("c1", "m1", "user", "hello");
+    execute("DELETE FROM chat_conversations WHERE id = 'c1';");
+    auto db = lock_chat_store(store());
+    ASSERT_TRUE(db.ok());
+    auto rows = db->db().prepare("SELECT COUNT(*) FROM chat_messages");
+    ASSERT_TRUE(rows.ok() && *rows->step());
+    EXPECT_EQ(*rows->column_int64(0), 0);
+}
+
+TEST_F(ChatStoreTest, HolderLeavingByAnExceptionPoisonsTheLock) {
+    try {
+        auto guard = lock_chat_store(store());
+        ASSERT_TRUE(guard.ok());
+        throw std::runtime_error("holder failed half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(create_conversation(store(), "c1", "x").error(), "Chat database lock poisoned");
+    EXPECT_EQ(load_chat_messages(store(), "c1").error(), "Chat database lock poisoned");
+}
+
+}  // namespace
+}  // namespace sondrel

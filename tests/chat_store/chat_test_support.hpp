@@ -1,0 +1,67 @@
+// A fresh assistant.sqlite3 in its own temporary folder, with a clock the
+// test moves by hand, and short ways to add conversations and messages.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "store/chat_store.hpp"
+#include "store/sqlite_statement.hpp"
+
+namespace sondrel {
+
+class ChatStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sondrel-chat-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        path_ = folder_ / "assistant.sqlite3";
+        auto store = ChatStore::open(path_.string(), [this] { return now_; });
+        ASSERT_TRUE(store.ok()) << store.error();
+        store_.emplace(std::move(store).value());
+    }
+    void TearDown() override {
+        store_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    const ChatStore& store() const { return *store_; }
+    void advance(std::chrono::milliseconds step) { now_ += step; }
+
+    void start(const std::string& id, const std::string& first_text) {
+        auto created = create_conversation(store(), id, first_text);
+        ASSERT_TRUE(created.ok()) << created.error();
+    }
+
+    ChatMessage append(const std::string& conversation, const std::string& id, const std::string& role,
+                       const std::string& text) {
+        ChatMessage message;
+        message.id = id;
+        message.role = role;
+        message.text = text;
+        auto stored = append_chat_message(store(), conversation, message);
+        EXPECT_TRUE(stored.ok()) << stored.error();
+        return stored.ok() ? std::move(stored).value() : ChatMessage{};
+    }
+
+    // Runs SQL on the store's own connection.
+    void execute(const std::string& sql) {
+        auto db = lock_chat_store(store());
+        ASSERT_TRUE(db.ok());
+        auto done = db->db().execute_batch(sql);
+        ASSERT_TRUE(done.ok()) << done.error();
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    UtcTime now_ = UtcTime(std::chrono::sys_days(std::chrono::year(2026) / 5 / 4)) +
+                   std::chrono::hours(6) + std::chrono::milliseconds(250);
+    std::optional<ChatStore> store_;
+};
+
+}  // namespace sondrel
