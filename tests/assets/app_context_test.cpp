@@ -23,7 +23,6 @@ TEST(AppContext, DescribesTheApplication) {
     EXPECT_EQ(context.package.authors, "");
     EXPECT_FALSE(config.content_security_policy);
     EXPECT_EQ(config.frontend_dist, "../dist");
-    EXPECT_EQ(config.capability_references, std::vector<std::string>{"default"});
 
     // A reverse-domain name of 24 characters, also the bundle identifier.
     EXPECT_EQ(config.identifier.size(), 24u);
@@ -92,8 +91,8 @@ TEST(AppContext, UpdaterKeyIsAMinisignPublicKeyFile) {
 
 TEST(AppContext, DefaultGrantAllowsReadsAndTheMaximizeToggleToMainOnly) {
     const AppContext context = build_context();
-    ASSERT_EQ(context.capabilities.size(), 1u);
-    const Capability& capability = context.capabilities[0];
+    ASSERT_EQ(context.config.capabilities.size(), 1u);
+    const Capability& capability = context.config.capabilities[0];
     EXPECT_EQ(capability.identifier, "default");
     EXPECT_EQ(capability.window_patterns, std::vector<std::string>{"main"});
     EXPECT_EQ(capability.permission_sets.size(), 9u);

@@ -121,7 +121,7 @@ AppContext build_context() {
     config.version = std::string(kVersion);
     config.identifier = std::string(kIdentifier);
     config.windows = {main_window()};
-    config.capability_references = {"default"};
+    config.capabilities = {default_capability()};
     // The page's development server; only development builds load it.
     config.dev_url = "http://127.0.0.1:1420/";
     config.frontend_dist = "../dist";
@@ -153,14 +153,13 @@ AppContext build_context() {
         .package_name = "halvoria-sondrel",
     };
 
-    context.capabilities = {default_capability()};
     return context;
 }
 
 bool is_operation_allowed(const AppContext& context, std::string_view window_label,
                           std::string_view operation) {
     const std::string label(window_label);
-    for (const Capability& capability : context.capabilities) {
+    for (const Capability& capability : context.config.capabilities) {
         const bool applies = std::any_of(
             capability.window_patterns.begin(), capability.window_patterns.end(),
             [&](const std::string& pattern) { return fnmatch(pattern.c_str(), label.c_str(), 0) == 0; });

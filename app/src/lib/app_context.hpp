@@ -106,7 +106,8 @@ struct AppConfig {
     std::vector<WindowConfig> windows;
     std::optional<std::string> content_security_policy;  // none
     std::optional<std::string> dev_content_security_policy;  // none
-    std::vector<std::string> capability_references;
+    // One entry, "default", resolved to the operations it grants.
+    std::vector<Capability> capabilities;
     std::string dev_url;
     std::string frontend_dist;
     std::vector<std::string> bundle_icons;
@@ -144,7 +145,6 @@ struct AppContext {
     const AssetMap* assets = nullptr;  // the embedded page; lives for the process
     RgbaIcon default_window_icon;
     PackageInfo package;
-    std::vector<Capability> capabilities;
 };
 
 AppContext build_context();
