@@ -11,10 +11,10 @@
 namespace sondrel {
 namespace {
 
-using testing::AisPayloadBuilder;
-using testing::class_a_report;
-using testing::ClassAFields;
-using testing::with_checksum;
+using ais_test::AisPayloadBuilder;
+using ais_test::class_a_report;
+using ais_test::ClassAFields;
+using ais_test::with_checksum;
 using Kind = AisOutcome::Kind;
 
 const UtcTime received = UtcTime{} + std::chrono::seconds(1'765'540'800);

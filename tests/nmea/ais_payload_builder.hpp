@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sondrel::testing {
+namespace sondrel::ais_test {
 
 // Appends "*hh" to a sentence body (start character included).
 inline std::string with_checksum(const std::string& sentence) {
@@ -82,4 +82,4 @@ inline AisPayloadBuilder class_a_report(const ClassAFields& f) {
     return b;  // 168 bits
 }
 
-}  // namespace sondrel::testing
+}  // namespace sondrel::ais_test
