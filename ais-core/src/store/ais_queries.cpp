@@ -46,8 +46,9 @@ Result<AisTarget> read_target(const SqliteStatement& statement) {
 // Runs a statement and reads every row; a row that cannot be read fails the
 // whole query, so no partial list is ever returned.
 template <class Record, class ReadRow>
-Result<std::vector<Record>> read_all(SqliteStatement& statement, ReadRow read_row) {
+Result<std::vector<Record>> read_all(SqliteStatement& statement, ReadRow read_row, std::size_t expected = 0) {
     std::vector<Record> records;
+    records.reserve(expected);
     for (;;) {
         auto row = statement.step();
         if (!row) return std::move(row).take_error();
@@ -59,7 +60,7 @@ Result<std::vector<Record>> read_all(SqliteStatement& statement, ReadRow read_ro
 }
 
 Result<std::int64_t> single_count(SqliteDb& db, std::string_view sql) {
-    auto statement = db.prepare(sql);
+    auto statement = db.prepare_cached(sql);
     if (!statement) return std::move(statement).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
@@ -68,7 +69,7 @@ Result<std::int64_t> single_count(SqliteDb& db, std::string_view sql) {
 }
 
 Result<std::optional<std::string>> single_optional_text(SqliteDb& db, std::string_view sql) {
-    auto statement = db.prepare(sql);
+    auto statement = db.prepare_cached(sql);
     if (!statement) return std::move(statement).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
@@ -100,10 +101,34 @@ Status bind_window(SqliteStatement& statement, const Window& window) {
     return statement.bind(2, window.to);
 }
 
+// One vessel's samples as read, before thinning. A long history holds
+// hundreds of thousands of samples of which at most 1,500 are returned, so
+// their time texts wait in one shared buffer and only the kept samples
+// become TrackSample records.
+struct RawSample {
+    std::size_t time_offset = 0;
+    std::size_t time_length = 0;
+    double lat = 0;
+    double lon = 0;
+    std::optional<double> cog;
+    std::optional<double> sog;
+};
+
+struct RawTrack {
+    std::uint32_t mmsi = 0;
+    std::optional<std::string> name;
+    bool is_own = false;
+    std::vector<RawSample> samples;
+};
+
+struct RawTracks {
+    std::vector<RawTrack> tracks;
+    std::string times;  // the sampled_at texts, back to back
+};
+
 // The samples of the listed vessels in the window, grouped by vessel, under
 // the store lock.
-Result<std::vector<VesselTrack>> read_tracks(const AisStore& store, const Window& window,
-                                             const std::string& mmsi_list) {
+Result<RawTracks> read_tracks(const AisStore& store, const Window& window, const std::string& mmsi_list) {
     auto guard = lock_ais_store(store);
     if (!guard) return std::move(guard).take_error();
     auto statement = guard->db().prepare(
@@ -114,31 +139,53 @@ Result<std::vector<VesselTrack>> read_tracks(const AisStore& store, const Window
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_window(*statement, window); !bound) return std::move(bound).take_error();
 
-    std::vector<VesselTrack> tracks;
+    RawTracks raw;
     for (;;) {
         auto has_row = statement->step();
         if (!has_row) return std::move(has_row).take_error();
-        if (!*has_row) return tracks;
+        if (!*has_row) return raw;
         RowReader row(*statement);
         const std::uint32_t mmsi = low_32_bits(row.int64(0));
-        auto name = row.optional_text(1);
-        const bool is_own = row.int64(2) != 0;
-        TrackSample sample;
-        sample.sampled_at = row.text(3);
+        const bool starts_track = raw.tracks.empty() || raw.tracks.back().mmsi != mmsi;
+        // Name and own flag are the same on every row of a vessel.
+        auto name = starts_track ? row.optional_text(1) : std::nullopt;
+        const bool is_own = starts_track && row.int64(2) != 0;
+        const std::string_view sampled_at = row.text_view(3);
+        RawSample sample;
         sample.lat = row.real(4);
         sample.lon = row.real(5);
         sample.cog = row.optional_real(6);
         sample.sog = row.optional_real(7);
         if (auto read = row.status(); !read) return std::move(read).take_error();
-        if (tracks.empty() || tracks.back().mmsi != mmsi) {
-            tracks.push_back(VesselTrack{mmsi, std::move(name), is_own, {}});
+        sample.time_offset = raw.times.size();
+        sample.time_length = sampled_at.size();
+        raw.times += sampled_at;
+        if (starts_track) {
+            raw.tracks.push_back(RawTrack{mmsi, std::move(name), is_own, {}});
         }
-        tracks.back().samples.push_back(std::move(sample));
+        raw.tracks.back().samples.push_back(sample);
     }
 }
 
+// Positions kept when n samples are thinned to `keep`: k x (n - 1) / (keep - 1)
+// for k = 0 .. keep - 1, so the first and the last are always among them.
+std::vector<std::size_t> thinned_positions(std::size_t n, std::size_t keep) {
+    std::vector<std::size_t> positions;
+    if (n <= keep || keep == 0) {
+        positions.resize(n);
+        for (std::size_t i = 0; i < n; ++i) positions[i] = i;
+        return positions;
+    }
+    if (keep == 1) return {0};
+    positions.reserve(keep);
+    for (std::size_t k = 0; k < keep; ++k) {
+        positions.push_back(static_cast<std::size_t>(static_cast<std::uint64_t>(k) * (n - 1) / (keep - 1)));
+    }
+    return positions;
+}
+
 Status run_with_mmsi(SqliteDb& db, std::string_view sql, std::uint32_t mmsi) {
-    auto statement = db.prepare(sql);
+    auto statement = db.prepare_cached(sql);
     if (!statement) return std::move(statement).take_error();
     if (auto bound = statement->bind(1, mmsi); !bound) return bound;
     return statement->run();
@@ -152,7 +199,7 @@ Result<std::vector<AisTarget>> live_targets(const AisStore& store, std::string_v
 
     auto guard = lock_ais_store(store);
     if (!guard) return std::move(guard).take_error();
-    auto statement = guard->db().prepare(target_query(
+    auto statement = guard->db().prepare_cached(target_query(
         "FROM ais_targets WHERE lat IS NOT NULL AND lon IS NOT NULL "
         "AND COALESCE(position_at, last_seen_at) >= ?1 "
         "ORDER BY COALESCE(position_at, last_seen_at) DESC LIMIT ?2"));
@@ -161,7 +208,9 @@ Result<std::vector<AisTarget>> live_targets(const AisStore& store, std::string_v
     const auto sql_limit = static_cast<std::int64_t>(
         std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     if (auto bound = statement->bind(2, sql_limit); !bound) return std::move(bound).take_error();
-    return read_all<AisTarget>(*statement, read_target);
+    // The live list is usually full (a busy receiver has more vessels than
+    // the map's limit), so room for it is taken once.
+    return read_all<AisTarget>(*statement, read_target, static_cast<std::size_t>(std::min<std::uint64_t>(limit, 4096)));
 }
 
 Result<std::optional<AisTarget>> latest_own_position(const AisStore& store) {
@@ -171,7 +220,7 @@ Result<std::optional<AisTarget>> latest_own_position(const AisStore& store) {
     auto own_mmsi = read_own_mmsi(db);
     if (!own_mmsi) return std::move(own_mmsi).take_error();
 
-    auto statement = db.prepare(target_query(
+    auto statement = db.prepare_cached(target_query(
         "FROM ais_targets WHERE lat IS NOT NULL AND lon IS NOT NULL AND (mmsi = ?1 OR is_own = 1) "
         "ORDER BY (mmsi = ?1) DESC, COALESCE(position_at, last_seen_at) DESC LIMIT 1"));
     if (!statement) return std::move(statement).take_error();
@@ -213,16 +262,9 @@ Result<StoreStats> store_stats(const AisStore& store) {
 }
 
 void thin_track(std::vector<TrackSample>& samples, std::size_t keep) {
-    const std::size_t n = samples.size();
-    if (n <= keep || keep == 0) return;
-    if (keep == 1) {
-        samples.resize(1);
-        return;
-    }
+    if (samples.size() <= keep) return;
     std::vector<TrackSample> kept;
-    kept.reserve(keep);
-    for (std::size_t k = 0; k < keep; ++k) {
-        const auto position = static_cast<std::size_t>(static_cast<std::uint64_t>(k) * (n - 1) / (keep - 1));
+    for (const std::size_t position : thinned_positions(samples.size(), keep)) {
         kept.push_back(std::move(samples[position]));
     }
     samples = std::move(kept);
@@ -243,8 +285,21 @@ Result<std::vector<VesselTrack>> load_track_samples(const AisStore& store, const
 
     auto read = read_tracks(store, *window, mmsi_list);
     if (!read) return std::move(read).take_error();
-    std::vector<VesselTrack> tracks = std::move(read).value();
-    for (VesselTrack& track : tracks) thin_track(track.samples, max_track_samples);
+    const RawTracks& raw = *read;
+
+    std::vector<VesselTrack> tracks;
+    tracks.reserve(raw.tracks.size());
+    for (const RawTrack& raw_track : raw.tracks) {
+        VesselTrack track{raw_track.mmsi, raw_track.name, raw_track.is_own, {}};
+        const auto positions = thinned_positions(raw_track.samples.size(), max_track_samples);
+        track.samples.reserve(positions.size());
+        for (const std::size_t position : positions) {
+            const RawSample& sample = raw_track.samples[position];
+            track.samples.push_back(TrackSample{raw.times.substr(sample.time_offset, sample.time_length),
+                                                sample.lat, sample.lon, sample.cog, sample.sog});
+        }
+        tracks.push_back(std::move(track));
+    }
     std::stable_sort(tracks.begin(), tracks.end(), [](const VesselTrack& a, const VesselTrack& b) {
         if (a.is_own != b.is_own) return a.is_own;
         return a.mmsi < b.mmsi;
@@ -258,7 +313,7 @@ Result<std::vector<TrackSummary>> track_summary(const AisStore& store, std::stri
 
     auto guard = lock_ais_store(store);
     if (!guard) return std::move(guard).take_error();
-    auto statement = guard->db().prepare(
+    auto statement = guard->db().prepare_cached(
         "SELECT t.mmsi, tgt.name, COALESCE(tgt.is_own, 0), COALESCE(tgt.ship_class, 'unknown'), COUNT(*), "
         "MIN(t.sampled_at), MAX(t.sampled_at), tgt.lat, tgt.lon, tgt.cog, tgt.sog "
         "FROM ais_track_samples t LEFT JOIN ais_targets tgt ON tgt.mmsi = t.mmsi "
@@ -299,7 +354,7 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
 
     if (!mmsi) return db.execute("DELETE FROM app_settings WHERE key = 'own_mmsi'");
 
-    auto write = db.prepare(
+    auto write = db.prepare_cached(
         "INSERT INTO app_settings (key, value) VALUES (?1, ?2) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!write) return std::move(write).take_error();
@@ -321,7 +376,7 @@ Status purge_track_samples(const AisStore& store, UtcTime cutoff) {
     const std::string cutoff_text = format_store_time(cutoff);
     auto guard = lock_ais_store(store);
     if (!guard) return std::move(guard).take_error();
-    auto statement = guard->db().prepare("DELETE FROM ais_track_samples WHERE sampled_at < ?1");
+    auto statement = guard->db().prepare_cached("DELETE FROM ais_track_samples WHERE sampled_at < ?1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = statement->bind(1, cutoff_text); !bound) return bound;
     return statement->run();

@@ -62,6 +62,11 @@ Result<AisStore> open_ais_store(const std::string& path) {
     // saves an fsync per report. Only under WAL: in a rollback journal
     // NORMAL would not be safe, so the default stays there.
     if (auto wal = is_wal_mode(*db); wal && *wal) (void)db->execute("PRAGMA synchronous = NORMAL");
+    // The live picture reads the newest vessels, which lie scattered over the
+    // whole target table; a page cache that holds the table of a busy
+    // receiver (tens of thousands of vessels) keeps that poll off the disk.
+    // Pages are only taken as the database uses them.
+    (void)db->execute("PRAGMA cache_size = -32768");
     return make_ais_store(path, std::move(db).value());
 }
 
@@ -84,7 +89,7 @@ std::optional<std::uint32_t> parse_mmsi_text(std::string_view text) {
 }  // namespace
 
 Result<std::optional<std::uint32_t>> read_own_mmsi(SqliteDb& db) {
-    auto statement = db.prepare("SELECT value FROM app_settings WHERE key = 'own_mmsi'");
+    auto statement = db.prepare_cached("SELECT value FROM app_settings WHERE key = 'own_mmsi'");
     if (!statement) return std::move(statement).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();

@@ -23,7 +23,7 @@ struct ExistingTarget {
 };
 
 Result<std::optional<ExistingTarget>> read_existing_target(SqliteDb& db, std::uint32_t mmsi) {
-    auto statement = db.prepare(
+    auto statement = db.prepare_cached(
         "SELECT name, lat, lon, cog, sog, heading, nav_status, ship_class, is_own, source_device_id, "
         "position_at FROM ais_targets WHERE mmsi = ?1");
     if (!statement) return std::move(statement).take_error();
@@ -58,7 +58,7 @@ Status write_target(SqliteDb& db, const TargetReport& report, const std::optiona
                     bool position_valid, const std::string& received_text) {
     const ExistingTarget none;
     const ExistingTarget& old = existing ? *existing : none;
-    auto statement = db.prepare(
+    auto statement = db.prepare_cached(
         "INSERT INTO ais_targets (mmsi, name, lat, lon, cog, sog, heading, nav_status, ship_class, is_own, "
         "source_device_id, last_seen_at, position_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?12) "
@@ -89,7 +89,7 @@ Status write_target(SqliteDb& db, const TargetReport& report, const std::optiona
 
 Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_t mmsi) {
     auto statement =
-        db.prepare("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
+        db.prepare_cached("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
     auto row = statement->step();
@@ -101,7 +101,7 @@ Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_
 }
 
 Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& sampled_at) {
-    auto statement = db.prepare("SELECT 1 FROM ais_track_samples WHERE mmsi = ?1 AND sampled_at = ?2 LIMIT 1");
+    auto statement = db.prepare_cached("SELECT 1 FROM ais_track_samples WHERE mmsi = ?1 AND sampled_at = ?2 LIMIT 1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
     if (auto bound = statement->bind(2, sampled_at); !bound) return std::move(bound).take_error();
@@ -109,7 +109,7 @@ Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& 
 }
 
 Status insert_sample(SqliteDb& db, const TargetReport& report, const std::string& sampled_at) {
-    auto statement = db.prepare(
+    auto statement = db.prepare_cached(
         "INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon, cog, sog) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!statement) return std::move(statement).take_error();
     SqliteStatement& s = *statement;
@@ -157,14 +157,18 @@ Result<bool> upsert_target(const AisStore& store, TargetReport report) {
     if (!guard) return std::move(guard).take_error();
     SqliteDb& db = guard->db();
 
+    // The setting is read inside the transaction: under the store lock nobody
+    // else can change it in between, and one read transaction per report
+    // instead of two halves the file-lock calls of the hot path. Nothing is
+    // written before it is read, and from here every early return drops the
+    // transaction, which rolls back.
+    auto transaction = SqliteTransaction::begin(db);
+    if (!transaction) return std::move(transaction).take_error();
+
     auto own_mmsi = read_own_mmsi(db);
     if (!own_mmsi) return std::move(own_mmsi).take_error();
     if (*own_mmsi && **own_mmsi == report.mmsi) report.is_own = true;
 
-    auto transaction = SqliteTransaction::begin(db);
-    if (!transaction) return std::move(transaction).take_error();
-
-    // From here every early return drops the transaction, which rolls back.
     auto existing = read_existing_target(db, report.mmsi);
     if (!existing) return std::move(existing).take_error();
 

@@ -7,10 +7,30 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace sondrel {
+
+// Compiled statements of fixed SQL texts, by text. `in_use` keeps one
+// compiled statement from being handed out twice at once.
+struct SqliteDb::StatementCache {
+    struct Entry {
+        sqlite3_stmt* statement = nullptr;
+        bool in_use = false;
+    };
+    // A bound on the texts kept; the stores use a few dozen.
+    static constexpr std::size_t max_entries = 128;
+    std::unordered_map<std::string, Entry> entries;
+
+    ~StatementCache() {
+        for (auto& [text, entry] : entries) sqlite3_finalize(entry.statement);
+    }
+};
+
+SqliteDb::SqliteDb(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
 
 Result<SqliteDb> SqliteDb::open(const std::string& path) {
     sqlite3* raw = nullptr;
@@ -24,17 +44,21 @@ Result<SqliteDb> SqliteDb::open(const std::string& path) {
     return db;
 }
 
-SqliteDb::SqliteDb(SqliteDb&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
 
 SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     if (this != &other) {
+        cache_.reset();
         if (db_ != nullptr) sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
+        cache_ = std::move(other.cache_);
     }
     return *this;
 }
 
 SqliteDb::~SqliteDb() {
+    cache_.reset();  // finalizes the cached statements first
     // close_v2 defers the close until any statement still alive is finalized,
     // so a connection dropped before its statements never leaks or crashes.
     if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -64,6 +88,12 @@ Status SqliteDb::execute(std::string_view sql) {
     return statement->run();
 }
 
+Status SqliteDb::execute_cached(std::string_view sql) {
+    auto statement = prepare_cached(sql);
+    if (!statement) return std::move(statement).take_error();
+    return statement->run();
+}
+
 Result<SqliteStatement> SqliteDb::prepare(std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -77,6 +107,32 @@ Result<SqliteStatement> SqliteDb::prepare(std::string_view sql) {
         return Error{"multiple SQL statements in one prepared statement"};
     }
     return statement;
+}
+
+Result<SqliteStatement> SqliteDb::prepare_cached(std::string_view sql) {
+    const std::string key(sql);
+    auto found = cache_->entries.find(key);
+    if (found == cache_->entries.end()) {
+        if (cache_->entries.size() >= StatementCache::max_entries) return prepare(sql);
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                            SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+        if (code != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return Error{error_text()};
+        }
+        const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+        if (raw == nullptr || (!trim_white_space(rest).empty() && trim_white_space(rest) != ";")) {
+            sqlite3_finalize(raw);
+            return prepare(sql);  // gives the plain form's error
+        }
+        found = cache_->entries.emplace(key, StatementCache::Entry{raw, false}).first;
+    }
+    StatementCache::Entry& entry = found->second;
+    if (entry.in_use) return prepare(sql);  // the same text twice at once
+    entry.in_use = true;
+    return SqliteStatement(db_, entry.statement, &entry.in_use);
 }
 
 std::int64_t SqliteDb::changes() const { return sqlite3_changes64(db_); }

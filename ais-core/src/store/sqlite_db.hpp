@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,20 @@ public:
     // ignored.
     Status execute(std::string_view sql);
 
+    // execute() through the statement cache, for fixed texts such as
+    // "BEGIN DEFERRED" and "COMMIT".
+    Status execute_cached(std::string_view sql);
+
     // Prepares exactly one statement; parameters are numbered (?1, ?2, ...).
     Result<SqliteStatement> prepare(std::string_view sql);
+
+    // The same for a fixed SQL text that runs again and again (every report
+    // runs the same handful of statements): the statement is compiled once
+    // per connection and handed out again, reset and with its bindings
+    // cleared, when the returned SqliteStatement goes. Never use it for texts
+    // built from data, which would only fill the cache. A statement must not
+    // outlive its connection.
+    Result<SqliteStatement> prepare_cached(std::string_view sql);
 
     // Rows changed by the latest INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
@@ -54,8 +67,11 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    explicit SqliteDb(sqlite3* db) : db_(db) {}
+    struct StatementCache;
+
+    explicit SqliteDb(sqlite3* db);
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> cache_;
 };
 
 // Sets the journal mode of the main database to WAL ("PRAGMA journal_mode =

@@ -22,19 +22,35 @@ const char* type_name(int type) {
 }  // namespace
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
+    : db_(other.db_),
+      statement_(std::exchange(other.statement_, nullptr)),
+      lent_flag_(std::exchange(other.lent_flag_, nullptr)) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     if (this != &other) {
-        if (statement_ != nullptr) sqlite3_finalize(statement_);
+        release();
         db_ = other.db_;
         statement_ = std::exchange(other.statement_, nullptr);
+        lent_flag_ = std::exchange(other.lent_flag_, nullptr);
     }
     return *this;
 }
 
-SqliteStatement::~SqliteStatement() {
-    if (statement_ != nullptr) sqlite3_finalize(statement_);
+SqliteStatement::~SqliteStatement() { release(); }
+
+void SqliteStatement::release() {
+    if (statement_ == nullptr) return;
+    if (lent_flag_ != nullptr) {
+        // Back to the cache: no row set left open (which would keep a read
+        // transaction alive) and no value of this use left bound.
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        *lent_flag_ = false;
+    } else {
+        sqlite3_finalize(statement_);
+    }
+    statement_ = nullptr;
+    lent_flag_ = nullptr;
 }
 
 Status SqliteStatement::bind_result(int code) const {
@@ -92,12 +108,18 @@ Result<double> SqliteStatement::column_double(int index) const {
     return column_type_error(index);
 }
 
-Result<std::string> SqliteStatement::column_text(int index) const {
+Result<std::string_view> SqliteStatement::column_text_view(int index) const {
     if (sqlite3_column_type(statement_, index) != SQLITE_TEXT) return column_type_error(index);
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
     const int size = sqlite3_column_bytes(statement_, index);
     if (bytes == nullptr) return Error{sqlite3_errmsg(db_)};  // out of memory
-    return std::string(bytes, static_cast<std::size_t>(size));
+    return std::string_view(bytes, static_cast<std::size_t>(size));
+}
+
+Result<std::string> SqliteStatement::column_text(int index) const {
+    auto view = column_text_view(index);
+    if (!view) return std::move(view).take_error();
+    return std::string(*view);
 }
 
 Result<std::optional<std::int64_t>> SqliteStatement::column_optional_int64(int index) const {

@@ -23,6 +23,10 @@ namespace sondrel {
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    // A statement lent by the connection's cache: given back (reset, bindings
+    // cleared) instead of finalized.
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement, bool* lent_flag)
+        : db_(db), statement_(statement), lent_flag_(lent_flag) {}
     SqliteStatement(SqliteStatement&& other) noexcept;
     SqliteStatement& operator=(SqliteStatement&& other) noexcept;
     SqliteStatement(const SqliteStatement&) = delete;
@@ -61,6 +65,8 @@ public:
     Result<std::int64_t> column_int64(int index) const;
     Result<double> column_double(int index) const;
     Result<std::string> column_text(int index) const;
+    // The text without a copy; valid until the next step or reset.
+    Result<std::string_view> column_text_view(int index) const;
     Result<std::optional<std::int64_t>> column_optional_int64(int index) const;
     Result<std::optional<double>> column_optional_double(int index) const;
     Result<std::optional<std::string>> column_optional_text(int index) const;
@@ -72,8 +78,11 @@ private:
     Error column_type_error(int index) const;
     Status bind_result(int code) const;
 
+    void release();
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    bool* lent_flag_ = nullptr;  // set for a statement of the cache
 };
 
 // Reads the columns of one row in turn and keeps the first failure, so that
@@ -86,6 +95,7 @@ public:
     std::int64_t int64(int index) { return take(statement_.column_int64(index)); }
     double real(int index) { return take(statement_.column_double(index)); }
     std::string text(int index) { return take(statement_.column_text(index)); }
+    std::string_view text_view(int index) { return take(statement_.column_text_view(index)); }
     std::optional<std::int64_t> optional_int64(int index) { return take(statement_.column_optional_int64(index)); }
     std::optional<double> optional_real(int index) { return take(statement_.column_optional_double(index)); }
     std::optional<std::string> optional_text(int index) { return take(statement_.column_optional_text(index)); }

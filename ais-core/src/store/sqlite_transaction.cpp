@@ -6,7 +6,7 @@
 namespace sondrel {
 
 Result<SqliteTransaction> SqliteTransaction::begin(SqliteDb& db) {
-    if (auto begun = db.execute("BEGIN DEFERRED"); !begun) return std::move(begun).take_error();
+    if (auto begun = db.execute_cached("BEGIN DEFERRED"); !begun) return std::move(begun).take_error();
     return SqliteTransaction(&db);
 }
 
@@ -17,7 +17,7 @@ SqliteTransaction::~SqliteTransaction() { rollback(); }
 
 Status SqliteTransaction::commit() {
     if (db_ == nullptr) return Error{"the transaction is already finished"};
-    if (auto committed = db_->execute("COMMIT"); !committed) {
+    if (auto committed = db_->execute_cached("COMMIT"); !committed) {
         rollback();
         return committed;
     }
@@ -29,7 +29,7 @@ void SqliteTransaction::rollback() {
     if (db_ == nullptr) return;
     // A failed COMMIT may already have ended the transaction (SQLite rolls
     // back by itself on some errors); ROLLBACK then fails harmlessly.
-    (void)db_->execute("ROLLBACK");
+    (void)db_->execute_cached("ROLLBACK");
     db_ = nullptr;
 }
 
