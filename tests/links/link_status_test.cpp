@@ -138,7 +138,7 @@ TEST(RetryWait, RunsOutAndShowsRetrying) {
     auto handle = make_handle();
     set_link_up(handle, LinkState::Listening);
     std::atomic<bool> stop{false};
-    const LinksOptions options;
+    const LinksOptions options{AisStore{}};
     std::thread watcher([&] {
         std::this_thread::sleep_for(50ms);
         auto status = handle.snapshot();
@@ -155,7 +155,7 @@ TEST(RetryWait, RunsOutAndShowsRetrying) {
 TEST(RetryWait, StopFlagEndsLongWaitWithinAboutAHundredMilliseconds) {
     auto handle = make_handle();
     std::atomic<bool> stop{false};
-    const LinksOptions options;
+    const LinksOptions options{AisStore{}};
     std::thread stopper([&] {
         std::this_thread::sleep_for(200ms);
         stop = true;
@@ -172,7 +172,7 @@ TEST(RetryWait, StopFlagEndsLongWaitWithinAboutAHundredMilliseconds) {
 TEST(RetryWait, StopOrShutdownAlreadySetReturnsAtOnce) {
     auto handle = make_handle();
     std::atomic<bool> stop{true};
-    LinksOptions options;
+    LinksOptions options{AisStore{}};
     EXPECT_FALSE(retry_wait(handle, stop, options, 30s));
     stop = false;
     options.shutdown = true;

@@ -117,7 +117,7 @@ TEST(MonotonicSeconds, StartsAtZeroAndNeverGoesDown) {
 }
 
 TEST(LinksOptions, DefaultTimingsAndEmptySlots) {
-    const LinksOptions options;
+    const LinksOptions options{AisStore{}};
     EXPECT_EQ(options.timings.retry_delays.size(), 5u);
     EXPECT_EQ(options.timings.retry_delays.back(), std::chrono::seconds(30));
     EXPECT_EQ(options.timings.udp_read_timeout, std::chrono::milliseconds(500));

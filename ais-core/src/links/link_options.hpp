@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "store/ais_store.hpp"
+
 namespace sondrel::links {
 
 using std::chrono::milliseconds;
@@ -45,10 +47,13 @@ inline std::optional<std::uint32_t> mmsi_of_slot(std::uint64_t slot) {
 }
 
 struct LinksOptions {
-    explicit LinksOptions(LinkTimings link_timings = {}) : timings(std::move(link_timings)) {}
+    explicit LinksOptions(AisStore ais_store, LinkTimings link_timings = {})
+        : store(std::move(ais_store)), timings(std::move(link_timings)) {}
     LinksOptions(const LinksOptions&) = delete;
     LinksOptions& operator=(const LinksOptions&) = delete;
 
+    // Where the link workers write their reports (the store of ais.sqlite3).
+    const AisStore store;
     const LinkTimings timings;
     std::atomic<std::uint64_t> own_mmsi{no_mmsi};  // from the store's settings
     std::atomic<std::uint64_t> vdo_mmsi{no_mmsi};  // last seen in a VDO sentence

@@ -1,0 +1,36 @@
+#include "links/link_thread.hpp"
+
+#include "links/link_worker.hpp"
+#include "links/tcp_link.hpp"
+#include "links/udp_link.hpp"
+
+namespace sondrel::links {
+
+std::string link_thread_name(const std::string& link_id) { return "ais-link " + link_id; }
+
+void run_link_thread(LinkThreadStart start) {
+    if (start.previous) {
+        start.previous->join();
+        start.previous.reset();
+    }
+    LinkThreadContext context(start.options, start.handle, start.stop);
+    if (const auto* udp = start.spec.as_udp()) {
+        run_udp_link(context, udp->port);
+    } else if (const auto* stream = start.spec.as_stream()) {
+        run_tcp_link(context, *stream, start.spec.kind() == LinkKind::Gpsd, std::move(start.handoff));
+    } else {
+        // Serial links are run by the serial port access, which is not part
+        // of this build yet: the link ends at once without touching a device.
+        set_stopped(context.handle());
+    }
+}
+
+Result<ThreadHandle> spawn_link_thread(LinkThreadStart start) {
+    std::string name = link_thread_name(start.handle->id);
+    // The start record holds move-only parts; a shared box lets the
+    // std::function that carries it stay copyable.
+    auto boxed = std::make_shared<LinkThreadStart>(std::move(start));
+    return ThreadHandle::spawn(std::move(name), [boxed] { run_link_thread(std::move(*boxed)); });
+}
+
+}  // namespace sondrel::links

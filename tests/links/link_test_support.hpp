@@ -1,0 +1,154 @@
+// What the link tests share: a temporary AIS store, options with short
+// timings, one link started on its own thread the way the links manager
+// starts it, and loopback helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/link_ids.hpp"
+#include "links/link_thread.hpp"
+#include "store/ais_queries.hpp"
+#include "store/ais_store.hpp"
+
+namespace sondrel::links::testing {
+
+using namespace std::chrono_literals;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sondrel-links-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline AisStore open_test_store(const TempDir& dir) {
+    auto store = open_ais_store((dir.path() / "ais.sqlite3").string());
+    if (!store.ok()) throw std::runtime_error(store.error());
+    return std::move(store).value();
+}
+
+// Short timings so that every retry and silence happens within a test.
+inline LinkTimings short_timings() {
+    LinkTimings timings;
+    timings.retry_delays = {100ms, 200ms, 300ms};
+    timings.silence_limit = 1000ms;
+    timings.tcp_connect_timeout = 500ms;
+    timings.tcp_read_timeout = 50ms;
+    timings.udp_read_timeout = 50ms;
+    return timings;
+}
+
+inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
+}
+
+// Every vessel in the store that has a position.
+inline std::vector<AisTarget> stored_targets(const AisStore& store) {
+    auto targets = live_targets(store, "1970-01-01T00:00:00.000Z", 10'000);
+    if (!targets.ok()) throw std::runtime_error(targets.error());
+    return std::move(targets).value();
+}
+
+// One link run on its thread, with its own store.
+class RunningLink {
+public:
+    explicit RunningLink(LinkTimings timings = short_timings())
+        : store_(open_test_store(dir_)), options_(std::make_shared<LinksOptions>(store_, std::move(timings))) {}
+    RunningLink(const RunningLink&) = delete;
+    RunningLink& operator=(const RunningLink&) = delete;
+    ~RunningLink() { stop(); }
+
+    void start(LinkSpec spec, std::optional<Handoff> handoff = std::nullopt) {
+        handle_ = std::make_shared<LinkHandle>(link_id(spec), "test", LinkOrigin::Manual, true, spec.kind(),
+                                               endpoint_text(spec));
+        stop_ = std::make_shared<std::atomic<bool>>(false);
+        auto thread = spawn_link_thread(LinkThreadStart{std::move(spec), handle_, stop_, options_, nullptr,
+                                                        std::nullopt, std::move(handoff)});
+        ASSERT_TRUE(thread.ok()) << thread.error();
+        thread_ = std::move(thread).value();
+    }
+
+    void stop() {
+        if (stop_) *stop_ = true;
+        thread_.join();
+    }
+
+    LinkStatusBlock status() const { return handle_->snapshot(); }
+    LinkHandle& handle() { return *handle_; }
+    bool thread_finished() const { return thread_.is_finished(); }
+    const AisStore& store() const { return store_; }
+    LinksOptions& options() { return *options_; }
+
+    bool wait_for_state(LinkState state, std::chrono::milliseconds limit = 10s) {
+        return wait_until([&] { return status().state == state; }, limit);
+    }
+
+private:
+    TempDir dir_;
+    AisStore store_;
+    std::shared_ptr<LinksOptions> options_;
+    std::shared_ptr<LinkHandle> handle_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    ThreadHandle thread_;
+};
+
+// A port of the given socket type that was free a moment ago on loopback.
+inline std::uint16_t free_port(int type) {
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+inline sockaddr_in loopback_address(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// Sentences from the shared sample logs.
+inline const std::string vdm_position = "!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A";
+inline const std::string vdm_static_part1 =
+    "!AIVDM,2,1,1,A,55?MbV02;H;s<HtKR20EHE:0@T4@Dn2222222216L961O5Gf0NSQEp6ClRp8,0*1C";
+inline const std::string vdm_static_part2 = "!AIVDM,2,2,1,A,88888888880,2*25";
+inline const std::string rmc_fix = "$GNRMC,223745.00,A,3806.62964,N,12237.61382,W,0.040,,110720,,,D,V*0E";
+
+}  // namespace sondrel::links::testing
