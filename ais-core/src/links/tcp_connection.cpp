@@ -115,19 +115,18 @@ std::variant<TcpConnection, NetError> connect_with_timeout(const SocketAddress& 
     return TcpConnection(std::move(fd));
 }
 
-std::optional<NetError> set_receive_timeout(int fd, std::chrono::milliseconds timeout) {
+int set_receive_timeout(int fd, std::chrono::milliseconds timeout) {
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
     if (micros <= 0) micros = 1;
     timeval value{};
     value.tv_sec = static_cast<time_t>(micros / 1'000'000);
     value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return net_error_from_errno(errno);
-    return std::nullopt;
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ? errno : 0;
 }
 
 std::optional<NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout) {
     const int fd = connection.fd();
-    if (auto error = set_receive_timeout(fd, read_timeout)) return error;
+    if (const int error_number = set_receive_timeout(fd, read_timeout)) return net_error_from_errno(error_number);
     if (auto error = set_int_option(fd, IPPROTO_TCP, TCP_NODELAY, 1)) return error;
     if (auto error = set_int_option(fd, SOL_SOCKET, SO_KEEPALIVE, 1)) return error;
     if (auto error = set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, keepalive_idle_seconds)) return error;

@@ -76,8 +76,8 @@ std::variant<TcpConnection, NetError> connect_with_timeout(const SocketAddress& 
 // time every 10 s (the number of probes stays the system's).
 std::optional<NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout);
 
-// The receive time-out of any socket; a zero duration would mean "block for
-// ever", so it is raised to one microsecond.
-std::optional<NetError> set_receive_timeout(int fd, std::chrono::milliseconds timeout);
+// The receive time-out of any socket: 0 or the errno of the failure. A zero
+// duration would mean "block for ever", so it is raised to one microsecond.
+int set_receive_timeout(int fd, std::chrono::milliseconds timeout);
 
 }  // namespace sondrel::links

@@ -32,7 +32,7 @@ std::variant<SocketFd, int> open_udp_socket(std::uint16_t port, std::chrono::mil
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port);
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return errno;
-    if (set_receive_timeout(fd.get(), read_timeout)) return errno;
+    if (const int error_number = set_receive_timeout(fd.get(), read_timeout)) return error_number;
     return fd;
 }
 
