@@ -169,33 +169,37 @@ Error time_error(std::string_view text, const char* reason) {
     return Error{std::move(message)};
 }
 
-}  // namespace
+// A UTC time as whole seconds since 1970 and nanoseconds: wide enough for
+// every year an RFC 3339 text can name, unlike UtcTime's nanosecond ticks,
+// which end in 1677 and 2262.
+struct WideTime {
+    sys_seconds whole;
+    std::int64_t nanosecond = 0;
+};
 
-std::string format_store_time(UtcTime time) {
-    const auto millis = floor<milliseconds>(time);
-    const auto day_start = floor<days>(millis);
+std::string format_wide(sys_seconds whole, std::int64_t millisecond) {
+    const auto day_start = floor<days>(whole);
     const year_month_day date{day_start};
-    const hh_mm_ss<milliseconds> clock_time{millis - day_start};
+    const hh_mm_ss<seconds> clock_time{whole - day_start};
 
-    const int year = static_cast<int>(date.year());
+    const int year_number = static_cast<int>(date.year());
     std::array<char, 48> buffer{};
     // Years outside 0000..9999 carry a sign, so that such a text can still
     // be read apart from an ordinary one.
-    const char* year_format = (year < 0) ? "-%04d" : (year > 9999 ? "+%d" : "%04d");
-    int length = std::snprintf(buffer.data(), buffer.size(), year_format, year < 0 ? -year : year);
+    const char* year_format = (year_number < 0) ? "-%04d" : (year_number > 9999 ? "+%d" : "%04d");
+    int length = std::snprintf(buffer.data(), buffer.size(), year_format,
+                               year_number < 0 ? -year_number : year_number);
     length += std::snprintf(buffer.data() + length, buffer.size() - static_cast<std::size_t>(length),
                             "-%02u-%02uT%02d:%02d:%02lld.%03lldZ",
                             static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                             static_cast<int>(clock_time.hours().count()),
                             static_cast<int>(clock_time.minutes().count()),
                             static_cast<long long>(clock_time.seconds().count()),
-                            static_cast<long long>(clock_time.subseconds().count()));
+                            static_cast<long long>(millisecond));
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string store_time_now(const UtcClock& clock) { return format_store_time(clock()); }
-
-Result<UtcTime> parse_time_text(std::string_view text) {
+Result<WideTime> parse_wide(std::string_view text) {
     TimeScanner scan(trim_white_space(text));
     const TimeFields f = scan_rfc3339(scan);
     if (scan.failed()) return time_error(text, reason_text(scan.fault()));
@@ -203,16 +207,41 @@ Result<UtcTime> parse_time_text(std::string_view text) {
     const year_month_day date{year{f.year}, month{static_cast<unsigned>(f.month)},
                               day{static_cast<unsigned>(f.day)}};
     if (!date.ok()) return time_error(text, reason_text(TimeFault::out_of_range));
+    const sys_seconds whole = sys_days{date} + hours{f.hour} + minutes{f.minute} + seconds{f.second} -
+                              seconds{f.offset_seconds};
+    // An offset can carry 0000-01-01 or 9999-12-31 out of the four-digit
+    // years; such a time has no store time text that sorts with the others.
+    const year utc_year = year_month_day{floor<days>(whole)}.year();
+    if (utc_year < year{0} || utc_year > year{9999}) return time_error(text, reason_text(TimeFault::out_of_range));
+    return WideTime{whole, f.nanosecond};
+}
 
-    const auto local = sys_days{date} + hours{f.hour} + minutes{f.minute} + seconds{f.second} +
-                       nanoseconds{f.nanosecond};
-    return UtcTime{local - seconds{f.offset_seconds}};
+}  // namespace
+
+std::string format_store_time(UtcTime time) {
+    const auto millis = floor<milliseconds>(time);
+    const auto whole = floor<seconds>(millis);
+    return format_wide(whole, (millis - whole).count());
+}
+
+std::string store_time_now(const UtcClock& clock) { return format_store_time(clock()); }
+
+Result<UtcTime> parse_time_text(std::string_view text) {
+    auto wide = parse_wide(text);
+    if (!wide) return std::move(wide).take_error();
+    // UtcTime counts nanoseconds in 64 bits: about 1677 to 2262.
+    constexpr auto earliest = floor<seconds>(UtcTime::min()) + seconds{1};
+    constexpr auto latest = floor<seconds>(UtcTime::max()) - seconds{1};
+    if (wide->whole < earliest || wide->whole > latest) {
+        return time_error(text, reason_text(TimeFault::out_of_range));
+    }
+    return UtcTime{wide->whole} + nanoseconds{wide->nanosecond};
 }
 
 Result<std::string> normalize_time_text(std::string_view text) {
-    auto parsed = parse_time_text(text);
-    if (!parsed) return std::move(parsed).take_error();
-    return format_store_time(*parsed);
+    auto wide = parse_wide(text);
+    if (!wide) return std::move(wide).take_error();
+    return format_wide(wide->whole, wide->nanosecond / 1'000'000);
 }
 
 }  // namespace sondrel
