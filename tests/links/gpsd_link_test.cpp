@@ -97,19 +97,21 @@ TEST(GpsdLink, ReceivesNmeaFromGpsdAndStoresTheOwnShip) {
     EXPECT_EQ(status.endpoint, "127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(status.bad_checksum, 0u);
 
-    // The own ship's position from the replayed fixes reached the store,
-    // marked as coming from this link.
+    // The own ship's position from the replayed fixes reached the store, and
+    // so did the AIS traffic.
     std::optional<AisTarget> own;
+    std::size_t others = 0;
     ASSERT_TRUE(testing::wait_until([&] {
+        others = 0;
         for (const auto& target : testing::stored_targets(link.store())) {
             if (target.is_own) own = target;
+            else ++others;
         }
-        return own.has_value();
-    }));
+        return own.has_value() && others >= 1;
+    })) << "own ship stored: " << own.has_value() << ", other vessels: " << others;
     EXPECT_NEAR(own->lat, 52.8423, 1e-3);
     EXPECT_NEAR(own->lon, 5.7058, 1e-3);
     EXPECT_EQ(own->name, "Tàu mình (GPS)");
-    EXPECT_GE(testing::stored_targets(link.store()).size(), 2u);  // and AIS traffic
 
     link.stop();
     EXPECT_EQ(link.status().state, LinkState::Stopped);

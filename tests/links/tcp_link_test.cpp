@@ -116,7 +116,10 @@ private:
 
 TEST(TcpLink, RefusedConnectionIsRetriedWithGrowingDelays) {
     const auto port = testing::free_port(SOCK_STREAM);
-    RunningLink link;
+    // Delays long enough that a busy machine still sees every retry.
+    auto timings = testing::short_timings();
+    timings.retry_delays = {300ms, 600ms, 900ms};
+    RunningLink link(timings);
     link.start(LinkSpec::tcp("127.0.0.1", port));
     RetryWatcher watcher;
     ASSERT_TRUE(testing::wait_until([&] {
@@ -126,11 +129,12 @@ TEST(TcpLink, RefusedConnectionIsRetriedWithGrowingDelays) {
     for (const auto& error : watcher.errors) {
         EXPECT_EQ(error, endpoint_of(port) + " từ chối kết nối (chưa bật máy chủ NMEA?)");
     }
-    EXPECT_LE(watcher.waits[0], 100ms);
-    EXPECT_GT(watcher.waits[1], 100ms);
-    EXPECT_GT(watcher.waits[2], 200ms);
-    EXPECT_GT(watcher.waits[3], 200ms);
-    EXPECT_LE(watcher.waits[3], 300ms);
+    EXPECT_LE(watcher.waits[0], 300ms);
+    EXPECT_GT(watcher.waits[1], 300ms);
+    EXPECT_LE(watcher.waits[1], 600ms);
+    EXPECT_GT(watcher.waits[2], 600ms);
+    EXPECT_GT(watcher.waits[3], 600ms);
+    EXPECT_LE(watcher.waits[3], 900ms);
 }
 
 TEST(TcpLink, SilentServerIsDroppedAndConnectedAgain) {

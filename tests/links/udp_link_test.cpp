@@ -82,12 +82,15 @@ TEST(UdpLink, ExclusivelyHeldPortIsReportedAndRetried) {
     PortHolder holder(port, false);
     ASSERT_TRUE(holder.bound());
 
-    RunningLink link;
+    // Delays long enough that a busy machine still sees every retry.
+    auto timings = testing::short_timings();
+    timings.retry_delays = {300ms, 600ms, 900ms};
+    RunningLink link(timings);
     link.start(LinkSpec::udp(port));
     const std::string in_use = "Cổng UDP " + std::to_string(port) +
                                " đang bị một ứng dụng khác chiếm riêng (không cho dùng chung). Hãy tắt ứng dụng đó "
                                "hoặc chọn cổng khác.";
-    // Each retry shows the time left; the delays go 100, 200, 300, 300 ms.
+    // Each retry shows the time left; the delays go 300, 600, 900, 900 ms.
     std::vector<std::chrono::milliseconds> waits;
     std::optional<MonotonicTime> last_retry_at;
     ASSERT_TRUE(testing::wait_until([&] {
@@ -100,13 +103,13 @@ TEST(UdpLink, ExclusivelyHeldPortIsReportedAndRetried) {
         return waits.size() >= 4;
     }));
     // The time left when first seen lies within the delay and above the one before it.
-    EXPECT_LE(waits[0], 100ms);
-    EXPECT_GT(waits[1], 100ms);
-    EXPECT_LE(waits[1], 200ms);
-    EXPECT_GT(waits[2], 200ms);
-    EXPECT_LE(waits[2], 300ms);
-    EXPECT_GT(waits[3], 200ms);
-    EXPECT_LE(waits[3], 300ms);
+    EXPECT_LE(waits[0], 300ms);
+    EXPECT_GT(waits[1], 300ms);
+    EXPECT_LE(waits[1], 600ms);
+    EXPECT_GT(waits[2], 600ms);
+    EXPECT_LE(waits[2], 900ms);
+    EXPECT_GT(waits[3], 600ms);
+    EXPECT_LE(waits[3], 900ms);
 
     // Once the port is free the link listens and the error is gone.
     holder.release();
