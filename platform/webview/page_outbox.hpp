@@ -1,0 +1,52 @@
+// Everything the back end sends to one window's page (answers to calls,
+// events, channel messages) goes through that window's outbox, from any
+// thread. The outbox keeps one queue in sending order and hands it to the
+// main thread in one piece, so the page receives the messages in the order
+// they were sent whatever thread produced them.
+//
+// A message belongs to the page that made the call: once the window loads
+// another document (or closes), messages for the old page are dropped
+// instead of reaching a page that never asked for them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sondrel::webview {
+
+class PageOutbox {
+public:
+    // `wake` is called (from the posting thread) when the queue goes from
+    // empty to non-empty; it must arrange for take() on the main thread.
+    explicit PageOutbox(std::function<void()> wake);
+
+    // Queues `message` for the page numbered `page`. False when that page
+    // is no longer the window's document or the window is closed.
+    bool post(std::uint64_t page, nlohmann::json message);
+
+    // The queued messages, oldest first; the queue is left empty.
+    std::vector<nlohmann::json> take();
+
+    std::uint64_t current_page() const;
+    // A new document starts: queued messages of the old one are dropped.
+    std::uint64_t begin_page();
+    // The window is gone: nothing is queued any more.
+    void close();
+    bool closed() const;
+
+private:
+    std::function<void()> wake_;
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::json> queue_;
+    std::uint64_t page_ = 1;
+    bool closed_ = false;
+};
+
+// The script that hands `messages` to the page's bridge in one call.
+std::string delivery_script(const std::vector<nlohmann::json>& messages);
+
+}  // namespace sondrel::webview

@@ -1,0 +1,63 @@
+#include "platform/webview/program_restart.hpp"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "text/os_error.hpp"
+
+extern char** environ;
+
+namespace sondrel::webview {
+
+Result<std::string> installed_program_path() {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return Error{os_error_text(errno)};
+    path.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+Result<std::vector<std::string>> current_arguments() {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    if (!file) return Error{"cannot read /proc/self/cmdline"};
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::string current;
+    for (char c : text) {
+        if (c == '\0') {
+            arguments.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) arguments.push_back(std::move(current));
+    return arguments;
+}
+
+Status start_program_again() {
+    auto path = installed_program_path();
+    if (!path) return std::move(path).take_error();
+    auto arguments = current_arguments();
+    if (!arguments) return std::move(arguments).take_error();
+    if (arguments->empty()) arguments->push_back(*path);
+
+    std::vector<char*> argv;
+    argv.reserve(arguments->size() + 1);
+    for (auto& argument : *arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int status = posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ);
+    if (status != 0) return Error{os_error_text(status)};
+    return {};
+}
+
+}  // namespace sondrel::webview

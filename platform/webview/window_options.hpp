@@ -1,0 +1,37 @@
+// How a window is created: the settings the application's configuration
+// gives and GTK can honour. Sizes are logical pixels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sondrel::webview {
+
+struct WindowOptions {
+    std::string label;
+    std::string title;
+    // An address inside the application ("index.html", served through the
+    // application's scheme) or a full https address.
+    std::string url = "index.html";
+    int inner_width = 800;
+    int inner_height = 600;
+    std::optional<int> min_width;
+    std::optional<int> min_height;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool visible = true;
+    bool focused = true;
+    bool decorations = true;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool developer_tools = false;
+    // Whether the page gets the bridge (window.sondrel) and events.
+    bool bridge = false;
+};
+
+}  // namespace sondrel::webview

@@ -1,0 +1,163 @@
+// The messages between the page and the back end: calls posted by the page,
+// the ordered outbox, responders, channels and the delivery script.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/webview/bridge_script.hpp"
+#include "platform/webview/event_listeners.hpp"
+#include "platform/webview/invocation.hpp"
+#include "platform/webview/page_call.hpp"
+#include "platform/webview/page_outbox.hpp"
+#include "platform/webview/program_restart.hpp"
+
+namespace sondrel::webview {
+namespace {
+
+using nlohmann::json;
+
+TEST(PageCallTest, ReadsWellFormedCallsAndDropsTheRest) {
+    auto call = parse_page_call(R"({"id":7,"cmd":"ais_live","args":{"maxAgeMinutes":30}})");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->id, 7U);
+    EXPECT_EQ(call->command, "ais_live");
+    EXPECT_EQ(call->payload, (json{{"maxAgeMinutes", 30}}));
+
+    auto without_args = parse_page_call(R"({"id":1,"cmd":"spots_list"})");
+    ASSERT_TRUE(without_args);
+    EXPECT_EQ(without_args->payload, json::object());
+
+    auto array_args = parse_page_call(R"({"id":1,"cmd":"spots_list","args":[1,2]})");
+    ASSERT_TRUE(array_args);
+    EXPECT_TRUE(array_args->payload.is_array());
+
+    for (const char* bad : {"", "[]", "not json", R"({"cmd":"x"})", R"({"id":-1,"cmd":"x"})",
+                            R"({"id":1.5,"cmd":"x"})", R"({"id":"1","cmd":"x"})",
+                            R"({"id":1,"cmd":5})", R"({"id":1})"}) {
+        EXPECT_FALSE(parse_page_call(bad)) << bad;
+    }
+}
+
+TEST(PageOutboxTest, KeepsOrderWakesOnceAndDropsMessagesOfAnOldPage) {
+    int wakes = 0;
+    PageOutbox outbox([&] { ++wakes; });
+    const auto page = outbox.current_page();
+    EXPECT_TRUE(outbox.post(page, 1));
+    EXPECT_TRUE(outbox.post(page, 2));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(outbox.take(), (std::vector<json>{1, 2}));
+    EXPECT_TRUE(outbox.post(page, 3));
+    EXPECT_EQ(wakes, 2);
+
+    const auto next = outbox.begin_page();
+    EXPECT_NE(next, page);
+    EXPECT_TRUE(outbox.take().empty()) << "queued messages of the old page are dropped";
+    EXPECT_FALSE(outbox.post(page, 4));
+    EXPECT_TRUE(outbox.post(next, 5));
+    outbox.close();
+    EXPECT_FALSE(outbox.post(next, 6));
+    EXPECT_TRUE(outbox.take().empty());
+}
+
+TEST(PageOutboxTest, MessagesFromManyThreadsKeepEachThreadsOrder) {
+    PageOutbox outbox([] {});
+    const auto page = outbox.current_page();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) outbox.post(page, json{{"t", t}, {"i", i}});
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::vector<int> last(4, -1);
+    for (const auto& message : outbox.take()) {
+        const int t = message["t"];
+        const int i = message["i"];
+        EXPECT_EQ(i, last[static_cast<std::size_t>(t)] + 1);
+        last[static_cast<std::size_t>(t)] = i;
+    }
+    EXPECT_EQ(last, (std::vector<int>{499, 499, 499, 499}));
+}
+
+TEST(ResponderTest, TheFirstAnswerWinsAndADroppedCallIsRejected) {
+    auto outbox = std::make_shared<PageOutbox>([] {});
+    const PageConnection page{outbox, outbox->current_page()};
+    {
+        Responder responder(page, 11, "spots_list");
+        Responder copy = responder;
+        copy.resolve(json::array());
+        responder.reject("too late");
+        EXPECT_TRUE(responder.answered());
+    }
+    { Responder forgotten(page, 12, "update_check"); }
+    const auto messages = outbox->take();
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0], (json{{"kind", "answer"}, {"id", 11}, {"ok", true}, {"value", json::array()}}));
+    EXPECT_EQ(messages[1]["id"], 12);
+    EXPECT_EQ(messages[1]["ok"], false);
+    EXPECT_EQ(messages[1]["value"], "command update_check ended without an answer");
+}
+
+TEST(ChannelTest, ReadsTheChannelReferenceAndSendsToItsPage) {
+    auto outbox = std::make_shared<PageOutbox>([] {});
+    const PageConnection page{outbox, outbox->current_page()};
+    auto channel = Channel::from_json(json{{kChannelKey, 42}}, page);
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->send(json{{"event", "finished"}}));
+    EXPECT_EQ(outbox->take(), (std::vector<json>{json{
+                                  {"kind", "channel"}, {"id", 42}, {"message", {{"event", "finished"}}}}}));
+    outbox->begin_page();
+    EXPECT_FALSE(channel->send(1)) << "the page that made the channel has gone";
+
+    for (const json& bad : {json(nullptr), json(42), json("42"), json::object(),
+                            json{{kChannelKey, -1}}, json{{kChannelKey, "1"}}}) {
+        EXPECT_FALSE(Channel::from_json(bad, page)) << bad.dump();
+    }
+}
+
+TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
+    const std::string script = delivery_script({json{{"kind", "event"}, {"payload", "a\u2028b"}},
+                                                json{{"kind", "answer"}, {"value", "\xff"}}});
+    EXPECT_EQ(script.rfind("window.__sondrelBridge&&window.__sondrelBridge.deliver([", 0), 0U);
+    EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos) << "invalid UTF-8 is replaced";
+    EXPECT_TRUE(script.ends_with("]);"));
+}
+
+TEST(EventListenersTest, ListensByNameUntilRemovedOrCleared) {
+    EventListeners listeners;
+    EXPECT_FALSE(listeners.listening("assistant-event"));
+    listeners.add("assistant-event", 1);
+    listeners.add("assistant-event", 2);
+    listeners.add("pay-window", 3);
+    listeners.remove("assistant-event", 1);
+    EXPECT_TRUE(listeners.listening("assistant-event"));
+    listeners.remove("assistant-event", 2);
+    EXPECT_FALSE(listeners.listening("assistant-event"));
+    listeners.clear();
+    EXPECT_FALSE(listeners.listening("pay-window"));
+
+    EXPECT_TRUE(is_valid_event_name("assistant-event"));
+    EXPECT_TRUE(is_valid_event_name("a/b:c_d"));
+    for (const char* bad : {"", "a b", "a.b", "ä", "a\"b"}) EXPECT_FALSE(is_valid_event_name(bad));
+}
+
+TEST(BridgeScriptTest, DefinesTheApiThePageUses) {
+    const std::string_view script = bridge_script();
+    for (const char* needle : {"invoke", "listen", "Channel", "core:event|listen",
+                               "core:event|unlisten", "__sondrelChannelId", "__sondrelBridge"}) {
+        EXPECT_NE(script.find(needle), std::string_view::npos) << needle;
+    }
+}
+
+TEST(ProgramRestartTest, FindsThisProgramAndItsArguments) {
+    auto path = installed_program_path();
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_TRUE(path->ends_with("webview_core_tests"));
+    auto arguments = current_arguments();
+    ASSERT_TRUE(arguments) << arguments.error();
+    ASSERT_FALSE(arguments->empty());
+    EXPECT_TRUE((*arguments)[0].ends_with("webview_core_tests"));
+}
+
+}  // namespace
+}  // namespace sondrel::webview

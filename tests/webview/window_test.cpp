@@ -1,0 +1,307 @@
+// The webview layer with a real window under Xvfb: the page is served from
+// a callback off the main thread, calls commands through the bridge, gets
+// events and channel messages in the order they were sent, and only the
+// window "main" has the bridge. A snapshot of the page is kept in the build
+// directory (bridge-test.png).
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/webview/app_builder.hpp"
+#include "platform/webview/main_thread.hpp"
+#include "tests/support/xvfb_server.hpp"
+
+namespace sondrel::webview {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Bridge test</title>
+<style>body{background:#0b3d5c;color:#fff;font:28px sans-serif;margin:40px}
+#status{border:4px solid #f5b700;padding:20px}</style></head>
+<body><h1>Halvoria Sondrel bridge test</h1><div id="status">waiting</div>
+<script src="/app.js"></script></body></html>)HTML";
+
+constexpr const char* kPageScript = R"JS(
+(async () => {
+  const s = window.sondrel;
+  const results = { hasBridge: typeof s === 'object' };
+  const rejection = async (promise) => { try { await promise; return 'resolved'; } catch (e) { return e; } };
+  results.name = await s.invoke('core:app|name');
+  results.version = await s.invoke('core:app|version');
+  results.echo = await s.invoke('echo', { text: 'hello', list: [1, 2] });
+  results.failValue = await rejection(s.invoke('fail'));
+  results.unknown = await rejection(s.invoke('no_such_command'));
+  results.acl = await rejection(s.invoke('core:window|set_position', { x: 1, y: 2 }));
+  results.grantedNotBuilt = await rejection(s.invoke('core:window|title'));
+  results.badEventName = await rejection(s.listen('bad name', () => {}));
+  const order = [];
+  const unlisten = await s.listen('tick', (event) => order.push('event:' + event.payload));
+  const channel = new s.Channel();
+  channel.onmessage = (message) => order.push('channel:' + message);
+  const answer = await s.invoke('stream', { onEvent: channel });
+  order.push('answer:' + answer);
+  await unlisten();
+  await s.invoke('emit_tick');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  results.order = order;
+  results.toggle = await s.invoke('core:window|toggle_maximize');
+  document.getElementById('status').textContent =
+    'Bridge OK: ' + results.name + ' ' + results.version + ', echo ' + results.echo.text;
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100)));
+  await s.invoke('report', results);
+})().catch((error) => window.sondrel.invoke('report', { error: String(error) }));
+)JS";
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfb_.running()) GTEST_SKIP() << "Xvfb could not be started";
+        environment_ = std::make_unique<testing::WindowTestEnvironment>(xvfb_.display());
+    }
+
+    AppSettings settings() {
+        AppSettings settings;
+        settings.name = "Bridge Test";
+        settings.version = "1.2.3";
+        WindowOptions main;
+        main.label = "main";
+        main.title = "Bridge Test";
+        main.inner_width = 1000;
+        main.inner_height = 700;
+        main.min_width = 600;
+        main.min_height = 400;
+        main.bridge = true;
+        settings.windows.push_back(main);
+        settings.capabilities.push_back(Capability{
+            "default",
+            {"main"},
+            {"core:event|listen", "core:event|unlisten", "core:app|name", "core:app|version",
+             "core:window|toggle_maximize", "core:window|title"}});
+        settings.serve = [this](const std::string& uri) -> std::optional<SchemeResponse> {
+            {
+                std::lock_guard lock(mutex_);
+                served_uris_.push_back(uri);
+                if (on_main_thread()) served_on_main_thread_ = true;
+            }
+            if (uri == "sondrel://localhost/index.html" || uri == "sondrel://localhost/") {
+                return SchemeResponse{bytes_of(kPage), "text/html"};
+            }
+            if (uri == "sondrel://localhost/app.js") {
+                return SchemeResponse{bytes_of(kPageScript), "text/javascript"};
+            }
+            if (uri == "sondrel://localhost/other.html") {
+                return SchemeResponse{bytes_of("<!doctype html><title>Other</title><p>other</p>"),
+                                      "text/html"};
+            }
+            return std::nullopt;
+        };
+        return settings;
+    }
+
+    testing::XvfbServer xvfb_;
+    std::unique_ptr<testing::WindowTestEnvironment> environment_;
+    std::mutex mutex_;
+    std::vector<std::string> served_uris_;
+    bool served_on_main_thread_ = false;
+};
+
+struct Counter {
+    int value = 0;
+};
+
+TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
+    json report;
+    json other_window_bridge;
+    Status snapshot = Error{"no snapshot taken"};
+    std::vector<std::thread> workers;
+    bool setup_saw_main = false;
+    bool second_counter_dropped = false;
+
+    AppBuilder builder;
+    builder.manage(std::make_shared<Counter>(Counter{5}));
+    builder.setup([&](App& app) -> Status {
+        setup_saw_main = app.window("main") != nullptr;
+        second_counter_dropped = !app.manage(std::make_shared<Counter>(Counter{9}));
+        WindowOptions other;
+        other.label = "other";
+        other.title = "Other";
+        other.url = "other.html";
+        auto created = app.create_window(other);
+        if (!created) return std::move(created).take_error();
+        // A test that hangs is worse than one that fails.
+        g_timeout_add_seconds(
+            90, [](gpointer data) -> gboolean {
+                static_cast<App*>(data)->exit(3);
+                return G_SOURCE_REMOVE;
+            },
+            &app);
+        return {};
+    });
+    builder.invoke_handler([&](Invocation& call) -> bool {
+        App& app = *call.app;
+        if (call.command == "echo") {
+            call.responder.resolve(call.payload);
+            return true;
+        }
+        if (call.command == "fail") {
+            call.responder.reject(json{{"code", 7}, {"message", "refused"}});
+            return true;
+        }
+        if (call.command == "stream") {
+            auto channel = Channel::from_json(call.payload.at("onEvent"), call.page);
+            if (!channel) {
+                call.responder.reject(channel.error());
+                return true;
+            }
+            // From another thread, as an asynchronous command would.
+            workers.emplace_back([&app, channel = *channel, responder = call.responder] {
+                channel.send(1);
+                channel.send(2);
+                app.emit("tick", 3);
+                channel.send(4);
+                responder.resolve("done");
+            });
+            return true;
+        }
+        if (call.command == "emit_tick") {
+            app.emit("tick", 99);
+            call.responder.resolve(nullptr);
+            return true;
+        }
+        if (call.command == "report") {
+            report = call.payload;
+            call.responder.resolve(nullptr);
+            auto other = app.window("other");
+            other->evaluate_script(
+                "return typeof window.sondrel + '/' + typeof window.__sondrelBridge;",
+                [&, main = app.window("main")](Result<json> result) {
+                    if (result) other_window_bridge = *result;
+                    main->save_snapshot_png("bridge-test.png", [&](Status saved) {
+                        snapshot = saved;
+                        app.exit(0);
+                    });
+                });
+            return true;
+        }
+        return false;
+    });
+
+    auto built = std::move(builder).build(settings());
+    ASSERT_TRUE(built) << built.error();
+    RunningApp& running = **built;
+    const int code = running.run();
+    for (auto& worker : workers) worker.join();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(setup_saw_main);
+    EXPECT_TRUE(second_counter_dropped);
+    EXPECT_EQ(running.app().state<Counter>()->value, 5);
+    ASSERT_FALSE(report.contains("error")) << report.dump();
+    EXPECT_EQ(report["hasBridge"], true);
+    EXPECT_EQ(report["name"], "Bridge Test");
+    EXPECT_EQ(report["version"], "1.2.3");
+    EXPECT_EQ(report["echo"], (json{{"text", "hello"}, {"list", {1, 2}}}));
+    EXPECT_EQ(report["failValue"], (json{{"code", 7}, {"message", "refused"}}));
+    EXPECT_EQ(report["unknown"], "Command no_such_command not found");
+    EXPECT_EQ(report["acl"], "Command core:window|set_position not allowed by ACL");
+    EXPECT_EQ(report["grantedNotBuilt"], "Command core:window|title not found");
+    EXPECT_TRUE(report["badEventName"].is_string());
+    EXPECT_EQ(report["order"],
+              (json{"channel:1", "channel:2", "event:3", "channel:4", "answer:done"}));
+    EXPECT_TRUE(report["toggle"].is_null());
+    EXPECT_EQ(other_window_bridge, "undefined/undefined");
+    EXPECT_TRUE(snapshot) << snapshot.error();
+    EXPECT_GT(std::filesystem::file_size("bridge-test.png"), 1000U);
+
+    std::lock_guard lock(mutex_);
+    EXPECT_FALSE(served_on_main_thread_);
+    const std::set<std::string> uris(served_uris_.begin(), served_uris_.end());
+    EXPECT_TRUE(uris.contains("sondrel://localhost/index.html"));
+    EXPECT_TRUE(uris.contains("sondrel://localhost/app.js"));
+}
+
+TEST_F(WindowTest, WindowOperationsWorkFromAnyThreadAndExitGivesTheCode) {
+    std::optional<MonitorArea> monitor;
+    PhysicalSize outer;
+    std::string title_from_worker;
+    Status moved = Error{"not moved"};
+    std::thread worker;
+
+    AppBuilder builder;
+    builder.setup([&](App& app) -> Status {
+        auto main = app.window("main");
+        if (!main) return Error{"no main window"};
+        auto found = main->primary_monitor();
+        if (found) monitor = *found;
+        auto size = main->outer_size();
+        if (size) outer = *size;
+        moved = main->set_position(100, 50);
+        (void)main->unminimize();
+        (void)main->maximize();
+        (void)main->show();
+        (void)main->set_focus();
+        // A worker thread's window operations are carried out on the main
+        // thread while the loop runs.
+        worker = std::thread([&app, main] {
+            (void)main->set_title("Renamed");
+            auto title = main->title();
+            app.exit(title ? 7 : 8);
+            if (title) app.exit(9);  // only the first exit counts
+        });
+        return {};
+    });
+    auto built = std::move(builder).build(settings());
+    ASSERT_TRUE(built) << built.error();
+    const int code = (*built)->run();
+    worker.join();
+    EXPECT_EQ(code, 7);
+    ASSERT_TRUE(monitor.has_value());
+    EXPECT_EQ(monitor->x, 0);
+    EXPECT_EQ(monitor->y, 0);
+    EXPECT_EQ(monitor->width, 1920U);
+    EXPECT_EQ(monitor->height, 1080U);
+    EXPECT_GE(outer.width, 1000U);
+    EXPECT_GE(outer.height, 700U);
+    EXPECT_TRUE(moved) << moved.error();
+    auto title = (*built)->app().window("main")->title();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, "Renamed");
+}
+
+TEST_F(WindowTest, AFailingSetupHookEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AppBuilder builder;
+            builder.setup([](App&) -> Status { return Error{"the data directory is missing"}; });
+            auto built = std::move(builder).build(settings());
+            if (built) (*built)->run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "Failed to setup app: error encountered during setup hook: the data directory is missing");
+}
+
+TEST(NoDisplayTest, BuildingWithoutADisplayFails) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    AppBuilder builder;
+    auto built = std::move(builder).build(AppSettings{});
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().rfind("failed to initialize GTK", 0), 0U) << built.error();
+}
+
+}  // namespace
+}  // namespace sondrel::webview
