@@ -1,12 +1,10 @@
 #include "platform/webview/program_restart.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "text/os_error.hpp"
 
@@ -25,9 +23,17 @@ Result<std::string> installed_program_path() {
 }
 
 Result<std::vector<std::string>> current_arguments() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    if (!file) return Error{"cannot read /proc/self/cmdline"};
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error{os_error_text(errno)};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
     std::vector<std::string> arguments;
     std::string current;
     for (char c : text) {

@@ -1,0 +1,144 @@
+#include "app/src/lib/run_app.hpp"
+
+#include <glib.h>
+#include <pthread.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/src/lib/app_setup.hpp"
+#include "app/src/lib/asset_serving.hpp"
+#include "app/src/lib/invoke_handler.hpp"
+#include "app/src/lib/process_basics.hpp"
+#include "app/src/lib/update_state.hpp"
+#include "app/src/sondrel_auth/auth_state.hpp"
+#include "platform/webview/fatal_exit.hpp"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::size_t kStartupThreadStack = 8 * 1024 * 1024;
+
+struct ContextJob {
+    std::unique_ptr<AppContext> context;
+    std::string failure;
+};
+
+void* build_context_job(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = std::make_unique<AppContext>(build_context());
+    } catch (const std::exception& error) {
+        job->failure = error.what();
+    }
+    return nullptr;
+}
+
+webview::WindowOptions window_options(const WindowConfig& config) {
+    webview::WindowOptions options;
+    options.label = config.label;
+    options.title = config.title;
+    options.url = config.url;
+    options.inner_width = static_cast<int>(config.width);
+    options.inner_height = static_cast<int>(config.height);
+    if (config.min_width) options.min_width = static_cast<int>(*config.min_width);
+    if (config.min_height) options.min_height = static_cast<int>(*config.min_height);
+    options.resizable = config.resizable;
+    options.maximizable = config.maximizable;
+    options.minimizable = config.minimizable;
+    options.closable = config.closable;
+    options.fullscreen = config.fullscreen;
+    options.maximized = config.maximized;
+    options.visible = config.visible;
+    options.focused = config.focused;
+    options.decorations = config.decorations;
+    options.always_on_top = config.always_on_top;
+    options.skip_taskbar = config.skip_taskbar;
+#ifdef NDEBUG
+    options.developer_tools = config.devtools.value_or(false);
+#else
+    options.developer_tools = config.devtools.value_or(true);
+#endif
+    // Only the application's main window talks to the back end.
+    options.bridge = config.label == "main";
+    return options;
+}
+
+}  // namespace
+
+webview::AppBuilder assemble_app() {
+    webview::AppBuilder builder;
+    builder.manage(std::make_shared<UpdateState>());
+    builder.manage(std::make_shared<AuthState>());
+    builder.setup(app_setup);
+    builder.invoke_handler(invoke_handler);
+    return builder;
+}
+
+AppContext build_context_on_startup_thread() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ContextJob job;
+    pthread_t thread{};
+    const bool started = pthread_attr_setstacksize(&attributes, kStartupThreadStack) == 0 &&
+                         pthread_create(&thread, &attributes, build_context_job, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) webview::fatal_exit("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        webview::fatal_exit("failed to build the application context: " + job.failure);
+    }
+    return std::move(*job.context);
+}
+
+webview::AppSettings app_settings(const AppContext& context) {
+    webview::AppSettings settings;
+    settings.name = context.config.product_name;
+    settings.version = context.config.version;
+    for (const auto& window : context.config.windows) {
+        if (window.create_at_startup) settings.windows.push_back(window_options(window));
+    }
+    for (const auto& capability : context.config.capabilities) {
+        settings.capabilities.push_back(webview::Capability{
+            capability.identifier, capability.window_patterns, capability.allowed_operations});
+    }
+    const AssetMap* assets = context.assets;
+    settings.serve = [assets](const std::string& uri) -> std::optional<webview::SchemeResponse> {
+        if (assets == nullptr) return std::nullopt;
+        auto served = serve_asset_request(*assets, uri);
+        if (!served) return std::nullopt;
+        return webview::SchemeResponse{std::move(served->body), std::move(served->content_type)};
+    };
+    const RgbaIcon& icon = context.default_window_icon;
+    if (icon.width > 0 && icon.height > 0) {
+        settings.icon = webview::WindowIcon{static_cast<int>(icon.width),
+                                            static_cast<int>(icon.height), icon.rgba};
+    }
+    return settings;
+}
+
+void run_app() {
+    prepare_process_basics();
+
+    // The name the desktop shows for the process and its windows.
+    g_set_prgname("halvoria-sondrel");
+    g_set_application_name("Halvoria Sondrel");
+
+    webview::AppBuilder builder = assemble_app();
+    const AppContext context = build_context_on_startup_thread();
+
+    auto built = std::move(builder).build(app_settings(context));
+    if (!built) webview::fatal_exit("Halvoria Sondrel failed to start: " + built.error());
+    std::unique_ptr<webview::RunningApp> app = std::move(built).value();
+
+    const int code = app->run();
+    // Dropping the state tells the threads that hold it to stop (the links
+    // supervisor); the process then ends without destructors, which threads
+    // still finishing their work might otherwise run into.
+    app->release_state();
+    webview::quick_exit_process(code);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,127 @@
+// The application's own start-up path in a real window under Xvfb: the
+// states start-up registers, the real context with the embedded page, the
+// real setup hook and invoke handler. The page's name and version arrive
+// through the bridge, an unknown command and a built-in outside the grant
+// are refused with their texts, and an event reaches the page. The
+// snapshot is kept in the build directory (app-window.png).
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/src/lib/app_setup.hpp"
+#include "app/src/lib/run_app.hpp"
+#include "app/src/lib/update_state.hpp"
+#include "app/src/sondrel_auth/auth_state.hpp"
+#include "tests/support/xvfb_server.hpp"
+
+namespace sondrel {
+namespace {
+
+using nlohmann::json;
+
+// Runs `body` in the page again and again (every 100 ms) until `ready`
+// accepts its result, then hands the result on.
+void poll_page(std::shared_ptr<webview::Window> window, std::string body,
+               std::function<bool(const json&)> ready, std::function<void(json)> then) {
+    window->evaluate_script(body, [=](Result<json> result) {
+        if (result && ready(*result)) return then(*result);
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 100,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>([=] { poll_page(window, body, ready, then); }),
+            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    });
+}
+
+constexpr const char* kChecks = R"JS(
+const s = window.sondrel;
+const refusal = async (promise) => { try { await promise; return 'resolved'; } catch (e) { return e; } };
+const results = {};
+results.name = await s.invoke('core:app|name');
+results.version = await s.invoke('core:app|version');
+results.unknown = await refusal(s.invoke('no_such_command', {}));
+results.acl = await refusal(s.invoke('core:window|set_position', { x: 0, y: 0 }));
+window.__shellEvent = new Promise((resolve) => { s.listen('shell-check', (e) => resolve(e.payload)); });
+await s.invoke('core:app|name');
+return results;
+)JS";
+
+TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
+    testing::XvfbServer xvfb;
+    if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
+    testing::WindowTestEnvironment environment(xvfb.display());
+
+    json page_state;
+    json checks;
+    json event_payload;
+    Status snapshot = Error{"no snapshot taken"};
+    bool states_before_setup = false;
+
+    webview::AppBuilder builder = assemble_app();
+    // The real setup hook, followed by the test's drive of the page.
+    builder.setup([&](webview::App& app) -> Status {
+        states_before_setup = app.state<UpdateState>() && app.state<AuthState>();
+        Status status = app_setup(app);
+        if (!status) return status;
+        g_timeout_add_seconds(
+            90, [](gpointer data) -> gboolean {
+                static_cast<webview::App*>(data)->exit(3);
+                return G_SOURCE_REMOVE;
+            },
+            &app);
+        auto main = app.window("main");
+        // Wait for the page's own start: its version line is filled from
+        // the bridge ("version 0.4.8").
+        poll_page(
+            main,
+            "return { ready: document.readyState, bridge: typeof window.sondrel,"
+            " title: document.title, version: document.getElementById('app-version')?.textContent };",
+            [](const json& state) { return state.value("version", "") == "version 0.4.8"; },
+            [&, main](json state) {
+                page_state = state;
+                main->evaluate_script(kChecks, [&, main](Result<json> result) {
+                    checks = result ? *result : json{{"error", result.error()}};
+                    app.emit("shell-check", json{{"from", "back end"}});
+                    main->evaluate_script("return await window.__shellEvent;", [&, main](Result<json> got) {
+                        if (got) event_payload = *got;
+                        main->save_snapshot_png("app-window.png", [&](Status saved) {
+                            snapshot = saved;
+                            app.exit(0);
+                        });
+                    });
+                });
+            });
+        return {};
+    });
+
+    const AppContext context = build_context_on_startup_thread();
+    auto built = std::move(builder).build(app_settings(context));
+    ASSERT_TRUE(built) << built.error();
+    const int code = (*built)->run();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(states_before_setup);
+    EXPECT_EQ(page_state["ready"], "complete");
+    EXPECT_EQ(page_state["bridge"], "object");
+    EXPECT_EQ(page_state["title"], "Halvoria Sondrel");
+    EXPECT_EQ(checks["name"], "Halvoria Sondrel") << checks.dump();
+    EXPECT_EQ(checks["version"], "0.4.8");
+    EXPECT_EQ(checks["unknown"], "Command no_such_command not found");
+    EXPECT_EQ(checks["acl"], "Command core:window|set_position not allowed by ACL");
+    EXPECT_EQ(event_payload, (json{{"from", "back end"}}));
+    EXPECT_TRUE(snapshot) << snapshot.error();
+    EXPECT_GT(std::filesystem::file_size("app-window.png"), 1000U);
+
+    auto title = (*built)->app().window("main")->title();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, "Halvoria Sondrel");
+}
+
+}  // namespace
+}  // namespace sondrel

@@ -1,0 +1,122 @@
+// The installed program itself: without a display it fails to start with
+// its message and a non-zero status; under Xvfb it shows its window.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/xvfb_server.hpp"
+
+namespace sondrel {
+namespace {
+
+struct Started {
+    pid_t pid = -1;
+    int stderr_fd = -1;
+};
+
+// Starts the program with the current environment minus `unset`, its
+// standard error on a pipe.
+Started start_program(const std::vector<const char*>& unset) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const char* name : unset) unsetenv(name);
+        dup2(pipe_fds[1], STDERR_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        execl(SONDREL_APP_PROGRAM, SONDREL_APP_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    return Started{pid, pipe_fds[0]};
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+TEST(ProgramStartTest, WithoutADisplayItFailsToStart) {
+    Started program = start_program({"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_GT(program.pid, 0);
+    const std::string errors = read_all(program.stderr_fd);
+    int status = 0;
+    waitpid(program.pid, &status, 0);
+    EXPECT_EQ(errors.rfind("Halvoria Sondrel failed to start: ", 0), 0U) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+// True when a viewable top-level window has this title.
+bool window_shown(Display* display, const std::string& title) {
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            found = title == name;
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
+    testing::XvfbServer xvfb;
+    if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
+    testing::WindowTestEnvironment environment(xvfb.display());
+
+    Started program = start_program({});
+    ASSERT_GT(program.pid, 0);
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+
+    bool shown = false;
+    bool still_running = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+            still_running = false;
+            break;
+        }
+        shown = window_shown(display, "Halvoria Sondrel");
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(display);
+    if (still_running) {
+        kill(program.pid, SIGTERM);
+        waitpid(program.pid, nullptr, 0);
+    }
+    const std::string errors = read_all(program.stderr_fd);
+    EXPECT_TRUE(still_running) << errors;
+    EXPECT_TRUE(shown) << errors;
+}
+
+}  // namespace
+}  // namespace sondrel
