@@ -76,13 +76,16 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
             },
             &app);
         auto main = app.window("main");
-        // Wait for the page's own start: its version line is filled from
-        // the bridge ("version 0.4.8").
+        // Wait for the page's own start: loaded, and its version line filled
+        // from the bridge ("version 0.4.8").
         poll_page(
             main,
             "return { ready: document.readyState, bridge: typeof window.sondrel,"
             " title: document.title, version: document.getElementById('app-version')?.textContent };",
-            [](const json& state) { return state.value("version", "") == "version 0.4.8"; },
+            [](const json& state) {
+                return state.value("ready", "") == "complete" &&
+                       state.value("version", "") == "version 0.4.8";
+            },
             [&, main](json state) {
                 page_state = state;
                 main->evaluate_script(kChecks, [&, main](Result<json> result) {

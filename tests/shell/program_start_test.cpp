@@ -62,6 +62,10 @@ TEST(ProgramStartTest, WithoutADisplayItFailsToStart) {
     EXPECT_NE(WEXITSTATUS(status), 0);
 }
 
+// Windows come and go while the tree is read (WebKit makes helper windows);
+// a window that vanished in between is simply not the one looked for.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // True when a viewable top-level window has this title.
 bool window_shown(Display* display, const std::string& title) {
     Window root = DefaultRootWindow(display);
@@ -95,6 +99,7 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     ASSERT_GT(program.pid, 0);
     Display* display = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(display, nullptr);
+    XSetErrorHandler(ignore_x_error);
 
     bool shown = false;
     bool still_running = true;
