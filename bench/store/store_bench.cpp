@@ -59,7 +59,7 @@ const UtcTime kT0 = UtcTime{sys_days{2025y / 3 / 1}};
 void BM_UpsertTarget(benchmark::State& state) {
     BenchDir dir;
     const AisStore store = open_or_die(dir.file("ais.sqlite3"));
-    if (state.range(0) == 1) exec_or_die(store, "DROP INDEX idx_ais_targets_position_time");
+    if (state.range(0) == 1) exec_or_die(store, "DROP INDEX idx_ais_targets_position_hour");
     std::uint64_t sequence = 0;
     for (auto _ : state) {
         for (int i = 0; i < 10'000; ++i, ++sequence) {
@@ -130,7 +130,7 @@ void BM_LiveTargets(benchmark::State& state) {
                 "THEN strftime('%Y-%m-%dT%H:%M:%fZ', '" + format_store_time(now) + "', '-' || (i % 1700) || ' seconds') "
                 "ELSE strftime('%Y-%m-%dT%H:%M:%fZ', '" + format_store_time(now) + "', '-' || (2 + i % 9) || ' days') "
                 "END AS t FROM n)");
-    if (state.range(0) == 1) exec_or_die(store, "DROP INDEX idx_ais_targets_position_time");
+    if (state.range(0) == 1) exec_or_die(store, "DROP INDEX idx_ais_targets_position_hour");
     exec_or_die(store, "ANALYZE");
     const std::string cutoff = format_store_time(now - minutes{30});
     for (auto _ : state) {

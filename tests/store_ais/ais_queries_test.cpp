@@ -52,6 +52,19 @@ TEST_F(AisStoreTest, LiveTargetsCutoffIsInclusiveWhateverItsZone) {
     }
 }
 
+TEST_F(AisStoreTest, LiveTargetsCutoffInsideAnHour) {
+    const std::pair<std::uint32_t, const char*> positions[] = {
+        {1, "2025-01-01T09:59:59.999Z"}, {2, "2025-01-01T10:29:59.999Z"}, {3, "2025-01-01T10:30:00.000Z"},
+        {4, "2025-01-01T10:59:59.000Z"}, {5, "2025-01-01T11:00:01.000Z"}};
+    for (const auto& [mmsi, at] : positions) ASSERT_TRUE(upsert_target(store, position_report(mmsi, utc(at))).ok());
+    // A row whose position time is missing counts with its last-seen time.
+    exec("INSERT INTO ais_targets (mmsi, lat, lon, ship_class, last_seen_at, updated_at) "
+         "VALUES (6, 1, 2, 'class_b', '2025-01-01T10:45:00.000Z', '2025-01-01T10:45:00.000Z')");
+    auto live = live_targets(store, "2025-01-01T10:30:00Z", 10);
+    ASSERT_TRUE(live.ok()) << live.error();
+    EXPECT_EQ(mmsis_of(*live), (std::vector<std::uint32_t>{5, 4, 6, 3}));
+}
+
 TEST_F(AisStoreTest, LiveTargetsReadsEveryColumn) {
     TargetReport report = position_report(574110001, utc("2025-01-01T10:00:00Z"), 12.2, 109.22);
     report.name = "Tàu mình";

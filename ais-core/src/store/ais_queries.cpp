@@ -199,9 +199,13 @@ Result<std::vector<AisTarget>> live_targets(const AisStore& store, std::string_v
 
     auto guard = lock_ais_store(store);
     if (!guard) return std::move(guard).take_error();
+    // The hour condition is implied by the full one (a text at or after the
+    // cutoff has a 13-character prefix at or after the cutoff's), so it
+    // changes no answer; it lets the hour index narrow the scan.
     auto statement = guard->db().prepare_cached(target_query(
         "FROM ais_targets WHERE lat IS NOT NULL AND lon IS NOT NULL "
         "AND COALESCE(position_at, last_seen_at) >= ?1 "
+        "AND substr(COALESCE(position_at, last_seen_at), 1, 13) >= substr(?1, 1, 13) "
         "ORDER BY COALESCE(position_at, last_seen_at) DESC LIMIT ?2"));
     if (!statement) return std::move(statement).take_error();
     if (auto bound = statement->bind(1, *cutoff_text); !bound) return std::move(bound).take_error();

@@ -41,10 +41,12 @@ CREATE TABLE IF NOT EXISTS ais_track_samples (
 CREATE INDEX IF NOT EXISTS idx_ais_track_mmsi_time ON ais_track_samples(mmsi, sampled_at);
 CREATE INDEX IF NOT EXISTS idx_ais_track_time ON ais_track_samples(sampled_at);
 -- The live picture asks every 2 s for the vessels with the newest position
--- times; without this index that is a scan and sort of every vessel ever
--- seen. An extra index leaves the file readable by any build of the store.
-CREATE INDEX IF NOT EXISTS idx_ais_targets_position_time
-    ON ais_targets(COALESCE(position_at, last_seen_at));
+-- times; without an index that is a scan of every vessel ever seen. The
+-- index holds only the hour of the position time, so a vessel's entry moves
+-- once an hour rather than with every report, which would double the pages
+-- each report writes. An extra index leaves the file readable by any build.
+CREATE INDEX IF NOT EXISTS idx_ais_targets_position_hour
+    ON ais_targets(substr(COALESCE(position_at, last_seen_at), 1, 13));
 )sql";
 
 AisStore make_ais_store(std::string path, SqliteDb db) {
@@ -67,6 +69,12 @@ Result<AisStore> open_ais_store(const std::string& path) {
     // receiver (tens of thousands of vessels) keeps that poll off the disk.
     // Pages are only taken as the database uses them.
     (void)db->execute("PRAGMA cache_size = -32768");
+    // Under WAL with NORMAL sync the only fsyncs are those of checkpoints.
+    // Every report rewrites the same few pages, so a checkpoint every
+    // 10,000 WAL pages (about 40 MB) instead of every 1,000 writes hardly
+    // more pages but syncs a tenth as often; on a slow disk those syncs were
+    // half the time of every report.
+    (void)db->execute("PRAGMA wal_autocheckpoint = 10000");
     return make_ais_store(path, std::move(db).value());
 }
 
