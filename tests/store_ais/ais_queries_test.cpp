@@ -303,6 +303,12 @@ TEST_F(AisStoreTest, StoreOwnMmsiRepairsAnUnreadableSetting) {
     ASSERT_TRUE(store_own_mmsi(store, std::nullopt).ok());
     EXPECT_EQ(store_stats(store)->own_mmsi, std::nullopt);
     EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets WHERE mmsi = 111"), "1");
+
+    // A value that is not even a text.
+    exec("INSERT INTO app_settings (key, value) VALUES ('own_mmsi', x'3131')");
+    EXPECT_EQ(store_stats(store).error(), "Invalid column type Blob at index: 0, name: value");
+    ASSERT_TRUE(store_own_mmsi(store, 222).ok());
+    EXPECT_EQ(store_stats(store)->own_mmsi, 222u);
 }
 
 TEST_F(AisStoreTest, PurgeKeepsTheCutoffAndDeletesOlder) {

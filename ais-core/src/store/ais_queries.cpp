@@ -350,11 +350,13 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
     SqliteDb& db = guard->db();
 
     // A former value that cannot be read (the file was changed from outside)
-    // counts as none: refusing here would leave the store failing every
-    // upsert for good, with no way to put the setting right.
-    auto former = read_own_mmsi(db);
+    // counts as none and is replaced or deleted: refusing here would leave
+    // the store failing every upsert for good, with no way to put the
+    // setting right. A database error still stops the change.
+    auto former = read_own_mmsi_setting(db);
+    if (!former) return std::move(former).take_error();
     const std::uint64_t no_former = std::uint64_t{1} << 32;
-    const std::uint64_t former_mmsi = (former && *former) ? **former : no_former;
+    const std::uint64_t former_mmsi = former->mmsi ? *former->mmsi : no_former;
 
     if (!mmsi) return db.execute("DELETE FROM app_settings WHERE key = 'own_mmsi'");
 

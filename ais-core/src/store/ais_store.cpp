@@ -96,17 +96,28 @@ std::optional<std::uint32_t> parse_mmsi_text(std::string_view text) {
 
 }  // namespace
 
-Result<std::optional<std::uint32_t>> read_own_mmsi(SqliteDb& db) {
+Result<OwnMmsiSetting> read_own_mmsi_setting(SqliteDb& db) {
     auto statement = db.prepare_cached("SELECT value FROM app_settings WHERE key = 'own_mmsi'");
     if (!statement) return std::move(statement).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
-    if (!*row) return std::optional<std::uint32_t>{};
+    OwnMmsiSetting setting;
+    if (!*row) return setting;
     auto value = statement->column_text(0);
-    if (!value) return std::move(value).take_error();
-    const auto mmsi = parse_mmsi_text(*value);
-    if (!mmsi) return Error{"own MMSI setting is not a number: " + *value};
-    return std::optional<std::uint32_t>{*mmsi};
+    if (!value) {
+        setting.unreadable = value.error();  // not a text at all
+        return setting;
+    }
+    setting.mmsi = parse_mmsi_text(*value);
+    if (!setting.mmsi) setting.unreadable = "own MMSI setting is not a number: " + *value;
+    return setting;
+}
+
+Result<std::optional<std::uint32_t>> read_own_mmsi(SqliteDb& db) {
+    auto setting = read_own_mmsi_setting(db);
+    if (!setting) return std::move(setting).take_error();
+    if (setting->unreadable) return Error{*setting->unreadable};
+    return setting->mmsi;
 }
 
 }  // namespace sondrel

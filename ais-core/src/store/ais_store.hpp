@@ -51,4 +51,13 @@ Result<LockedDatabase::Guard> lock_ais_store(const AisStore& store);
 // caller holds the lock.
 Result<std::optional<std::uint32_t>> read_own_mmsi(SqliteDb& db);
 
+// The same row told apart in three: absent (both empty), a number, or a
+// stored value that is not one (`unreadable` holds the error text that
+// read_own_mmsi gives for it). Fails only on a database error.
+struct OwnMmsiSetting {
+    std::optional<std::uint32_t> mmsi;
+    std::optional<std::string> unreadable;
+};
+Result<OwnMmsiSetting> read_own_mmsi_setting(SqliteDb& db);
+
 }  // namespace sondrel
