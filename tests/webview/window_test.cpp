@@ -53,12 +53,26 @@ constexpr const char* kPageScript = R"JS(
   await new Promise((resolve) => setTimeout(resolve, 300));
   results.order = order;
   results.toggle = await s.invoke('core:window|toggle_maximize');
+  results.missing = await fetch('/nothing-here').then((r) => 'status ' + r.status, () => 'failed');
+  const big = new Uint8Array(await (await fetch('/big.bin')).arrayBuffer());
+  let sum = 0;
+  for (const byte of big) sum = (sum + byte) % 65521;
+  results.big = { length: big.length, sum };
   document.getElementById('status').textContent =
     'Bridge OK: ' + results.name + ' ' + results.version + ', echo ' + results.echo.text;
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100)));
   await s.invoke('report', results);
 })().catch((error) => window.sondrel.invoke('report', { error: String(error) }));
 )JS";
+
+// A body far larger than one read of WebKit's, to see it arrive whole.
+constexpr std::size_t kBigSize = 6 * 1024 * 1024 + 13;
+
+std::uint32_t expected_big_sum() {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kBigSize; ++i) sum = (sum + static_cast<std::uint8_t>(i * 7)) % 65521;
+    return sum;
+}
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -100,6 +114,11 @@ protected:
             }
             if (uri == "sondrel://localhost/app.js") {
                 return SchemeResponse{bytes_of(kPageScript), "text/javascript"};
+            }
+            if (uri == "sondrel://localhost/big.bin") {
+                std::vector<std::uint8_t> body(kBigSize);
+                for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+                return SchemeResponse{std::move(body), "application/octet-stream"};
             }
             if (uri == "sondrel://localhost/other.html") {
                 return SchemeResponse{bytes_of("<!doctype html><title>Other</title><p>other</p>"),
@@ -221,6 +240,8 @@ TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
     EXPECT_EQ(report["order"],
               (json{"channel:1", "channel:2", "event:3", "channel:4", "answer:done"}));
     EXPECT_TRUE(report["toggle"].is_null());
+    EXPECT_EQ(report["missing"], "failed") << "a request nothing answers fails";
+    EXPECT_EQ(report["big"], (json{{"length", kBigSize}, {"sum", expected_big_sum()}}));
     EXPECT_EQ(other_window_bridge, "undefined/undefined");
     EXPECT_TRUE(snapshot) << snapshot.error();
     EXPECT_GT(std::filesystem::file_size("bridge-test.png"), 1000U);
