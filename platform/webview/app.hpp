@@ -36,6 +36,11 @@ public:
     virtual const std::string& name() const = 0;
     virtual const std::string& version() const = 0;
 
+    // The application's own data folder: the user's data folder
+    // ($XDG_DATA_HOME, else ~/.local/share) joined with the application
+    // identifier. Not created here.
+    virtual Result<std::string> app_data_dir() const = 0;
+
     // The window with this label, or null.
     virtual std::shared_ptr<Window> window(std::string_view label) = 0;
     virtual Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) = 0;

@@ -48,6 +48,8 @@ struct WindowIcon {
 struct AppSettings {
     std::string name;
     std::string version;
+    // Reverse-domain identifier; names the application's data folder.
+    std::string identifier;
     // Created in this order when the event loop starts.
     std::vector<WindowOptions> windows;
     std::vector<Capability> capabilities;

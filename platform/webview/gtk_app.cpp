@@ -59,6 +59,13 @@ GtkApp::GtkApp(std::shared_ptr<ManagedState> state, SetupHook setup, InvokeHandl
       settings_(std::move(settings)),
       context_(context) {}
 
+Result<std::string> GtkApp::app_data_dir() const {
+    if (settings_.identifier.empty()) return Error{"the application has no identifier"};
+    const gchar* base = g_get_user_data_dir();
+    if (base == nullptr || base[0] != '/') return Error{"no data folder of the user is known"};
+    return std::string(base) + "/" + settings_.identifier;
+}
+
 std::shared_ptr<Window> GtkApp::window(std::string_view label) {
     std::lock_guard lock(windows_mutex_);
     const auto found = windows_.find(label);

@@ -24,6 +24,7 @@ public:
     ManagedState& managed_state() override { return *state_; }
     const std::string& name() const override { return settings_.name; }
     const std::string& version() const override { return settings_.version; }
+    Result<std::string> app_data_dir() const override;
     std::shared_ptr<Window> window(std::string_view label) override;
     Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
     void emit(std::string_view event, const nlohmann::json& payload) override;

@@ -61,7 +61,7 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
                                                            WindowHost& host,
                                                            const std::optional<WindowIcon>& icon) {
     if (options.label.empty()) return Error{"a window needs a label"};
-    std::shared_ptr<GtkAppWindow> self(new GtkAppWindow(options.label, host, options.bridge));
+    std::shared_ptr<GtkAppWindow> self(new GtkAppWindow(options.label, host, options.bridge, options.on_destroyed));
 
     self->window_ = GObjectRef<GtkWidget>::share(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto* window = GTK_WINDOW(self->window_.get());
@@ -149,6 +149,7 @@ void GtkAppWindow::on_destroy(GtkWidget* /*widget*/, gpointer data) {
     if (self->outbox_) self->outbox_->close();
     self->listeners_.clear();
     self->host_.window_destroyed(self->label_);
+    if (self->on_destroyed_) self->on_destroyed_();
 }
 
 void GtkAppWindow::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {

@@ -63,8 +63,9 @@ public:
     bool shows_app_page() const;
 
 private:
-    GtkAppWindow(std::string label, WindowHost& host, bool bridge)
-        : label_(std::move(label)), host_(host), bridge_(bridge) {}
+    GtkAppWindow(std::string label, WindowHost& host, bool bridge,
+                 std::function<void()> on_destroyed)
+        : label_(std::move(label)), host_(host), bridge_(bridge), on_destroyed_(std::move(on_destroyed)) {}
 
     // Runs `operation` on the main thread while the window exists.
     template <class F>
@@ -79,6 +80,7 @@ private:
     std::string label_;
     WindowHost& host_;
     bool bridge_ = false;
+    std::function<void()> on_destroyed_;
     bool destroyed_ = false;  // main thread only
     GObjectRef<GtkWidget> window_;
     GObjectRef<GtkWidget> view_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ struct WindowOptions {
     bool developer_tools = false;
     // Whether the page gets the bridge (window.sondrel) and events.
     bool bridge = false;
+    // Called on the main thread once the window has been destroyed (closed
+    // by the user or by close()).
+    std::function<void()> on_destroyed;
 };
 
 }  // namespace sondrel::webview

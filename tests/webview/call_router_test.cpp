@@ -43,6 +43,7 @@ public:
     ManagedState& managed_state() override { return state_; }
     const std::string& name() const override { return name_; }
     const std::string& version() const override { return version_; }
+    Result<std::string> app_data_dir() const override { return Error{"none"}; }
     std::shared_ptr<Window> window(std::string_view label) override {
         return label == "main" ? main : nullptr;
     }

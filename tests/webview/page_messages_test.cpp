@@ -2,6 +2,12 @@
 // the ordered outbox, responders, channels and the delivery script.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/webview/bridge_script.hpp"
@@ -157,6 +163,37 @@ TEST(ProgramRestartTest, FindsThisProgramAndItsArguments) {
     ASSERT_TRUE(arguments) << arguments.error();
     ASSERT_FALSE(arguments->empty());
     EXPECT_TRUE((*arguments)[0].ends_with("webview_core_tests"));
+}
+
+// The restarted instance runs this same test again (same program, same
+// arguments); the marker in its environment tells it to report instead.
+TEST(ProgramRestartTest, StartsTheInstalledProgramAgainWithTheSameArguments) {
+    auto arguments = current_arguments();
+    ASSERT_TRUE(arguments) << arguments.error();
+    std::string joined;
+    for (const auto& argument : *arguments) joined += argument + "\n";
+
+    if (const char* marker = std::getenv("SONDREL_RESTART_TEST_MARKER")) {
+        std::ofstream(std::string(marker) + ".tmp") << joined;
+        std::filesystem::rename(std::string(marker) + ".tmp", marker);
+        return;
+    }
+    const std::string marker = std::filesystem::temp_directory_path() /
+                               ("sondrel-restart-" + std::to_string(getpid()));
+    setenv("SONDREL_RESTART_TEST_MARKER", marker.c_str(), 1);
+    const Status started = start_program_again();
+    unsetenv("SONDREL_RESTART_TEST_MARKER");
+    ASSERT_TRUE(started) << started.error();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    std::ifstream file(marker);
+    const std::string reported((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(marker);
+    EXPECT_EQ(reported, joined);
 }
 
 }  // namespace

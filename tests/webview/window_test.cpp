@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -89,6 +90,7 @@ protected:
         AppSettings settings;
         settings.name = "Bridge Test";
         settings.version = "1.2.3";
+        settings.identifier = "org.example.bridge-test";
         WindowOptions main;
         main.label = "main";
         main.title = "Bridge Test";
@@ -259,6 +261,9 @@ TEST_F(WindowTest, WindowOperationsWorkFromAnyThreadAndExitGivesTheCode) {
     std::string title_from_worker;
     Status moved = Error{"not moved"};
     std::thread worker;
+    std::atomic<bool> other_destroyed{false};
+    bool other_gone = false;
+    Result<std::string> data_dir = Error{"not asked"};
 
     AppBuilder builder;
     builder.setup([&](App& app) -> Status {
@@ -273,11 +278,25 @@ TEST_F(WindowTest, WindowOperationsWorkFromAnyThreadAndExitGivesTheCode) {
         (void)main->maximize();
         (void)main->show();
         (void)main->set_focus();
+        data_dir = app.app_data_dir();
+        WindowOptions other;
+        other.label = "other";
+        other.title = "Other";
+        other.url = "other.html";
+        other.on_destroyed = [&] { other_destroyed = true; };
+        auto created = app.create_window(other);
+        if (!created) return std::move(created).take_error();
+        if (app.create_window(other)) return Error{"a second window 'other' was made"};
         // A worker thread's window operations are carried out on the main
         // thread while the loop runs.
-        worker = std::thread([&app, main] {
+        worker = std::thread([&app, &other_gone, main] {
             (void)main->set_title("Renamed");
             auto title = main->title();
+            (void)app.window("other")->close();
+            for (int i = 0; i < 500 && app.window("other"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            other_gone = app.window("other") == nullptr;
             app.exit(title ? 7 : 8);
             if (title) app.exit(9);  // only the first exit counts
         });
@@ -288,6 +307,10 @@ TEST_F(WindowTest, WindowOperationsWorkFromAnyThreadAndExitGivesTheCode) {
     const int code = (*built)->run();
     worker.join();
     EXPECT_EQ(code, 7);
+    EXPECT_TRUE(other_gone);
+    EXPECT_TRUE(other_destroyed);
+    ASSERT_TRUE(data_dir) << data_dir.error();
+    EXPECT_EQ(*data_dir, environment_->home() + "/data/org.example.bridge-test");
     ASSERT_TRUE(monitor.has_value());
     EXPECT_EQ(monitor->x, 0);
     EXPECT_EQ(monitor->y, 0);

@@ -97,6 +97,7 @@ webview::AppSettings app_settings(const AppContext& context) {
     webview::AppSettings settings;
     settings.name = context.config.product_name;
     settings.version = context.config.version;
+    settings.identifier = context.config.identifier;
     for (const auto& window : context.config.windows) {
         if (window.create_at_startup) settings.windows.push_back(window_options(window));
     }
