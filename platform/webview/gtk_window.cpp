@@ -61,7 +61,17 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
                                                            WindowHost& host,
                                                            const std::optional<WindowIcon>& icon) {
     if (options.label.empty()) return Error{"a window needs a label"};
-    std::shared_ptr<GtkAppWindow> self(new GtkAppWindow(options.label, host, options.bridge, options.on_destroyed));
+    // A command may hold the last reference on a worker thread; the GTK
+    // objects are released on the main thread all the same.
+    std::shared_ptr<GtkAppWindow> self(
+        new GtkAppWindow(options.label, host, options.bridge, options.on_destroyed),
+        [](GtkAppWindow* window) {
+            if (on_main_thread()) {
+                delete window;
+            } else {
+                post_to_main_thread([window] { delete window; });
+            }
+        });
 
     self->window_ = GObjectRef<GtkWidget>::share(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto* window = GTK_WINDOW(self->window_.get());
