@@ -22,16 +22,33 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
 void apply_window_settings(GtkWindow* window, const WindowOptions& options) {
     gtk_window_set_title(window, options.title.c_str());
     gtk_window_set_default_size(window, options.inner_width, options.inner_height);
+    GdkGeometry hints{};
+    int hint_mask = 0;
     if (options.min_width || options.min_height) {
-        GdkGeometry hints{};
         hints.min_width = options.min_width.value_or(0);
         hints.min_height = options.min_height.value_or(0);
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        hint_mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (options.max_width || options.max_height) {
+        hints.max_width = options.max_width.value_or(G_MAXINT);
+        hints.max_height = options.max_height.value_or(G_MAXINT);
+        hint_mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (hint_mask != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
+    }
+    if (options.center) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    } else if (options.x && options.y) {
+        gtk_window_move(window, *options.x, *options.y);
     }
     gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
     gtk_window_set_deletable(window, options.closable ? TRUE : FALSE);
     gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
     gtk_window_set_keep_above(window, options.always_on_top ? TRUE : FALSE);
+    gtk_window_set_keep_below(window, options.always_on_bottom ? TRUE : FALSE);
+    if (options.visible_on_all_workspaces) gtk_window_stick(window);
+    gtk_window_set_accept_focus(window, options.focusable ? TRUE : FALSE);
     gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar ? TRUE : FALSE);
     gtk_window_set_focus_on_map(window, options.focused ? TRUE : FALSE);
     // The window manager decides what its buttons offer; a window that may
@@ -105,11 +122,16 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
     auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_enable_developer_extras(settings.get(), options.developer_tools ? TRUE : FALSE);
+    if (options.user_agent) webkit_settings_set_user_agent(settings.get(), options.user_agent->c_str());
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", self->content_manager_.get(),
                                               "settings", settings.get(), nullptr));
     self->view_ = GObjectRef<GtkWidget>::share(view);
     gtk_container_add(GTK_CONTAINER(window), view);
+    GdkRGBA background{};
+    if (options.background_color && gdk_rgba_parse(&background, options.background_color->c_str())) {
+        webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &background);
+    }
 
     g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());

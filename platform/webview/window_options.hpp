@@ -19,6 +19,12 @@ struct WindowOptions {
     int inner_height = 600;
     std::optional<int> min_width;
     std::optional<int> min_height;
+    std::optional<int> max_width;
+    std::optional<int> max_height;
+    // Where the window manager should put it; unset: its own choice.
+    std::optional<int> x;
+    std::optional<int> y;
+    bool center = false;
     bool resizable = true;
     bool maximizable = true;
     bool minimizable = true;
@@ -27,10 +33,17 @@ struct WindowOptions {
     bool maximized = false;
     bool visible = true;
     bool focused = true;
+    bool focusable = true;
     bool decorations = true;
     bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool visible_on_all_workspaces = false;
     bool skip_taskbar = false;
     bool developer_tools = false;
+    // Unset: the engine's own.
+    std::optional<std::string> user_agent;
+    // A CSS colour drawn before the page paints; unset: the engine's white.
+    std::optional<std::string> background_color;
     // Whether the page gets the bridge (window.sondrel) and events.
     bool bridge = false;
     // Called on the main thread once the window has been destroyed (closed

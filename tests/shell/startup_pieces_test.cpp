@@ -109,6 +109,16 @@ TEST(AppSettingsTest, TheMainWindowAndTheGrantComeFromTheContext) {
     EXPECT_EQ(main.inner_height, 900);
     EXPECT_EQ(main.min_width, 1100);
     EXPECT_EQ(main.min_height, 720);
+    EXPECT_FALSE(main.max_width);
+    EXPECT_FALSE(main.x);
+    EXPECT_FALSE(main.center) << "the setup hook centres it";
+    EXPECT_TRUE(main.resizable);
+    EXPECT_TRUE(main.closable);
+    EXPECT_TRUE(main.decorations);
+    EXPECT_TRUE(main.focusable);
+    EXPECT_FALSE(main.always_on_top);
+    EXPECT_FALSE(main.fullscreen);
+    EXPECT_FALSE(main.user_agent);
     EXPECT_TRUE(main.bridge);
     EXPECT_TRUE(main.visible);
     EXPECT_FALSE(main.maximized);

@@ -45,6 +45,11 @@ webview::WindowOptions window_options(const WindowConfig& config) {
     options.inner_height = static_cast<int>(config.height);
     if (config.min_width) options.min_width = static_cast<int>(*config.min_width);
     if (config.min_height) options.min_height = static_cast<int>(*config.min_height);
+    if (config.max_width) options.max_width = static_cast<int>(*config.max_width);
+    if (config.max_height) options.max_height = static_cast<int>(*config.max_height);
+    if (config.x) options.x = static_cast<int>(*config.x);
+    if (config.y) options.y = static_cast<int>(*config.y);
+    options.center = config.center;
     options.resizable = config.resizable;
     options.maximizable = config.maximizable;
     options.minimizable = config.minimizable;
@@ -53,9 +58,14 @@ webview::WindowOptions window_options(const WindowConfig& config) {
     options.maximized = config.maximized;
     options.visible = config.visible;
     options.focused = config.focused;
+    options.focusable = config.focusable;
     options.decorations = config.decorations;
     options.always_on_top = config.always_on_top;
+    options.always_on_bottom = config.always_on_bottom;
+    options.visible_on_all_workspaces = config.visible_on_all_workspaces;
     options.skip_taskbar = config.skip_taskbar;
+    options.user_agent = config.user_agent;
+    options.background_color = config.background_color;
 #ifdef NDEBUG
     options.developer_tools = config.devtools.value_or(false);
 #else
