@@ -166,9 +166,8 @@ bool GtkAppWindow::shows_app_page() const {
 
 void GtkAppWindow::flush_outbox() {
     if (destroyed_ || !outbox_) return;
-    auto messages = outbox_->take();
-    if (messages.empty()) return;
-    const std::string script = delivery_script(messages);
+    const std::string script = outbox_->take_script();
+    if (script.empty()) return;
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_.get()), script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -8,22 +8,26 @@ namespace sondrel::webview {
 PageOutbox::PageOutbox(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 bool PageOutbox::post(std::uint64_t page, nlohmann::json message) {
+    std::string text = message_text(message);
     bool was_empty = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_ || page != page_) return false;
         was_empty = queue_.empty();
-        queue_.push_back(std::move(message));
+        queue_.push_back(std::move(text));
     }
     if (was_empty && wake_) wake_();
     return true;
 }
 
-std::vector<nlohmann::json> PageOutbox::take() {
-    std::lock_guard lock(mutex_);
-    std::vector<nlohmann::json> taken;
-    taken.swap(queue_);
-    return taken;
+std::string PageOutbox::take_script() {
+    std::vector<std::string> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(queue_);
+    }
+    if (taken.empty()) return {};
+    return delivery_script(taken);
 }
 
 std::uint64_t PageOutbox::current_page() const {
@@ -48,12 +52,22 @@ bool PageOutbox::closed() const {
     return closed_;
 }
 
-std::string delivery_script(const std::vector<nlohmann::json>& messages) {
-    // Text that is not valid UTF-8 (a command may pass on bytes it did not
-    // check) is replaced rather than failing the whole batch.
-    const std::string batch = nlohmann::json(messages).dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return "window.__sondrelBridge&&window.__sondrelBridge.deliver(" + batch + ");";
+std::string message_text(const nlohmann::json& message) {
+    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string delivery_script(const std::vector<std::string>& message_texts) {
+    std::size_t size = kDeliveryPrefix.size() + kDeliverySuffix.size() + message_texts.size();
+    for (const auto& text : message_texts) size += text.size();
+    std::string script;
+    script.reserve(size);
+    script += kDeliveryPrefix;
+    for (std::size_t i = 0; i < message_texts.size(); ++i) {
+        if (i != 0) script += ',';
+        script += message_texts[i];
+    }
+    script += kDeliverySuffix;
+    return script;
 }
 
 }  // namespace sondrel::webview

@@ -2,7 +2,9 @@
 // events, channel messages) goes through that window's outbox, from any
 // thread. The outbox keeps one queue in sending order and hands it to the
 // main thread in one piece, so the page receives the messages in the order
-// they were sent whatever thread produced them.
+// they were sent whatever thread produced them. Messages are turned into
+// text by the thread that sends them, so a large answer of a worker costs
+// the main thread nothing but passing it on.
 //
 // A message belongs to the page that made the call: once the window loads
 // another document (or closes), messages for the old page are dropped
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,8 +32,9 @@ public:
     // is no longer the window's document or the window is closed.
     bool post(std::uint64_t page, nlohmann::json message);
 
-    // The queued messages, oldest first; the queue is left empty.
-    std::vector<nlohmann::json> take();
+    // The script that hands the queued messages, oldest first, to the
+    // page's bridge; empty when nothing is queued. The queue is left empty.
+    std::string take_script();
 
     std::uint64_t current_page() const;
     // A new document starts: queued messages of the old one are dropped.
@@ -41,12 +46,22 @@ public:
 private:
     std::function<void()> wake_;
     mutable std::mutex mutex_;
-    std::vector<nlohmann::json> queue_;
+    std::vector<std::string> queue_;
     std::uint64_t page_ = 1;
     bool closed_ = false;
 };
 
-// The script that hands `messages` to the page's bridge in one call.
-std::string delivery_script(const std::vector<nlohmann::json>& messages);
+// One message as JSON text. Text that is not valid UTF-8 (a command may
+// pass on bytes it did not check) is replaced rather than failing.
+std::string message_text(const nlohmann::json& message);
+
+// The script that hands messages (as message_text) to the page's bridge.
+std::string delivery_script(const std::vector<std::string>& message_texts);
+
+// The start and end of every delivery script, around the messages
+// separated by commas.
+inline constexpr std::string_view kDeliveryPrefix =
+    "window.__sondrelBridge&&window.__sondrelBridge.deliver([";
+inline constexpr std::string_view kDeliverySuffix = "]);";
 
 }  // namespace sondrel::webview

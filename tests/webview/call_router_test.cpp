@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "tests/webview/delivered_messages.hpp"
 #include "platform/webview/call_router.hpp"
 
 namespace sondrel::webview {
@@ -70,7 +71,7 @@ protected:
         const PageConnection page{outbox_, outbox_->current_page()};
         const CallRoute route{app_, capabilities_, handler_, listeners_};
         route_page_call(PageCall{++last_id_, command, std::move(payload)}, window, page, route);
-        auto messages = outbox_->take();
+        auto messages = delivered_messages(*outbox_);
         if (messages.size() != 1) return json{{"messages", messages}};
         return messages.front();
     }

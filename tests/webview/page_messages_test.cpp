@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/webview/delivered_messages.hpp"
 #include "platform/webview/bridge_script.hpp"
 #include "platform/webview/event_listeners.hpp"
 #include "platform/webview/invocation.hpp"
@@ -51,18 +52,18 @@ TEST(PageOutboxTest, KeepsOrderWakesOnceAndDropsMessagesOfAnOldPage) {
     EXPECT_TRUE(outbox.post(page, 1));
     EXPECT_TRUE(outbox.post(page, 2));
     EXPECT_EQ(wakes, 1);
-    EXPECT_EQ(outbox.take(), (std::vector<json>{1, 2}));
+    EXPECT_EQ(delivered_messages(outbox), (std::vector<json>{1, 2}));
     EXPECT_TRUE(outbox.post(page, 3));
     EXPECT_EQ(wakes, 2);
 
     const auto next = outbox.begin_page();
     EXPECT_NE(next, page);
-    EXPECT_TRUE(outbox.take().empty()) << "queued messages of the old page are dropped";
+    EXPECT_TRUE(delivered_messages(outbox).empty()) << "queued messages of the old page are dropped";
     EXPECT_FALSE(outbox.post(page, 4));
     EXPECT_TRUE(outbox.post(next, 5));
     outbox.close();
     EXPECT_FALSE(outbox.post(next, 6));
-    EXPECT_TRUE(outbox.take().empty());
+    EXPECT_TRUE(delivered_messages(outbox).empty());
 }
 
 TEST(PageOutboxTest, MessagesFromManyThreadsKeepEachThreadsOrder) {
@@ -76,7 +77,7 @@ TEST(PageOutboxTest, MessagesFromManyThreadsKeepEachThreadsOrder) {
     }
     for (auto& thread : threads) thread.join();
     std::vector<int> last(4, -1);
-    for (const auto& message : outbox.take()) {
+    for (const auto& message : delivered_messages(outbox)) {
         const int t = message["t"];
         const int i = message["i"];
         EXPECT_EQ(i, last[static_cast<std::size_t>(t)] + 1);
@@ -96,7 +97,7 @@ TEST(ResponderTest, TheFirstAnswerWinsAndADroppedCallIsRejected) {
         EXPECT_TRUE(responder.answered());
     }
     { Responder forgotten(page, 12, "update_check"); }
-    const auto messages = outbox->take();
+    const auto messages = delivered_messages(*outbox);
     ASSERT_EQ(messages.size(), 2U);
     EXPECT_EQ(messages[0], (json{{"kind", "answer"}, {"id", 11}, {"ok", true}, {"value", json::array()}}));
     EXPECT_EQ(messages[1]["id"], 12);
@@ -110,7 +111,7 @@ TEST(ChannelTest, ReadsTheChannelReferenceAndSendsToItsPage) {
     auto channel = Channel::from_json(json{{kChannelKey, 42}}, page);
     ASSERT_TRUE(channel);
     EXPECT_TRUE(channel->send(json{{"event", "finished"}}));
-    EXPECT_EQ(outbox->take(), (std::vector<json>{json{
+    EXPECT_EQ(delivered_messages(*outbox), (std::vector<json>{json{
                                   {"kind", "channel"}, {"id", 42}, {"message", {{"event", "finished"}}}}}));
     outbox->begin_page();
     EXPECT_FALSE(channel->send(1)) << "the page that made the channel has gone";
@@ -122,11 +123,16 @@ TEST(ChannelTest, ReadsTheChannelReferenceAndSendsToItsPage) {
 }
 
 TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
-    const std::string script = delivery_script({json{{"kind", "event"}, {"payload", "a\u2028b"}},
-                                                json{{"kind", "answer"}, {"value", "\xff"}}});
+    PageOutbox outbox([] {});
+    EXPECT_EQ(outbox.take_script(), "") << "nothing queued, nothing to run";
+    outbox.post(outbox.current_page(), json{{"kind", "event"}, {"payload", "a\u2028b"}});
+    outbox.post(outbox.current_page(), json{{"kind", "answer"}, {"value", "\xff"}});
+    const std::string script = outbox.take_script();
     EXPECT_EQ(script.rfind("window.__sondrelBridge&&window.__sondrelBridge.deliver([", 0), 0U);
-    EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos) << "invalid UTF-8 is replaced";
     EXPECT_TRUE(script.ends_with("]);"));
+    EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos) << "invalid UTF-8 is replaced";
+    EXPECT_EQ(delivery_script({"1", "{}", "\"x\""}),
+              "window.__sondrelBridge&&window.__sondrelBridge.deliver([1,{},\"x\"]);");
 }
 
 TEST(EventListenersTest, ListensByNameUntilRemovedOrCleared) {
@@ -191,7 +197,8 @@ TEST(ProgramRestartTest, StartsTheInstalledProgramAgainWithTheSameArguments) {
     }
     ASSERT_TRUE(std::filesystem::exists(marker));
     std::ifstream file(marker);
-    const std::string reported((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string reported;
+    for (std::string line; std::getline(file, line);) reported += line + "\n";
     std::filesystem::remove(marker);
     EXPECT_EQ(reported, joined);
 }
