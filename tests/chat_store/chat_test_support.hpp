@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.hpp"
+
 #include "store/chat_store.hpp"
 #include "store/sqlite_statement.hpp"
 
@@ -17,18 +19,12 @@ namespace sondrel {
 class ChatStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sondrel-chat-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        path_ = folder_ / "assistant.sqlite3";
+        path_ = folder_.path() / "assistant.sqlite3";
         auto store = ChatStore::open(path_.string(), [this] { return now_; });
         ASSERT_TRUE(store.ok()) << store.error();
         store_.emplace(std::move(store).value());
     }
-    void TearDown() override {
-        store_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { store_.reset(); }
 
     const ChatStore& store() const { return *store_; }
     void advance(std::chrono::milliseconds step) { now_ += step; }
@@ -57,7 +53,7 @@ protected:
         ASSERT_TRUE(done.ok()) << done.error();
     }
 
-    std::filesystem::path folder_;
+    sondrel::testing::TempDir folder_;
     std::filesystem::path path_;
     UtcTime now_ = UtcTime(std::chrono::sys_days(std::chrono::year(2026) / 5 / 4)) +
                    std::chrono::hours(6) + std::chrono::milliseconds(250);

@@ -23,29 +23,13 @@
 #include "links/link_thread.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_store.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sondrel::links::testing {
 
 using namespace std::chrono_literals;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sondrel-links-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using sondrel::testing::TempDir;
 
 inline AisStore open_test_store(const TempDir& dir) {
     auto store = open_ais_store((dir.path() / "ais.sqlite3").string());

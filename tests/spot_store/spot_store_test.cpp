@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.hpp"
+
 #include "store/spot_commands.hpp"
 #include "store/sqlite_statement.hpp"
 
@@ -19,18 +21,12 @@ using namespace std::chrono_literals;
 class SpotStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sondrel-spots-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        path_ = folder_ / "fishing.sqlite3";
+        path_ = folder_.path() / "fishing.sqlite3";
         auto store = SpotStore::open(path_.string(), [this] { return now_; });
         ASSERT_TRUE(store.ok()) << store.error();
         store_.emplace(std::move(store).value());
     }
-    void TearDown() override {
-        store_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { store_.reset(); }
 
     const SpotStore& store() const { return *store_; }
     void advance(std::chrono::milliseconds step) { now_ += step; }
@@ -57,7 +53,7 @@ protected:
         return input;
     }
 
-    std::filesystem::path folder_;
+    sondrel::testing::TempDir folder_;
     std::filesystem::path path_;
     UtcTime now_ = UtcTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)) + 8h + 15min +
                    30s + 123456us;

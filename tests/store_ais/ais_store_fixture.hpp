@@ -5,7 +5,7 @@
 #include "nmea/target_report.hpp"
 #include "store/ais_store.hpp"
 #include "store/sqlite_statement.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "time/store_time.hpp"
 
 #include <gtest/gtest.h>

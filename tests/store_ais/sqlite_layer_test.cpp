@@ -2,7 +2,7 @@
 #include "store/sqlite_statement.hpp"
 #include "store/sqlite_transaction.hpp"
 #include "store/store_lock.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

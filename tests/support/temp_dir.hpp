@@ -1,5 +1,5 @@
 // A fresh directory under the system's temporary folder, removed with its
-// contents when the test ends: the stores are tested on real files.
+// contents when the test ends: stores and links are tested on real files.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +12,7 @@ namespace sondrel::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sondrel-store-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "sondrel-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
