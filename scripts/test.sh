@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 if [ "${SONDREL_SKIP_INSTALL:-}" != 1 ]; then scripts/install-deps.sh; fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDREL_GUI=ON -DSONDREL_TESTS=ON -DSONDREL_BENCH=ON
 cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONDREL_SANITIZE=ON -DSONDREL_GUI=OFF
 cmake --build build-asan -j "$jobs"
