@@ -146,6 +146,28 @@ TEST_F(AisStoreTest, SampleTimeIsCutToTheMillisecondButTheRuleUsesFullPrecision)
               "2025-03-01T08:00:00.000Z 2025-03-01T08:01:00.000Z");
 }
 
+TEST_F(AisStoreTest, SampleTimesCenturiesApartStillFollowTheRule) {
+    // More than 292 years apart, the difference in nanoseconds does not fit
+    // 64 bits; such a latest sample time (a damaged file, a clock far off)
+    // must still give the rule's answer: a report long after or long before
+    // gets its sample.
+    struct Case {
+        const char* stored;
+        const char* reported;
+    };
+    std::uint32_t mmsi = 300;
+    for (const Case& c : {Case{"1700-01-01T00:00:00.000Z", "2025-03-01T08:00:00Z"},
+                          Case{"2250-01-01T00:00:00.000Z", "1900-01-01T00:00:00Z"}}) {
+        ++mmsi;
+        exec("INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon) VALUES (" + std::to_string(mmsi) +
+             ", '" + c.stored + "', 1, 2)");
+        auto sampled = upsert_target(store, position_report(mmsi, utc(c.reported)));
+        ASSERT_TRUE(sampled.ok()) << sampled.error();
+        EXPECT_TRUE(*sampled) << c.stored << " then " << c.reported;
+        EXPECT_EQ(samples_of(mmsi), 2);
+    }
+}
+
 TEST_F(AisStoreTest, SampleCarriesTheReportsOwnCourseAndSpeed) {
     ASSERT_TRUE(*upsert_target(store, position_report(kVessel, kT0)));
     TargetReport later = position_report(kVessel, kT0 + minutes{2}, 12.6, 109.3);

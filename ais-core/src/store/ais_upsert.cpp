@@ -136,10 +136,15 @@ Result<bool> add_track_sample(SqliteDb& db, const TargetReport& report, const st
         if (!latest_time) return std::move(latest_time).take_error();
         // Whole seconds cut toward zero, so -0.5 s counts as 0 (no sample)
         // while a report 1 s or more older than the latest sample (a link
-        // catching up, a clock put right) still gets its point.
-        const auto whole_seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(report.last_seen_at - *latest_time).count();
-        if (whole_seconds < 60 && whole_seconds > -1) return false;
+        // catching up, a clock put right) still gets its point. Times more
+        // than 292 years apart (a damaged file) overflow the nanosecond
+        // difference; they are a sample either way.
+        std::int64_t difference_ns = 0;
+        if (!__builtin_sub_overflow(report.last_seen_at.time_since_epoch().count(),
+                                    latest_time->time_since_epoch().count(), &difference_ns)) {
+            const std::int64_t whole_seconds = difference_ns / 1'000'000'000;  // cut toward zero
+            if (whole_seconds < 60 && whole_seconds > -1) return false;
+        }
     }
     if (auto inserted = insert_sample(db, report, received_text); !inserted) return std::move(inserted).take_error();
     return true;
