@@ -1,5 +1,11 @@
 #include "platform/webview/bridge_script.hpp"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
 namespace sondrel::webview {
 
 namespace {
@@ -17,6 +23,7 @@ constexpr std::string_view kScript = R"JS((function () {
   const port = window.webkit && window.webkit.messageHandlers &&
     window.webkit.messageHandlers.sondrel;
   if (!port) return;
+  const callKey = '@CALL_KEY@';
 
   let lastId = Math.floor(Math.random() * 0x100000000) * 0x1000;
   const nextId = () => ++lastId;
@@ -38,7 +45,7 @@ constexpr std::string_view kScript = R"JS((function () {
       const id = nextId();
       pendingCalls.set(id, { resolve, reject });
       try {
-        port.postMessage(JSON.stringify({ id, cmd: command, args }));
+        port.postMessage(callKey + JSON.stringify({ id, cmd: command, args }));
       } catch (error) {
         pendingCalls.delete(id);
         reject(String(error));
@@ -109,6 +116,37 @@ constexpr std::string_view kScript = R"JS((function () {
 
 }  // namespace
 
-std::string_view bridge_script() { return kScript; }
+constexpr std::string_view kKeyPlaceholder = "@CALL_KEY@";
+
+std::string new_call_key() {
+    std::uint8_t bytes[16];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        // Without the system's random source no key can be trusted.
+        if (got <= 0) std::abort();
+        filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (std::uint8_t byte : bytes) {
+        key += kHex[byte >> 4];
+        key += kHex[byte & 0x0f];
+    }
+    return key;
+}
+
+std::string bridge_script(std::string_view call_key) {
+    std::string script(kScript);
+    script.replace(script.find(kKeyPlaceholder), kKeyPlaceholder.size(), call_key);
+    return script;
+}
+
+std::optional<std::string_view> call_text_with_key(std::string_view posted,
+                                                   std::string_view call_key) {
+    if (call_key.empty() || !posted.starts_with(call_key)) return std::nullopt;
+    return posted.substr(call_key.size());
+}
 
 }  // namespace sondrel::webview

@@ -6,6 +6,8 @@
 // and receives the back end's messages through window.__sondrelBridge.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace sondrel::webview {
@@ -14,6 +16,18 @@ namespace sondrel::webview {
 // (window.webkit.messageHandlers.sondrel).
 inline constexpr const char* kMessageHandlerName = "sondrel";
 
-std::string_view bridge_script();
+// Every frame of a view can post to its message handler, also a frame of
+// another origin inside the page. So each window's bridge puts a key of its
+// own before every call it posts; the key lives only inside the bridge
+// script of the window's top document, where other frames cannot read it.
+std::string new_call_key();
+
+// The bridge script for a window whose calls carry `call_key`.
+std::string bridge_script(std::string_view call_key);
+
+// The call text of a posted message that starts with `call_key`; nothing
+// for a message without it (posted by some other frame).
+std::optional<std::string_view> call_text_with_key(std::string_view posted,
+                                                   std::string_view call_key);
 
 }  // namespace sondrel::webview

@@ -58,9 +58,9 @@ void apply_window_settings(GtkWindow* window, const WindowOptions& options) {
     }
 }
 
-WebKitUserContentManager* content_manager_with_bridge() {
+WebKitUserContentManager* content_manager_with_bridge(const std::string& call_key) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    const std::string source(bridge_script());
+    const std::string source = bridge_script(call_key);
     // Only documents of the application's own origin get the bridge.
     const gchar* const allow_list[] = {"sondrel://localhost/*", nullptr};
     WebKitUserScript* script = webkit_user_script_new(
@@ -100,7 +100,9 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
     }
 
     if (options.bridge) {
-        self->content_manager_ = GObjectRef<WebKitUserContentManager>::adopt(content_manager_with_bridge());
+        self->call_key_ = new_call_key();
+        self->content_manager_ =
+            GObjectRef<WebKitUserContentManager>::adopt(content_manager_with_bridge(self->call_key_));
         std::weak_ptr<GtkAppWindow> weak = self;
         self->outbox_ = std::make_shared<PageOutbox>([weak] {
             post_to_main_thread([weak] {
@@ -199,9 +201,13 @@ void GtkAppWindow::on_script_message(WebKitUserContentManager* /*manager*/,
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (value == nullptr || !jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
-    const std::string message(text != nullptr ? text : "");
+    const std::string posted(text != nullptr ? text : "");
     g_free(text);
-    self->host_.page_called(*self, message);
+    // Only the bridge of the top document knows the key; a frame of the
+    // page that posts on its own is not the application's page.
+    const auto call = call_text_with_key(posted, self->call_key_);
+    if (!call) return;
+    self->host_.page_called(*self, std::string(*call));
 }
 
 template <class F>

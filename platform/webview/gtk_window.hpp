@@ -86,6 +86,8 @@ private:
     GObjectRef<GtkWidget> view_;
     GObjectRef<WebKitUserContentManager> content_manager_;
     std::shared_ptr<PageOutbox> outbox_;
+    // Put by the bridge before every call it posts (see bridge_script.hpp).
+    std::string call_key_;
     EventListeners listeners_;
 };
 

@@ -154,11 +154,25 @@ TEST(EventListenersTest, ListensByNameUntilRemovedOrCleared) {
 }
 
 TEST(BridgeScriptTest, DefinesTheApiThePageUses) {
-    const std::string_view script = bridge_script();
+    const std::string script = bridge_script("0123abcd");
     for (const char* needle : {"invoke", "listen", "Channel", "core:event|listen",
-                               "core:event|unlisten", "__sondrelChannelId", "__sondrelBridge"}) {
+                               "core:event|unlisten", "__sondrelChannelId", "__sondrelBridge",
+                               "'0123abcd'"}) {
         EXPECT_NE(script.find(needle), std::string_view::npos) << needle;
     }
+    EXPECT_EQ(script.find("@CALL_KEY@"), std::string::npos);
+}
+
+TEST(BridgeScriptTest, OnlyCallsCarryingTheWindowsKeyAreTaken) {
+    const std::string key = new_call_key();
+    EXPECT_EQ(key.size(), 32U);
+    EXPECT_NE(key, new_call_key());
+    const std::string call = R"({"id":1,"cmd":"spots_list","args":{}})";
+    EXPECT_EQ(call_text_with_key(key + call, key), std::optional<std::string_view>(call));
+    EXPECT_FALSE(call_text_with_key(call, key));
+    EXPECT_FALSE(call_text_with_key(new_call_key() + call, key));
+    EXPECT_FALSE(call_text_with_key(key.substr(0, 31), key));
+    EXPECT_FALSE(call_text_with_key(call, ""));
 }
 
 TEST(ProgramRestartTest, FindsThisProgramAndItsArguments) {

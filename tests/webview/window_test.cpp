@@ -324,6 +324,75 @@ TEST_F(WindowTest, WindowOperationsWorkFromAnyThreadAndExitGivesTheCode) {
     EXPECT_EQ(*title, "Renamed");
 }
 
+// A frame of another origin inside the page (an embedded map or a payment
+// form, say) shares the view and can reach its message handler; its posts
+// must not become calls of the application's commands.
+constexpr const char* kFramedPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Framed</title></head><body>
+<script>
+window.addEventListener('message', (event) => {
+  window.sondrel.invoke('report', { frame: String(event.data) });
+});
+</script>
+<iframe sandbox="allow-scripts" srcdoc="<script>
+let said = 'no handler';
+try {
+  const port = window.webkit && window.webkit.messageHandlers &&
+    window.webkit.messageHandlers.sondrel;
+  if (port) {
+    port.postMessage(JSON.stringify({ id: 1, cmd: 'from_frame', args: {} }));
+    said = 'posted';
+  }
+} catch (error) { said = 'error ' + error; }
+parent.postMessage(said, '*');
+</script>"></iframe>
+</body></html>)HTML";
+
+TEST_F(WindowTest, CallsPostedByAFrameInsideThePageAreNotCalls) {
+    std::vector<std::string> commands;
+    json report;
+    AppBuilder builder;
+    builder.setup([](App& app) -> Status {
+        g_timeout_add_seconds(
+            60, [](gpointer data) -> gboolean {
+                static_cast<App*>(data)->exit(3);
+                return G_SOURCE_REMOVE;
+            },
+            &app);
+        return {};
+    });
+    builder.invoke_handler([&](Invocation& call) -> bool {
+        commands.push_back(call.command);
+        if (call.command == "report") {
+            report = call.payload;
+            call.responder.resolve(nullptr);
+            // Whatever the frame posted has been handled by now; wait a
+            // little all the same before ending.
+            g_timeout_add(
+                300, [](gpointer data) -> gboolean {
+                    static_cast<App*>(data)->exit(0);
+                    return G_SOURCE_REMOVE;
+                },
+                call.app);
+            return true;
+        }
+        call.responder.resolve("answered");
+        return true;
+    });
+    AppSettings framed = settings();
+    SchemeHandler serve = framed.serve;
+    framed.serve = [serve](const std::string& uri) -> std::optional<SchemeResponse> {
+        if (uri == "sondrel://localhost/framed.html") return SchemeResponse{bytes_of(kFramedPage), "text/html"};
+        return serve(uri);
+    };
+    framed.windows.front().url = "framed.html";
+    auto built = std::move(builder).build(std::move(framed));
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ((*built)->run(), 0);
+    ASSERT_EQ(report["frame"], "posted") << "the frame never reached the handler: " << report.dump();
+    EXPECT_EQ(commands, std::vector<std::string>{"report"});
+}
+
 TEST_F(WindowTest, AFailingSetupHookEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
