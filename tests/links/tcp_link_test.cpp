@@ -137,6 +137,31 @@ TEST(TcpLink, RefusedConnectionIsRetriedWithGrowingDelays) {
     EXPECT_LE(watcher.waits[3], 900ms);
 }
 
+TEST(TcpLink, ServerThatNeverAnswersTheHandshakeTimesOut) {
+    // A listener whose only queue place is taken drops further handshakes,
+    // so the link's connect attempt runs into its time-out.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = testing::loopback_address(0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const auto port = ntohs(address.sin_port);
+
+    auto timings = testing::short_timings();
+    timings.tcp_connect_timeout = 200ms;
+    timings.retry_delays = {30s};
+    RunningLink link(timings);
+    link.start(LinkSpec::tcp("127.0.0.1", port));
+    ASSERT_TRUE(link.wait_for_state(LinkState::Retrying));
+    EXPECT_EQ(link.status().last_error, "Hết thời gian kết nối tới " + endpoint_of(port));
+    link.stop();
+    ::close(queued);
+    ::close(listener);
+}
+
 TEST(TcpLink, SilentServerIsDroppedAndConnectedAgain) {
     TestServer server([&](int fd) { TestServer::read_for(fd, 3s); });
     RunningLink link;
@@ -235,6 +260,28 @@ TEST(TcpLink, HandedOffConnectionIsReadWithoutConnectingAgain) {
     // No watch command on a handed-off gpsd connection: the probe sent it.
     EXPECT_EQ(server.received()[0], "");
     EXPECT_EQ(link.status().state, LinkState::Stopped);
+}
+
+TEST(TcpLink, GpsdLinkSendsTheWatchOnEveryConnectionAfterAHandOff) {
+    // The hand-off's connection gets no watch (the probe sent it); once it is
+    // lost, every connection the link makes itself is a fresh one and asks
+    // gpsd for NMEA again.
+    TestServer* server_ref = nullptr;
+    TestServer server([&](int fd) { server_ref->record(TestServer::read_for(fd, 300ms)); });
+    server_ref = &server;
+    auto address = resolve_first_address("127.0.0.1", server.port());
+    ASSERT_TRUE(std::holds_alternative<SocketAddress>(address));
+    auto connected = connect_with_timeout(std::get<SocketAddress>(address), 1s);
+    ASSERT_TRUE(std::holds_alternative<TcpConnection>(connected));
+
+    RunningLink link;
+    link.start(LinkSpec::gpsd("127.0.0.1", server.port()),
+               Handoff(testing::rmc_fix + "\r\n", std::move(std::get<TcpConnection>(connected))));
+    ASSERT_TRUE(testing::wait_until([&] { return server.received().size() >= 3; }));
+    link.stop();
+    const auto received = server.received();
+    EXPECT_EQ(received[0], "");
+    for (std::size_t i = 1; i < received.size(); ++i) EXPECT_EQ(received[i], gpsd_watch_command) << i;
 }
 
 TEST(TcpLink, UnusedHandoffIsClosedWhenTheLinkStops) {
