@@ -335,8 +335,8 @@ TEST(TcpConnect, ErrorTexts) {
         {{NetErrorKind::NotFound, "no address"}, "nowhere.example", "Không tìm thấy máy nowhere.example"},
         {{NetErrorKind::Refused, "x"}, "::1", "[::1]:10110 từ chối kết nối (chưa bật máy chủ NMEA?)"},
         {{NetErrorKind::TimedOut, "x"}, "10.0.0.9", "Hết thời gian kết nối tới 10.0.0.9:10110"},
-        {{NetErrorKind::Other, "failed to lookup address information: Name or service not known"}, "bad.host",
-         "Không kết nối được bad.host:10110: failed to lookup address information: Name or service not known"},
+        {{NetErrorKind::Other, "Name or service not known"}, "bad.host",
+         "Không kết nối được bad.host:10110: Name or service not known"},
     };
     for (const auto& [error, host, text] : cases) EXPECT_EQ(connect_error_text(host, 10110, error), text);
     EXPECT_EQ(net_error_from_errno(ECONNREFUSED).kind, NetErrorKind::Refused);

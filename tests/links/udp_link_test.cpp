@@ -155,6 +155,7 @@ TEST(UdpLink, ShutdownEndsTheThreadDuringARetryWait) {
 
 TEST(UdpLink, OpenErrorTexts) {
     EXPECT_EQ(udp_open_error_text(80, EACCES), "Không có quyền mở cổng UDP 80");
+    EXPECT_EQ(udp_open_error_text(80, EPERM), "Không có quyền mở cổng UDP 80");
     EXPECT_EQ(udp_open_error_text(10110, EINVAL),
               "Không mở được cổng UDP 10110: Invalid argument (os error 22)");
 }

@@ -65,8 +65,8 @@ std::variant<SocketAddress, NetError> resolve_first_address(const std::string& h
     const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &list.head);
     if (status != 0) {
         if (status == EAI_SYSTEM) return net_error_from_errno(errno);
-        return NetError{NetErrorKind::Other,
-                        std::string("failed to lookup address information: ") + gai_strerror(status)};
+        // The resolver's own text, as the user's system words it.
+        return NetError{NetErrorKind::Other, gai_strerror(status)};
     }
     std::vector<const addrinfo*> addresses;
     for (const addrinfo* entry = list.head; entry; entry = entry->ai_next) {

@@ -45,7 +45,8 @@ bool is_passing_receive_error(int error_number) {
 
 std::string udp_open_error_text(std::uint16_t port, int error_number) {
     const std::string port_text = std::to_string(port);
-    if (error_number == EACCES) return "Không có quyền mở cổng UDP " + port_text;
+    // Both errors the system gives for "not allowed" read as a permission refusal.
+    if (error_number == EACCES || error_number == EPERM) return "Không có quyền mở cổng UDP " + port_text;
     if (error_number == EADDRINUSE) {
         return "Cổng UDP " + port_text +
                " đang bị một ứng dụng khác chiếm riêng (không cho dùng chung). Hãy tắt ứng dụng đó hoặc "
