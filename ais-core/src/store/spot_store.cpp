@@ -77,30 +77,10 @@ Result<FishingSpot> read_spot_row(const SqliteStatement& row) {
     return spot;
 }
 
-// The values a creation stores, every one already cleaned and checked.
-struct CleanSpot {
-    std::string name;
-    double lat = 0;
-    double lon = 0;
-    std::optional<std::string> note;
-    std::vector<std::string> species;
-    std::optional<double> depth_m;
-    std::optional<std::uint8_t> rating;
-    std::string source;
-};
-
-// The checks of a creation, in the order name, coordinates, depth, rating.
-Result<CleanSpot> clean_new_spot(const SpotInput& input) {
-    CleanSpot spot;
-    auto name = clean_spot_name(input.name.value_or(""));
-    if (!name) return std::move(name).take_error();
-    spot.name = std::move(name).value();
-    if (!input.lat || !input.lon) return Error{"Thiếu tọa độ ngư trường (lat, lon)"};
-    if (auto position = check_spot_coordinates(*input.lat, *input.lon); !position) {
-        return std::move(position).take_error();
-    }
-    spot.lat = *input.lat;
-    spot.lon = *input.lon;
+// The fields that creation and update treat alike, after name and
+// coordinates: note and species are cleaned, depth and rating checked (in
+// that order). Absent fields leave the spot as it is.
+Status apply_spot_details(FishingSpot& spot, const SpotInput& input) {
     if (input.note) spot.note = clean_spot_note(*input.note);
     if (input.species) spot.species = clean_spot_species(*input.species);
     if (input.depth_m) {
@@ -113,6 +93,23 @@ Result<CleanSpot> clean_new_spot(const SpotInput& input) {
         if (!rating) return std::move(rating).take_error();
         spot.rating = *rating;
     }
+    return {};
+}
+
+// The checks of a creation, in the order name, coordinates, depth, rating.
+// The result has no id or times yet.
+Result<FishingSpot> clean_new_spot(const SpotInput& input) {
+    FishingSpot spot;
+    auto name = clean_spot_name(input.name.value_or(""));
+    if (!name) return std::move(name).take_error();
+    spot.name = std::move(name).value();
+    if (!input.lat || !input.lon) return Error{"Thiếu tọa độ ngư trường (lat, lon)"};
+    if (auto position = check_spot_coordinates(*input.lat, *input.lon); !position) {
+        return std::move(position).take_error();
+    }
+    spot.lat = *input.lat;
+    spot.lon = *input.lon;
+    if (auto details = apply_spot_details(spot, input); !details) return std::move(details).take_error();
     spot.source = clean_spot_source(input.source);
     return spot;
 }
@@ -132,19 +129,7 @@ Status merge_spot_change(FishingSpot& spot, const SpotInput& input) {
         spot.lat = lat;
         spot.lon = lon;
     }
-    if (input.note) spot.note = clean_spot_note(*input.note);
-    if (input.species) spot.species = clean_spot_species(*input.species);
-    if (input.depth_m) {
-        auto depth = check_spot_depth(*input.depth_m);
-        if (!depth) return std::move(depth).take_error();
-        spot.depth_m = *depth;
-    }
-    if (input.rating) {
-        auto rating = check_spot_rating(*input.rating);
-        if (!rating) return std::move(rating).take_error();
-        spot.rating = *rating;
-    }
-    return {};
+    return apply_spot_details(spot, input);
 }
 
 Result<std::int64_t> count_spots(SqliteDb& db) {
