@@ -57,7 +57,7 @@ public:
 
     LinkKind kind() const { return static_cast<LinkKind>(endpoint_.index()); }
 
-    // The endpoint of the given kind; null when the spec is of another kind.
+    // The endpoint of the given kind; null when this LinkSpec is of another kind.
     const UdpEndpoint* as_udp() const { return std::get_if<0>(&endpoint_); }
     const TcpEndpoint* as_tcp() const { return std::get_if<1>(&endpoint_); }
     const SerialEndpoint* as_serial() const { return std::get_if<2>(&endpoint_); }
