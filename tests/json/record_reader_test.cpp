@@ -139,8 +139,12 @@ TEST(RecordReader, ArrayFormTakesValuesInFieldOrder) {
 
 TEST(RecordReader, ShortArraysAreAcceptedDownToTheRequiredLength) {
     constexpr std::string_view fields[] = {"id", "kind", "enabled", "host", "port", "path", "baud", "label"};
-    const RecordShape source{"ManualSource", fields, 2};
+    // The id may be left out (it has a default), the kind may not: any array
+    // shorter than two values is refused at the kind, the second value.
+    const RecordShape source{"ManualSource", fields, 2, 1};
     EXPECT_EQ(read_record(parse_ok(R"(["a"])"), source, kInMemory).error(),
+              "invalid length 1, expected struct ManualSource with 8 elements");
+    EXPECT_EQ(read_record(parse_ok("[]"), source, kInMemory).error(),
               "invalid length 1, expected struct ManualSource with 8 elements");
     auto two = read_record(parse_ok(R"(["a","udp"])"), source, kInMemory);
     ASSERT_TRUE(two.ok());

@@ -1,5 +1,6 @@
 #include "json/record_reader.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "json/json_parser.hpp"
@@ -183,7 +184,7 @@ Result<RecordFields> read_record(const Value& value, const RecordShape& shape,
     if (value.is_array()) {
         const auto& items = value.items();
         if (items.size() < shape.min_array_length) {
-            return invalid_length(items.size(),
+            return invalid_length(std::max(items.size(), shape.leading_fields_with_default),
                                   "struct " + std::string(shape.name) + " with " +
                                       std::to_string(shape.fields.size()) + " elements",
                                   value.end(), context);

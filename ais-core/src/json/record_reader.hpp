@@ -99,10 +99,15 @@ auto read_list(const Value& value, const ReadContext& context, Read read)
 // "struct SpotInput"), its JSON keys in field order, and how many leading
 // values its array form must hold at least (the remaining fields of the
 // array form may be left out; more values than fields are refused).
+// Leading fields that have a default may be left out of a short array too:
+// such an array is refused at the first field it lacks that has none, so an
+// empty array for a record whose first field defaults and whose second is
+// required is "invalid length 1", not 0.
 struct RecordShape {
     std::string_view name;
     std::span<const std::string_view> fields;
     std::size_t min_array_length = 0;
+    std::size_t leading_fields_with_default = 0;
 };
 
 // The values of one record, found by field index (the order of the shape).
