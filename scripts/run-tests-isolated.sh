@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs inside the private network namespace made by scripts/test.sh.
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
 ip link set lo up
 
@@ -9,10 +9,41 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
+passed=0
+failed=0
+log=$(mktemp)
+
+# run_ctest TREE: runs one tree's tests and adds its counts to the totals.
+run_ctest() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  local summary
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    status=1
+    return
+  fi
+  local tree_failed tree_total
+  tree_failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+  tree_total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+  passed=$((passed + tree_total - tree_failed))
+  failed=$((failed + tree_failed))
+}
+
 echo "== tests (release build)"
-ctest --test-dir build -j "$jobs" --output-on-failure || status=1
+run_ctest build
 echo "== tests (AddressSanitizer and UBSan)"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure || status=1
+run_ctest build-asan
 echo "== fuzzing"
-tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}" || status=1
+if tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
+rm -f "$log"
+
+echo
+# One closing line for every tree and the fuzzing (each fuzz run counts as one).
+echo "total: $passed passed, $failed failed"
 exit $status
