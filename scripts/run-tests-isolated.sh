@@ -44,6 +44,6 @@ fi
 rm -f "$log"
 
 echo
-# One closing line for every tree and the fuzzing (each fuzz run counts as one).
+# One closing line for both trees and the fuzzing (which counts as one test).
 echo "total: $passed passed, $failed failed"
 exit $status
