@@ -13,6 +13,8 @@
 #include "store/chat_commands.hpp"
 #include "store/chat_store.hpp"
 
+#include "tests/support/temp_dir.hpp"
+
 namespace sondrel {
 namespace {
 
@@ -22,18 +24,12 @@ constexpr int kMessagesEach = 50;
 class ChatHistory {
 public:
     ChatHistory() {
-        char pattern[] = "/tmp/sondrel-chat-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder_ = pattern;
-        auto store = ChatStore::open((folder_ / "assistant.sqlite3").string());
+        auto store = ChatStore::open(folder_.file("assistant.sqlite3"));
         if (!store) std::abort();
         store_.emplace(std::move(store).value());
         fill();
     }
-    ~ChatHistory() {
-        store_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    ~ChatHistory() { store_.reset(); }
     const ChatStore& store() const { return *store_; }
 
 private:
@@ -61,7 +57,7 @@ COMMIT;
         if (!db->db().execute_batch(script)) std::abort();
     }
 
-    std::filesystem::path folder_;
+    sondrel::testing::TempDir folder_;
     std::optional<ChatStore> store_;
 };
 

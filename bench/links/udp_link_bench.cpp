@@ -25,6 +25,8 @@
 #include "links/link_thread.hpp"
 #include "nmea/ais_decoder.hpp"
 #include "store/ais_store.hpp"
+#include "tests/support/loopback.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -56,31 +58,18 @@ double cpu_seconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-std::uint16_t free_udp_port() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 void BM_UdpLinkDatagramToStore(benchmark::State& state) {
     const auto sentences = ais_sentences();
     const auto reports_per_pass = reports_in(sentences);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("sondrel-links-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto store = open_ais_store((dir / "ais.sqlite3").string());
+    const sondrel::testing::TempDir dir;
+    auto store = open_ais_store(dir.file("ais.sqlite3"));
     if (!store.ok()) {
         state.SkipWithError(store.error().c_str());
         return;
     }
     auto options = std::make_shared<LinksOptions>(store.value());
-    const auto port = free_udp_port();
+    const auto port = sondrel::testing::free_port(SOCK_DGRAM);
     const auto spec = LinkSpec::udp(port);
     auto handle = std::make_shared<LinkHandle>(link_id(spec), "bench", LinkOrigin::Auto, true, LinkKind::Udp,
                                                endpoint_text(spec));
@@ -93,10 +82,7 @@ void BM_UdpLinkDatagramToStore(benchmark::State& state) {
     while (handle->snapshot().state != LinkState::Listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
+    const sockaddr_in to = sondrel::testing::loopback_address(port);
     constexpr std::uint64_t max_in_flight = 128;
 
     auto counted = [&] { return handle->lock_status()->sentences; };
@@ -127,8 +113,6 @@ void BM_UdpLinkDatagramToStore(benchmark::State& state) {
     auto joined = std::move(thread).value();
     joined.join();
     ::close(sender);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_UdpLinkDatagramToStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 

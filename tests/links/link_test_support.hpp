@@ -23,6 +23,7 @@
 #include "links/link_thread.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_store.hpp"
+#include "tests/support/loopback.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace sondrel::links::testing {
@@ -107,26 +108,8 @@ private:
     ThreadHandle thread_;
 };
 
-// A port of the given socket type that was free a moment ago on loopback.
-inline std::uint16_t free_port(int type) {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-inline sockaddr_in loopback_address(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
+using sondrel::testing::free_port;
+using sondrel::testing::loopback_address;
 
 // Sentences from the shared sample logs.
 inline const std::string vdm_position = "!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A";

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace sondrel::testing {
@@ -67,11 +68,17 @@ private:
 class WindowTestEnvironment {
 public:
     explicit WindowTestEnvironment(const std::string& display) {
-        char pattern[] = "/tmp/sondrel-window-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        // Under TMPDIR, which then points inside this folder: a death test's
+        // child process, which runs the test again and ends without running
+        // destructors, makes its folder inside ours, and ours goes with it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "sondrel-window-test-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
         if (made != nullptr) home_ = made;
         std::filesystem::create_directories(home_ + "/runtime");
         std::filesystem::permissions(home_ + "/runtime", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(home_ + "/tmp");
+        if (const char* previous = getenv("TMPDIR")) previous_tmpdir_ = previous;
+        setenv("TMPDIR", (home_ + "/tmp").c_str(), 1);
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("GDK_BACKEND", "x11", 1);
@@ -84,6 +91,11 @@ public:
         setenv("NO_AT_BRIDGE", "1", 1);
     }
     ~WindowTestEnvironment() {
+        if (previous_tmpdir_) {
+            setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         std::error_code ignored;
         if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
     }
@@ -94,6 +106,7 @@ public:
 
 private:
     std::string home_;
+    std::optional<std::string> previous_tmpdir_;
 };
 
 }  // namespace sondrel::testing
