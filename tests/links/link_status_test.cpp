@@ -39,7 +39,11 @@ TEST(RetryDelays, Sequences) {
     delays.next_delay();
     delays.reset();
     EXPECT_EQ(delays.next_delay(), 1s);
-    EXPECT_EQ(delays.last_delay(), 5s);
+    EXPECT_EQ(delays.give_up_delay(), 5s);
+    // An empty list retries after 1 s but gives up for 30 s.
+    RetryDelays empty({});
+    EXPECT_EQ(empty.next_delay(), 1s);
+    EXPECT_EQ(empty.give_up_delay(), 30s);
 }
 
 TEST(LinkHandle, NewHandleState) {

@@ -8,9 +8,11 @@ namespace sondrel::links {
 namespace {
 // How often a waiting link looks at its flags.
 constexpr std::chrono::milliseconds flag_check_interval{100};
+constexpr std::chrono::milliseconds empty_list_give_up_delay{30'000};
 }  // namespace
 
-RetryDelays::RetryDelays(std::vector<std::chrono::milliseconds> delays) : delays_(std::move(delays)) {
+RetryDelays::RetryDelays(std::vector<std::chrono::milliseconds> delays)
+    : delays_(std::move(delays)), give_up_delay_(delays_.empty() ? empty_list_give_up_delay : delays_.back()) {
     if (delays_.empty()) delays_.push_back(std::chrono::seconds(1));
 }
 

@@ -18,18 +18,24 @@ namespace sondrel::links {
 
 class RetryDelays {
 public:
-    // An empty list becomes the single delay of 1 s.
+    // An empty list becomes the single delay of 1 s (the give-up delay of an
+    // empty list is 30 s, see below).
     explicit RetryDelays(std::vector<std::chrono::milliseconds> delays);
 
     // The delay at min(index, length - 1); advances the index.
     std::chrono::milliseconds next_delay();
-    // The last delay of the list, which repeats for ever.
-    std::chrono::milliseconds last_delay() const { return delays_.back(); }
+    // How long a manual serial link waits after no baud rate carried NMEA:
+    // the last delay of the configured list, 30 s when that list is empty. It
+    // is the longest wait the user configured, not the quick 1 s that stands
+    // in for an empty list, since probing again at once would only find the
+    // same garbage.
+    std::chrono::milliseconds give_up_delay() const { return give_up_delay_; }
     // Back to the first delay: the link worked before it was lost.
     void reset() { index_ = 0; }
 
 private:
     std::vector<std::chrono::milliseconds> delays_;
+    std::chrono::milliseconds give_up_delay_;
     std::size_t index_ = 0;
 };
 
