@@ -14,11 +14,10 @@
 #include "links/link_handle.hpp"
 #include "links/link_options.hpp"
 #include "links/link_spec.hpp"
+#include "links/serial_ports.hpp"
 #include "links/thread_handle.hpp"
 
 namespace sondrel::links {
-
-class SerialPorts;  // the serial port access of the serial links
 
 struct LinkThreadStart {
     LinkSpec spec;
