@@ -7,6 +7,8 @@ ip link set lo up
 jobs=${SONDREL_JOBS:-2}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A data race ends the test that shows it, with ThreadSanitizer's exit code.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 status=0
 passed=0
@@ -34,6 +36,8 @@ echo "== tests (release build)"
 run_ctest build
 echo "== tests (AddressSanitizer and UBSan)"
 run_ctest build-asan
+echo "== tests (ThreadSanitizer)"
+run_ctest build-tsan
 echo "== fuzzing"
 if tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}"; then
   passed=$((passed + 1))
@@ -44,6 +48,6 @@ fi
 rm -f "$log"
 
 echo
-# One closing line for both trees and the fuzzing (which counts as one test).
+# One closing line for the three test trees and the fuzzing (which counts as one test).
 echo "total: $passed passed, $failed failed"
 exit $status
