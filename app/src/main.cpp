@@ -1,5 +1,5 @@
 // Halvoria Sondrel: the desktop application for the crews and owners of
 // fishing vessels. Everything starts in run_app().
-#include "app/src/lib/run_app.hpp"
+#include "shell/run_app.hpp"
 
 int main() { sondrel::run_app(); }

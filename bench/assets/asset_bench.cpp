@@ -4,8 +4,8 @@
 // file of the page (a font of about 700 KB).
 #include <benchmark/benchmark.h>
 
-#include "app/src/lib/asset_map.hpp"
-#include "app/src/lib/asset_serving.hpp"
+#include "lib/asset_map.hpp"
+#include "lib/asset_serving.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "store/chat_commands.hpp"
+#include "lib/commands/chat_commands.hpp"
 #include "store/chat_store.hpp"
 
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel {
 namespace {

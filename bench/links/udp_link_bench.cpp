@@ -25,8 +25,8 @@
 #include "links/link_thread.hpp"
 #include "nmea/ais_decoder.hpp"
 #include "store/ais_store.hpp"
-#include "tests/support/loopback.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "support/loopback.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ using namespace sondrel::links;
 
 std::vector<std::string> ais_sentences() {
     std::vector<std::string> sentences;
-    std::ifstream log(std::string(SONDREL_TEST_DATA) + "/nmea/ais-nmea.log");
+    std::ifstream log(std::string(SONDREL_FIXTURES) + "/nmea/ais-nmea.log");
     for (std::string line; std::getline(log, line);) {
         if (line.rfind("!AIVDM", 0) == 0) sentences.push_back(line);
     }

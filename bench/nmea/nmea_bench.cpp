@@ -4,7 +4,7 @@
 //
 // The corpus is the file named by SONDREL_BENCH_NMEA when set (so that the
 // same file can be timed with another decoder), else the AIS sentences of the
-// shared receiver logs repeated to about 100,000 sentences, else a few real
+// receiver logs in tests/fixtures/nmea repeated to about 100,000 sentences, else a few real
 // sentences built in.
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,7 @@ std::vector<std::string> ais_sentences_of(const std::string& text) {
 
 std::string build_corpus() {
     if (const char* path = std::getenv("SONDREL_BENCH_NMEA")) return read_file(path);
-    const std::string logs = std::string(SONDREL_TEST_DATA) + "/nmea/";
+    const std::string logs = std::string(SONDREL_FIXTURES) + "/nmea/";
     auto sentences = ais_sentences_of(read_file(logs + "ais-nmea.log"));
     if (sentences.empty()) sentences.assign(std::begin(built_in_sentences), std::end(built_in_sentences));
     std::string corpus;

@@ -8,7 +8,7 @@
 #include <future>
 #include <latch>
 
-#include "platform/runtime/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 
 namespace {
 

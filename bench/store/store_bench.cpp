@@ -5,7 +5,7 @@
 #include "store/ais_ingest.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_upsert.hpp"
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 #include "time/store_time.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel {
 namespace {
@@ -74,7 +74,7 @@ BENCHMARK(BM_UpsertTarget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 std::string two_megabyte_paste() {
     std::string sentences;
     for (const char* name : {"ais-nmea.log", "sample.aivdm"}) {
-        std::ifstream log(std::string(SONDREL_TEST_DATA) + "/nmea/" + name);
+        std::ifstream log(std::string(SONDREL_FIXTURES) + "/nmea/" + name);
         std::string line;
         while (std::getline(log, line)) {
             if (line.rfind("!AIVD", 0) == 0) sentences += line + "\r\n";

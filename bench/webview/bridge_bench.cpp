@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/webview/call_router.hpp"
-#include "platform/webview/page_outbox.hpp"
+#include "webview/call_router.hpp"
+#include "webview/page_outbox.hpp"
 
 namespace sondrel::webview {
 namespace {

@@ -1,5 +1,5 @@
 // See async_runtime.hpp: two elastic pools, one process-wide runtime.
-#include "platform/runtime/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 
 #include <cstdio>
 

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/worker_pool.hpp"
+#include "runtime/worker_pool.hpp"
 
 namespace sondrel::platform {
 

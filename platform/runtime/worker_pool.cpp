@@ -5,7 +5,7 @@
 // workers) unless the pool has reached its upper bound. submit() keeps it
 // by waking an idle worker when there are enough of them and by starting a
 // thread otherwise; both counters change only under the one mutex.
-#include "platform/runtime/worker_pool.hpp"
+#include "runtime/worker_pool.hpp"
 
 #include <pthread.h>
 

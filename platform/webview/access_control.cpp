@@ -1,4 +1,4 @@
-#include "platform/webview/access_control.hpp"
+#include "webview/access_control.hpp"
 
 #include <algorithm>
 

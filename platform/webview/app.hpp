@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "platform/webview/managed_state.hpp"
-#include "platform/webview/window.hpp"
-#include "platform/webview/window_options.hpp"
+#include "webview/managed_state.hpp"
+#include "webview/window.hpp"
+#include "webview/window_options.hpp"
 
 namespace sondrel::webview {
 

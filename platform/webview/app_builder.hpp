@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "platform/webview/access_control.hpp"
-#include "platform/webview/app.hpp"
-#include "platform/webview/call_router.hpp"
-#include "platform/webview/fatal_exit.hpp"
-#include "platform/webview/managed_state.hpp"
-#include "platform/webview/window_options.hpp"
+#include "webview/access_control.hpp"
+#include "webview/app.hpp"
+#include "webview/call_router.hpp"
+#include "webview/fatal_exit.hpp"
+#include "webview/managed_state.hpp"
+#include "webview/window_options.hpp"
 
 namespace sondrel::webview {
 

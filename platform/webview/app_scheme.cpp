@@ -1,11 +1,11 @@
-#include "platform/webview/app_scheme.hpp"
+#include "webview/app_scheme.hpp"
 
 #include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/webview/gobject_ref.hpp"
+#include "webview/gobject_ref.hpp"
 
 namespace sondrel::webview {
 

@@ -6,7 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/webview/app_builder.hpp"
+#include "webview/app_builder.hpp"
 
 namespace sondrel::webview {
 

@@ -1,4 +1,4 @@
-#include "platform/webview/bridge_script.hpp"
+#include "webview/bridge_script.hpp"
 
 #include <sys/random.h>
 

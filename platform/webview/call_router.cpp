@@ -1,4 +1,4 @@
-#include "platform/webview/call_router.hpp"
+#include "webview/call_router.hpp"
 
 #include <exception>
 #include <string_view>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/webview/access_control.hpp"
-#include "platform/webview/app.hpp"
-#include "platform/webview/event_listeners.hpp"
-#include "platform/webview/invocation.hpp"
-#include "platform/webview/page_call.hpp"
+#include "webview/access_control.hpp"
+#include "webview/app.hpp"
+#include "webview/event_listeners.hpp"
+#include "webview/invocation.hpp"
+#include "webview/page_call.hpp"
 
 namespace sondrel::webview {
 

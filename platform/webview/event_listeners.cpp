@@ -1,4 +1,4 @@
-#include "platform/webview/event_listeners.hpp"
+#include "webview/event_listeners.hpp"
 
 #include <algorithm>
 

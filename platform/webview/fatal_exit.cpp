@@ -1,4 +1,4 @@
-#include "platform/webview/fatal_exit.hpp"
+#include "webview/fatal_exit.hpp"
 
 #include <unistd.h>
 

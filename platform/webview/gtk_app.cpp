@@ -1,4 +1,4 @@
-#include "platform/webview/gtk_app.hpp"
+#include "webview/gtk_app.hpp"
 
 #include <gtk/gtk.h>
 
@@ -6,10 +6,10 @@
 #include <exception>
 #include <vector>
 
-#include "platform/webview/app_scheme.hpp"
-#include "platform/webview/fatal_exit.hpp"
-#include "platform/webview/main_thread.hpp"
-#include "platform/webview/program_restart.hpp"
+#include "webview/app_scheme.hpp"
+#include "webview/fatal_exit.hpp"
+#include "webview/main_thread.hpp"
+#include "webview/program_restart.hpp"
 
 namespace sondrel::webview {
 

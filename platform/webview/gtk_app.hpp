@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/webview/app_builder.hpp"
-#include "platform/webview/gtk_window.hpp"
+#include "webview/app_builder.hpp"
+#include "webview/gtk_window.hpp"
 
 namespace sondrel::webview {
 

@@ -1,9 +1,9 @@
-#include "platform/webview/gtk_window.hpp"
+#include "webview/gtk_window.hpp"
 
 #include <cairo.h>
 
-#include "platform/webview/bridge_script.hpp"
-#include "platform/webview/main_thread.hpp"
+#include "webview/bridge_script.hpp"
+#include "webview/main_thread.hpp"
 
 namespace sondrel::webview {
 

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/webview/app_builder.hpp"
-#include "platform/webview/event_listeners.hpp"
-#include "platform/webview/gobject_ref.hpp"
-#include "platform/webview/page_outbox.hpp"
-#include "platform/webview/window.hpp"
+#include "webview/app_builder.hpp"
+#include "webview/event_listeners.hpp"
+#include "webview/gobject_ref.hpp"
+#include "webview/page_outbox.hpp"
+#include "webview/window.hpp"
 
 namespace sondrel::webview {
 

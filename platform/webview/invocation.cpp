@@ -1,4 +1,4 @@
-#include "platform/webview/invocation.hpp"
+#include "webview/invocation.hpp"
 
 #include <utility>
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "platform/webview/page_outbox.hpp"
+#include "webview/page_outbox.hpp"
 
 namespace sondrel::webview {
 

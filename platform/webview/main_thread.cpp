@@ -1,4 +1,4 @@
-#include "platform/webview/main_thread.hpp"
+#include "webview/main_thread.hpp"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webview/managed_state.hpp"
+#include "webview/managed_state.hpp"
 
 #include <cxxabi.h>
 

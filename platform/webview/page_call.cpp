@@ -1,4 +1,4 @@
-#include "platform/webview/page_call.hpp"
+#include "webview/page_call.hpp"
 
 namespace sondrel::webview {
 

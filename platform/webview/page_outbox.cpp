@@ -1,4 +1,4 @@
-#include "platform/webview/page_outbox.hpp"
+#include "webview/page_outbox.hpp"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/webview/program_restart.hpp"
+#include "webview/program_restart.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

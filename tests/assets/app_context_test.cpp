@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "app/src/lib/app_context.hpp"
+#include "lib/app_context.hpp"
 
 namespace sondrel {
 namespace {
@@ -16,7 +16,7 @@ TEST(AppContext, DescribesTheApplication) {
     const AppContext context = build_context();
     const AppConfig& config = context.config;
     EXPECT_EQ(config.product_name, "Halvoria Sondrel");
-    EXPECT_EQ(config.version, "0.4.8");
+    EXPECT_EQ(config.version, SONDREL_VERSION);
     EXPECT_EQ(context.package.version, (SemanticVersion{0, 4, 8}));
     EXPECT_EQ(context.package.name, "Halvoria Sondrel");
     EXPECT_EQ(context.package.description, "Halvoria Sondrel desktop app");

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/src/lib/asset_map.hpp"
+#include "lib/asset_map.hpp"
 #include "test_asset_map.hpp"
 
 namespace sondrel {

@@ -2,7 +2,7 @@
 // over a small page that includes spoilt streams (which count as missing).
 #include <gtest/gtest.h>
 
-#include "app/src/lib/asset_serving.hpp"
+#include "lib/asset_serving.hpp"
 #include "test_asset_map.hpp"
 
 namespace sondrel {

@@ -4,8 +4,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "chat_test_support.hpp"
-#include "store/sqlite_statement.hpp"
+#include "chat_store/chat_test_support.hpp"
+#include "lib/commands/chat_json.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
 namespace {

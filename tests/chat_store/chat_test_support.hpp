@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include "store/chat_store.hpp"
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
 

@@ -23,8 +23,8 @@
 #include "links/link_thread.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_store.hpp"
-#include "tests/support/loopback.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "support/loopback.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel::links::testing {
 
@@ -111,7 +111,7 @@ private:
 using sondrel::testing::free_port;
 using sondrel::testing::loopback_address;
 
-// Sentences from the shared sample logs.
+// Sentences from the sample logs in tests/fixtures/nmea.
 inline const std::string vdm_position = "!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A";
 inline const std::string vdm_static_part1 =
     "!AIVDM,2,1,1,A,55?MbV02;H;s<HtKR20EHE:0@T4@Dn2222222216L961O5Gf0NSQEp6ClRp8,0*1C";

@@ -134,7 +134,7 @@ TEST(OwnShip, HeldBackPositionWithinTenSecondsIsStillReported) {
 // A receiver log replayed as one batch per second (each RMC opens a new
 // epoch), the way a link worker sees it.
 std::vector<TargetReport> replay_log(const std::string& name, std::uint64_t own_mmsi) {
-    std::ifstream log(std::string(SONDREL_TEST_DATA) + "/nmea/" + name);
+    std::ifstream log(std::string(SONDREL_FIXTURES) + "/nmea/" + name);
     EXPECT_TRUE(log.good()) << name;
     OwnShipState state;
     std::vector<TargetReport> reports;

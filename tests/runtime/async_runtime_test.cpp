@@ -1,6 +1,6 @@
 // The runtime's two pools as the commands use them: results and exceptions
 // of run_blocking, a streaming task beside short ones, a clean shutdown.
-#include "platform/runtime/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 
 #include <gtest/gtest.h>
 

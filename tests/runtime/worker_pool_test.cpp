@@ -1,6 +1,6 @@
 // The elastic pool: long tasks never hold up a short one, idle workers are
 // reused and retire, the bound holds, and shutdown lets queued work finish.
-#include "platform/runtime/worker_pool.hpp"
+#include "runtime/worker_pool.hpp"
 
 #include <gtest/gtest.h>
 

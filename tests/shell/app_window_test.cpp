@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/src/lib/app_setup.hpp"
-#include "app/src/lib/run_app.hpp"
-#include "app/src/lib/update_state.hpp"
-#include "app/src/sondrel_auth/auth_state.hpp"
-#include "tests/support/xvfb_server.hpp"
+#include "lib/app_setup.hpp"
+#include "shell/run_app.hpp"
+#include "lib/update_state.hpp"
+#include "sondrel_auth/auth_state.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {
+
+// Left in the test's build folder for a person to look at; never in the sources.
+const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window.png";
 
 using nlohmann::json;
 
@@ -77,14 +80,14 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
             &app);
         auto main = app.window("main");
         // Wait for the page's own start: loaded, and its version line filled
-        // from the bridge ("version 0.4.8").
+        // from the bridge ("version " and the project version).
         poll_page(
             main,
             "return { ready: document.readyState, bridge: typeof window.sondrel,"
             " title: document.title, version: document.getElementById('app-version')?.textContent };",
             [](const json& state) {
                 return state.value("ready", "") == "complete" &&
-                       state.value("version", "") == "version 0.4.8";
+                       state.value("version", "") == std::string("version ") + SONDREL_VERSION;
             },
             [&, main](json state) {
                 page_state = state;
@@ -93,7 +96,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
                     app.emit("shell-check", json{{"from", "back end"}});
                     main->evaluate_script("return await window.__shellEvent;", [&, main](Result<json> got) {
                         if (got) event_payload = *got;
-                        main->save_snapshot_png("app-window.png", [&](Status saved) {
+                        main->save_snapshot_png(kSnapshot, [&](Status saved) {
                             snapshot = saved;
                             app.exit(0);
                         });
@@ -114,12 +117,12 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(page_state["bridge"], "object");
     EXPECT_EQ(page_state["title"], "Halvoria Sondrel");
     EXPECT_EQ(checks["name"], "Halvoria Sondrel") << checks.dump();
-    EXPECT_EQ(checks["version"], "0.4.8");
+    EXPECT_EQ(checks["version"], SONDREL_VERSION);
     EXPECT_EQ(checks["unknown"], "Command no_such_command not found");
     EXPECT_EQ(checks["acl"], "Command core:window|set_position not allowed by ACL");
     EXPECT_EQ(event_payload, (json{{"from", "back end"}}));
     EXPECT_TRUE(snapshot) << snapshot.error();
-    EXPECT_GT(std::filesystem::file_size("app-window.png"), 1000U);
+    EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
 
     auto title = (*built)->app().window("main")->title();
     ASSERT_TRUE(title);

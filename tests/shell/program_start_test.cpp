@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/xvfb_server.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 
-#include "app/src/lib/main_window_placement.hpp"
-#include "app/src/lib/process_basics.hpp"
-#include "app/src/lib/run_app.hpp"
+#include "lib/main_window_placement.hpp"
+#include "lib/process_basics.hpp"
+#include "shell/run_app.hpp"
 
 namespace sondrel {
 namespace {
@@ -99,7 +99,7 @@ TEST(AppSettingsTest, TheMainWindowAndTheGrantComeFromTheContext) {
     const AppContext context = build_context_on_startup_thread();
     const webview::AppSettings settings = app_settings(context);
     EXPECT_EQ(settings.name, "Halvoria Sondrel");
-    EXPECT_EQ(settings.version, "0.4.8");
+    EXPECT_EQ(settings.version, SONDREL_VERSION);
     ASSERT_EQ(settings.windows.size(), 1U);
     const webview::WindowOptions& main = settings.windows.front();
     EXPECT_EQ(main.label, "main");

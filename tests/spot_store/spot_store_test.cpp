@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
-#include "store/spot_commands.hpp"
-#include "store/sqlite_statement.hpp"
+#include "lib/commands/spot_commands.hpp"
+#include "lib/commands/spot_json.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
 namespace {

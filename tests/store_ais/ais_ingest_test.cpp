@@ -36,7 +36,7 @@ public:
 };
 
 std::vector<std::string> log_lines(const std::string& name) {
-    std::ifstream log(std::string(SONDREL_TEST_DATA) + "/nmea/" + name);
+    std::ifstream log(std::string(SONDREL_FIXTURES) + "/nmea/" + name);
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(log, line)) lines.push_back(line);

@@ -4,8 +4,8 @@
 
 #include "nmea/target_report.hpp"
 #include "store/ais_store.hpp"
-#include "store/sqlite_statement.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "sqlite/sqlite_statement.hpp"
+#include "support/temp_dir.hpp"
 #include "time/store_time.hpp"
 
 #include <gtest/gtest.h>

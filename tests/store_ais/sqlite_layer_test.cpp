@@ -1,8 +1,8 @@
-#include "store/sqlite_db.hpp"
-#include "store/sqlite_statement.hpp"
-#include "store/sqlite_transaction.hpp"
-#include "store/store_lock.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "sqlite/sqlite_db.hpp"
+#include "sqlite/sqlite_statement.hpp"
+#include "sqlite/sqlite_transaction.hpp"
+#include "sqlite/store_lock.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

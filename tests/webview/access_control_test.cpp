@@ -1,7 +1,7 @@
 // Which built-in commands a window may call.
 #include <gtest/gtest.h>
 
-#include "platform/webview/access_control.hpp"
+#include "webview/access_control.hpp"
 
 namespace sondrel::webview {
 namespace {

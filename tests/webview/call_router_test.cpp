@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "tests/webview/delivered_messages.hpp"
-#include "platform/webview/call_router.hpp"
+#include "webview/delivered_messages.hpp"
+#include "webview/call_router.hpp"
 
 namespace sondrel::webview {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/webview/page_outbox.hpp"
+#include "webview/page_outbox.hpp"
 
 namespace sondrel::webview {
 

@@ -2,8 +2,8 @@
 // registration while running and fatal on one while the builder assembles.
 #include <gtest/gtest.h>
 
-#include "platform/webview/app_builder.hpp"
-#include "platform/webview/managed_state.hpp"
+#include "webview/app_builder.hpp"
+#include "webview/managed_state.hpp"
 
 namespace sondrel::webview {
 namespace {

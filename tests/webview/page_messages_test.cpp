@@ -10,13 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/webview/delivered_messages.hpp"
-#include "platform/webview/bridge_script.hpp"
-#include "platform/webview/event_listeners.hpp"
-#include "platform/webview/invocation.hpp"
-#include "platform/webview/page_call.hpp"
-#include "platform/webview/page_outbox.hpp"
-#include "platform/webview/program_restart.hpp"
+#include "webview/delivered_messages.hpp"
+#include "webview/bridge_script.hpp"
+#include "webview/event_listeners.hpp"
+#include "webview/invocation.hpp"
+#include "webview/page_call.hpp"
+#include "webview/page_outbox.hpp"
+#include "webview/program_restart.hpp"
 
 namespace sondrel::webview {
 namespace {

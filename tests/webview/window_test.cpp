@@ -14,12 +14,15 @@
 #include <set>
 #include <thread>
 
-#include "platform/webview/app_builder.hpp"
-#include "platform/webview/main_thread.hpp"
-#include "tests/support/xvfb_server.hpp"
+#include "webview/app_builder.hpp"
+#include "webview/main_thread.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace sondrel::webview {
 namespace {
+
+// Left in the test's build folder for a person to look at; never in the sources.
+const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/bridge-test.png";
 
 using nlohmann::json;
 
@@ -209,7 +212,7 @@ TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
                 "return typeof window.sondrel + '/' + typeof window.__sondrelBridge;",
                 [&, main = app.window("main")](Result<json> result) {
                     if (result) other_window_bridge = *result;
-                    main->save_snapshot_png("bridge-test.png", [&](Status saved) {
+                    main->save_snapshot_png(kSnapshot, [&](Status saved) {
                         snapshot = saved;
                         app.exit(0);
                     });
@@ -246,7 +249,7 @@ TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
     EXPECT_EQ(report["big"], (json{{"length", kBigSize}, {"sum", expected_big_sum()}}));
     EXPECT_EQ(other_window_bridge, "undefined/undefined");
     EXPECT_TRUE(snapshot) << snapshot.error();
-    EXPECT_GT(std::filesystem::file_size("bridge-test.png"), 1000U);
+    EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
 
     std::lock_guard lock(mutex_);
     EXPECT_FALSE(served_on_main_thread_);

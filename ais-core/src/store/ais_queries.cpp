@@ -1,7 +1,7 @@
 // The AIS store's readers, the own-MMSI writer and the purge.
 #include "store/ais_queries.hpp"
 
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 #include "time/store_time.hpp"
 
 #include <algorithm>

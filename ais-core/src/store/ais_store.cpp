@@ -1,7 +1,7 @@
 // Opening the AIS database, its lock and the own-MMSI setting.
 #include "store/ais_store.hpp"
 
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 #include <limits>
 #include <utility>

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "core/result.hpp"
-#include "store/sqlite_db.hpp"
-#include "store/store_lock.hpp"
+#include "sqlite/sqlite_db.hpp"
+#include "sqlite/store_lock.hpp"
 
 #include <cstdint>
 #include <optional>

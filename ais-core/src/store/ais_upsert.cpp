@@ -1,8 +1,8 @@
 // upsert_target: own-MMSI mark, merge table, and the track sampling rule.
 #include "store/ais_upsert.hpp"
 
-#include "store/sqlite_statement.hpp"
-#include "store/sqlite_transaction.hpp"
+#include "sqlite/sqlite_statement.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "time/store_time.hpp"
 
 #include <chrono>

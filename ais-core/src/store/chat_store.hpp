@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "store/store_lock.hpp"
+#include "sqlite/store_lock.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -106,13 +106,5 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
 // The conversation and its messages in order, or none when it is not stored.
 Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,
                                                              std::string_view conversation_id);
-
-// The JSON forms the page receives, keys in this order:
-// {id, title, createdAt, updatedAt}
-nlohmann::ordered_json conversation_info_to_json(const ConversationInfo& info);
-// {id, role, text, parts, meta, createdAt}
-nlohmann::ordered_json chat_message_to_json(const ChatMessage& message);
-// {id, title, createdAt, updatedAt, messageCount, preview}
-nlohmann::ordered_json chat_conversation_to_json(const ChatConversation& row);
 
 }  // namespace sondrel

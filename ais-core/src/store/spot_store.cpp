@@ -1,8 +1,8 @@
 #include "store/spot_store.hpp"
 
 #include "store/spot_cleaning.hpp"
-#include "store/sqlite_statement.hpp"
-#include "store/statement_binding.hpp"
+#include "sqlite/sqlite_statement.hpp"
+#include "sqlite/statement_binding.hpp"
 #include "text/unicode_text.hpp"
 #include "time/store_time.hpp"
 
@@ -246,22 +246,6 @@ Result<bool> delete_spot(const SpotStore& store, std::int64_t id) {
     if (auto bound = statement->bind(1, id); !bound) return std::move(bound).take_error();
     if (auto run = statement->run(); !run) return std::move(run).take_error();
     return db->db().changes() > 0;
-}
-
-nlohmann::ordered_json spot_to_json(const FishingSpot& spot) {
-    nlohmann::ordered_json out;
-    out["id"] = spot.id;
-    out["name"] = spot.name;
-    out["lat"] = spot.lat;
-    out["lon"] = spot.lon;
-    out["note"] = spot.note ? nlohmann::ordered_json(*spot.note) : nlohmann::ordered_json(nullptr);
-    out["species"] = spot.species;
-    out["depthM"] = spot.depth_m ? nlohmann::ordered_json(*spot.depth_m) : nlohmann::ordered_json(nullptr);
-    out["rating"] = spot.rating ? nlohmann::ordered_json(*spot.rating) : nlohmann::ordered_json(nullptr);
-    out["source"] = spot.source;
-    out["createdAt"] = spot.created_at;
-    out["updatedAt"] = spot.updated_at;
-    return out;
 }
 
 }  // namespace sondrel

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/result.hpp"
+#include "sqlite/store_lock.hpp"
 #include "store/spot_input.hpp"
-#include "store/store_lock.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -76,9 +74,5 @@ Result<FishingSpot> update_spot(const SpotStore& store, std::int64_t id, const S
 
 // True when a row was deleted, false when no spot had that id.
 Result<bool> delete_spot(const SpotStore& store, std::int64_t id);
-
-// The spot as the page receives it: id, name, lat, lon, note, species,
-// depthM, rating, source, createdAt, updatedAt (absent values as null).
-nlohmann::ordered_json spot_to_json(const FishingSpot& spot);
 
 }  // namespace sondrel

@@ -1,20 +1,20 @@
 // The application's constants assembled into its context (see
 // app_context.hpp). Every value is fixed at build time; nothing here reads
 // the environment or the disk.
-#include "app/src/lib/app_context.hpp"
+#include "lib/app_context.hpp"
 
 #include <fnmatch.h>
 
 #include <algorithm>
 #include <charconv>
 
-#include "app/src/lib/default_window_icon.hpp"
+#include "lib/default_window_icon.hpp"
 
 namespace sondrel {
 namespace {
 
 constexpr std::string_view kProductName = "Halvoria Sondrel";
-constexpr std::string_view kVersion = "0.4.8";
+constexpr std::string_view kVersion = SONDREL_VERSION;
 // Reverse-domain name under the maker's domain; also names the data
 // directory fallback and the keychain service.
 constexpr std::string_view kIdentifier = "com.halvoria.sondrel.app";

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/src/lib/asset_map.hpp"
+#include "lib/asset_map.hpp"
 
 namespace sondrel {
 

@@ -1,6 +1,6 @@
-#include "app/src/lib/app_setup.hpp"
+#include "lib/app_setup.hpp"
 
-#include "app/src/lib/main_window_placement.hpp"
+#include "lib/main_window_placement.hpp"
 
 namespace sondrel {
 

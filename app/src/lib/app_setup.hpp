@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/result.hpp"
-#include "platform/webview/app.hpp"
+#include "webview/app.hpp"
 
 namespace sondrel {
 

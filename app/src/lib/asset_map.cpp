@@ -1,5 +1,5 @@
 // Lookup and decompression of the page's files (see asset_map.hpp).
-#include "app/src/lib/asset_map.hpp"
+#include "lib/asset_map.hpp"
 
 #include <brotli/decode.h>
 

@@ -1,5 +1,5 @@
 // The serving rules of the page's origin (see asset_serving.hpp).
-#include "app/src/lib/asset_serving.hpp"
+#include "lib/asset_serving.hpp"
 
 #include <array>
 #include <cctype>

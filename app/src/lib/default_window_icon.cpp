@@ -1,7 +1,7 @@
 // The default window icon, drawn at compile time so that the executable
 // carries it as constant data: a sea-blue disc with a white sail above a
 // lighter wave line, on a transparent ground.
-#include "app/src/lib/default_window_icon.hpp"
+#include "lib/default_window_icon.hpp"
 
 namespace sondrel {
 namespace {

@@ -1,7 +1,7 @@
 // The asset map over the blob and index that the build generated from the
 // page (see cmake/EmbeddedInterface.cmake and tools/pack_assets.cpp).
-#include "app/src/lib/asset_map.hpp"
-#include "app/src/lib/embedded_asset_index.hpp"
+#include "lib/asset_map.hpp"
+#include "lib/embedded_asset_index.hpp"
 
 namespace sondrel {
 

@@ -1,4 +1,4 @@
-#include "app/src/lib/invoke_handler.hpp"
+#include "lib/invoke_handler.hpp"
 
 namespace sondrel {
 

@@ -4,7 +4,7 @@
 // rejects with "Command {} not found".
 #pragma once
 
-#include "platform/webview/invocation.hpp"
+#include "webview/invocation.hpp"
 
 namespace sondrel {
 

@@ -1,4 +1,4 @@
-#include "app/src/lib/main_window_placement.hpp"
+#include "lib/main_window_placement.hpp"
 
 namespace sondrel {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/webview/app.hpp"
+#include "webview/app.hpp"
 
 namespace sondrel {
 

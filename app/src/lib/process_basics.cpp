@@ -1,4 +1,4 @@
-#include "app/src/lib/process_basics.hpp"
+#include "lib/process_basics.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "store/chat_commands.hpp"
+#include "lib/commands/chat_commands.hpp"
 
-#include "chat_test_support.hpp"
+#include "chat_store/chat_test_support.hpp"
 
 namespace sondrel {
 namespace {

@@ -1,7 +1,7 @@
-#include "store/chat_commands.hpp"
+#include "store/chat_conversations.hpp"
 
-#include "store/sqlite_statement.hpp"
-#include "store/statement_binding.hpp"
+#include "sqlite/sqlite_statement.hpp"
+#include "sqlite/statement_binding.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -44,58 +44,37 @@ Result<ChatConversation> read_list_row(const SqliteStatement& row) {
 
 }  // namespace
 
-Result<nlohmann::ordered_json> chat_list(const ChatStore& store, const std::optional<std::string>& query) {
-    std::optional<std::string> filter;
-    if (query) {
-        const std::string valid = lossy(*query);
-        const std::string_view trimmed = trim_white_space(valid);
-        if (!trimmed.empty()) filter = std::string(trimmed);
-    }
+Result<std::vector<ChatConversation>> list_conversations(const ChatStore& store,
+                                                         const std::optional<std::string>& filter,
+                                                         int limit) {
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
     auto statement = db->db().prepare(kChatListSql);
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = bind_values(*statement, filter, chat_list_limit); !bound) {
-        return std::move(bound).take_error();
-    }
-    auto out = nlohmann::ordered_json::array();
+    if (auto bound = bind_values(*statement, filter, limit); !bound) return std::move(bound).take_error();
+    std::vector<ChatConversation> out;
     for (;;) {
         auto row = statement->step();
         if (!row) return std::move(row).take_error();
         if (!*row) break;
         auto item = read_list_row(*statement);
         if (!item) return std::move(item).take_error();
-        out.push_back(chat_conversation_to_json(*item));
+        out.push_back(std::move(item).value());
     }
     return out;
 }
 
-Result<nlohmann::ordered_json> chat_get(const ChatStore& store, std::string_view id) {
-    auto loaded = load_chat_messages(store, id);
-    if (!loaded) return std::move(loaded).take_error();
-    if (!*loaded) return nlohmann::ordered_json(nullptr);
-    nlohmann::ordered_json out;
-    out["conversation"] = conversation_info_to_json((*loaded)->conversation);
-    auto messages = nlohmann::ordered_json::array();
-    for (const ChatMessage& message : (*loaded)->messages) messages.push_back(chat_message_to_json(message));
-    out["messages"] = std::move(messages);
-    return out;
-}
-
-Result<nlohmann::ordered_json> chat_rename(const ChatStore& store, std::string_view id,
-                                           std::string_view title) {
-    const std::string new_title = conversation_title(title);
-    if (new_title.empty()) return Error{"empty title"};
+Status rename_conversation(const ChatStore& store, std::string_view id, std::string_view title) {
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
     auto update = db->db().prepare("UPDATE chat_conversations SET title = ?2 WHERE id = ?1");
     if (!update) return std::move(update).take_error();
-    if (auto bound = bind_values(*update, id, new_title); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*update, id, title); !bound) return std::move(bound).take_error();
     if (auto run = update->run(); !run) return std::move(run).take_error();
-    return nlohmann::ordered_json(nullptr);
+    return {};
 }
 
-Result<nlohmann::ordered_json> chat_delete(const ChatStore& store, std::string_view id) {
+Result<bool> delete_conversation(const ChatStore& store, std::string_view id) {
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
     // Messages first, then the conversation; messages deleted before a
@@ -107,11 +86,11 @@ Result<nlohmann::ordered_json> chat_delete(const ChatStore& store, std::string_v
         if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
         if (auto run = statement->run(); !run) return std::move(run).take_error();
     }
-    return nlohmann::ordered_json(db->db().changes() > 0);
+    return db->db().changes() > 0;
 }
 
-Result<nlohmann::ordered_json> chat_truncate(const ChatStore& store, std::string_view conversation_id,
-                                             std::string_view message_id) {
+Result<std::int64_t> truncate_conversation(const ChatStore& store, std::string_view conversation_id,
+                                           std::string_view message_id) {
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
     auto find = db->db().prepare("SELECT seq FROM chat_messages WHERE conversation_id = ?1 AND id = ?2");
@@ -130,7 +109,7 @@ Result<nlohmann::ordered_json> chat_truncate(const ChatStore& store, std::string
     if (!cut) return std::move(cut).take_error();
     if (auto bound = bind_values(*cut, conversation_id, *seq); !bound) return std::move(bound).take_error();
     if (auto run = cut->run(); !run) return std::move(run).take_error();
-    return nlohmann::ordered_json(db->db().changes());
+    return static_cast<std::int64_t>(db->db().changes());
 }
 
 }  // namespace sondrel

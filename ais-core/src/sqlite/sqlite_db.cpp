@@ -1,7 +1,7 @@
 // The owned SQLite connection and the way every store opens its database.
-#include "store/sqlite_db.hpp"
+#include "sqlite/sqlite_db.hpp"
 
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 #include "text/unicode_text.hpp"
 
 #include <sqlite3.h>

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "store/spot_input.hpp"
 #include "store/spot_store.hpp"
 
 namespace sondrel {

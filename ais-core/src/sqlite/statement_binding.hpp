@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/result.hpp"
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
 

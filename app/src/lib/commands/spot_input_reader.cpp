@@ -1,4 +1,4 @@
-#include "store/spot_input.hpp"
+#include "lib/commands/spot_input_reader.hpp"
 
 namespace sondrel {
 namespace {

@@ -1,6 +1,6 @@
 // Prepared statements: binding numbered parameters, stepping, and the typed
 // column reads whose type rules the stores rely on.
-#include "store/sqlite_statement.hpp"
+#include "sqlite/sqlite_statement.hpp"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "app/src/lib/run_app.hpp"
+#include "shell/run_app.hpp"
 
 #include <glib.h>
 #include <pthread.h>
@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "app/src/lib/app_setup.hpp"
-#include "app/src/lib/asset_serving.hpp"
-#include "app/src/lib/invoke_handler.hpp"
-#include "app/src/lib/process_basics.hpp"
-#include "app/src/lib/update_state.hpp"
-#include "app/src/sondrel_auth/auth_state.hpp"
-#include "platform/webview/fatal_exit.hpp"
+#include "lib/app_setup.hpp"
+#include "lib/asset_serving.hpp"
+#include "lib/invoke_handler.hpp"
+#include "lib/process_basics.hpp"
+#include "lib/update_state.hpp"
+#include "sondrel_auth/auth_state.hpp"
+#include "webview/fatal_exit.hpp"
 
 namespace sondrel {
 

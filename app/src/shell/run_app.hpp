@@ -5,8 +5,8 @@
 // process.
 #pragma once
 
-#include "app/src/lib/app_context.hpp"
-#include "platform/webview/app_builder.hpp"
+#include "lib/app_context.hpp"
+#include "webview/app_builder.hpp"
 
 namespace sondrel {
 

@@ -1,4 +1,6 @@
-#include "store/spot_commands.hpp"
+#include "lib/commands/spot_commands.hpp"
+
+#include "lib/commands/spot_json.hpp"
 
 namespace sondrel {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/result.hpp"
-#include "store/sqlite_db.hpp"
+#include "sqlite/sqlite_db.hpp"
 
 namespace sondrel {
 

@@ -1,5 +1,5 @@
 // Deferred transactions that roll back on every path but a good COMMIT.
-#include "store/sqlite_transaction.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 
 #include <utility>
 
