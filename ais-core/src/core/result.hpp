@@ -15,11 +15,24 @@ struct Error {
     std::string text;
 };
 
-template <class T>
+// How a Result shows its error: an Error as its text (what a command hands
+// back to the page), any other error type (the links' NetError, say) as
+// itself.
+template <class E>
+struct ErrorView {
+    static const E& of(const E& error) { return error; }
+};
+template <>
+struct ErrorView<Error> {
+    static const std::string& of(const Error& error) { return error.text; }
+};
+
+// Either a value or an error of type E.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error.text)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -32,27 +45,27 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const std::string& error() const { return std::get<1>(state_); }
+    decltype(auto) error() const { return ErrorView<E>::of(std::get<1>(state_)); }
     // Passes the error on to a Result of another type.
-    Error take_error() && { return Error{std::get<1>(std::move(state_))}; }
+    E take_error() && { return std::get<1>(std::move(state_)); }
 
 private:
-    std::variant<T, std::string> state_;
+    std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error.text)), failed_(true) {}
+    Result(E error) : error_(std::move(error)), failed_(true) {}
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return error_; }
-    Error take_error() && { return Error{std::move(error_)}; }
+    decltype(auto) error() const { return ErrorView<E>::of(error_); }
+    E take_error() && { return std::move(error_); }
 
 private:
-    std::string error_;
+    E error_{};
     bool failed_ = false;
 };
 
