@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "tests/links/pseudo_terminal.hpp"
+#include "links/pseudo_terminal.hpp"
 
 namespace sondrel::links::testing {
 

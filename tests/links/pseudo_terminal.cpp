@@ -1,4 +1,4 @@
-#include "tests/links/pseudo_terminal.hpp"
+#include "links/pseudo_terminal.hpp"
 
 #include <pty.h>
 #include <unistd.h>

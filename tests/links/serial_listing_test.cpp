@@ -9,7 +9,7 @@
 
 #include "links/serial_listing.hpp"
 #include "links/serial_ports.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "links/serial_open.hpp"
-#include "tests/links/pseudo_terminal.hpp"
+#include "links/pseudo_terminal.hpp"
 
 namespace sondrel::links {
 namespace {
