@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "ais_payload_builder.hpp"
 #include "nmea/ais_bit_reader.hpp"
@@ -202,11 +204,20 @@ TEST(AisDecoder, StaticVoyageDataFromTwoSentences) {
     EXPECT_EQ(decode_ais_payload(state, second, false, received).kind, Kind::Refused);
 }
 
+// The three sentences of a type 5 message without a message id.
+std::tuple<std::string, std::string, std::string> three_sentences(const AisPayloadBuilder& b) {
+    const std::string armour = b.armour();
+    return {with_checksum("!AIVDM,3,1,,B," + armour.substr(0, 30) + ",0"),
+            with_checksum("!AIVDM,3,2,,B," + armour.substr(30, 30) + ",0"),
+            with_checksum("!AIVDM,3,3,,B," + armour.substr(60) + "," + std::to_string(b.fill_bits()))};
+}
+
 TEST(AisDecoder, FragmentsOutOfSequenceAreRefused) {
     const auto [first3, second3] = two_sentences(static_voyage_data(1, "A"), '3');
     const auto [first4, second4] = two_sentences(static_voyage_data(2, "B"), '4');
     const std::string single = class_a_report({}).sentence();
     const std::string three_parts = with_checksum("!AIVDM,3,2,3,A,0000,0");
+    const auto [part1, part2, part3] = three_sentences(static_voyage_data(3, "TRAWLER NO 5"));
     struct Case {
         const char* what;
         std::vector<std::string> sentences;
@@ -226,6 +237,12 @@ TEST(AisDecoder, FragmentsOutOfSequenceAreRefused) {
          {Kind::FragmentPending, Kind::Report, Kind::Report, Kind::Report}},
         {"fragment count differs", {first3, three_parts}, {Kind::FragmentPending, Kind::Refused}},
         {"first twice then second", {first3, first3, second3}, {Kind::FragmentPending, Kind::FragmentPending, Kind::Report}},
+        // Of a three-sentence message only the next fragment continues it:
+        // neither a later one nor a repeated one.
+        {"three parts as 1, 3, 2", {part1, part3, part2}, {Kind::FragmentPending, Kind::Refused, Kind::FragmentPending}},
+        {"three parts as 1, 2, 2, 3",
+         {part1, part2, part2, part3},
+         {Kind::FragmentPending, Kind::FragmentPending, Kind::Refused, Kind::Report}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,20 +252,20 @@ TEST(AisDecoder, FragmentsOutOfSequenceAreRefused) {
             EXPECT_EQ(decode_ais_payload(state, c.sentences[i], false, received).kind, c.outcomes[i]) << i;
         }
     }
+    // The repeated fragment took no place in the message: the name is whole.
+    AisDecoderState state;
+    for (const std::string& sentence : {part1, part2, part2}) (void)decode_ais_payload(state, sentence, false, received);
+    const auto outcome = decode_ais_payload(state, part3, false, received);
+    ASSERT_EQ(outcome.kind, Kind::Report);
+    EXPECT_EQ(outcome.report->name, "TRAWLER NO 5");
 }
 
 TEST(AisDecoder, ThreeSentencesWithoutMessageId) {
-    AisPayloadBuilder b = static_voyage_data(7, "TRAWLER NO 5");
-    const std::string armour = b.armour();
+    const auto [first, second, third] = three_sentences(static_voyage_data(7, "TRAWLER NO 5"));
     AisDecoderState state;
-    const std::string parts[] = {
-        with_checksum("!AIVDM,3,1,,B," + armour.substr(0, 30) + ",0"),
-        with_checksum("!AIVDM,3,2,,B," + armour.substr(30, 30) + ",0"),
-        with_checksum("!AIVDM,3,3,,B," + armour.substr(60) + "," + std::to_string(b.fill_bits())),
-    };
-    EXPECT_EQ(decode_ais_payload(state, parts[0], false, received).kind, Kind::FragmentPending);
-    EXPECT_EQ(decode_ais_payload(state, parts[1], false, received).kind, Kind::FragmentPending);
-    const auto outcome = decode_ais_payload(state, parts[2], false, received);
+    EXPECT_EQ(decode_ais_payload(state, first, false, received).kind, Kind::FragmentPending);
+    EXPECT_EQ(decode_ais_payload(state, second, false, received).kind, Kind::FragmentPending);
+    const auto outcome = decode_ais_payload(state, third, false, received);
     ASSERT_EQ(outcome.kind, Kind::Report);
     EXPECT_EQ(outcome.report->name, "TRAWLER NO 5");
 }
@@ -332,8 +349,10 @@ TEST(AisDecoder, PayloadTooShortForItsFieldsIsRefused) {
         {"class A whole", class_a_report({}), 168, Kind::Report},
         {"class A without the radio status tail", class_a_report({}), 137, Kind::Report},
         {"class A cut inside the heading", class_a_report({}), 136, Kind::Refused},
-        {"type 5 up to its name", static_voyage_data(1, "X"), 232, Kind::Report},
-        {"type 5 cut inside its name", static_voyage_data(1, "X"), 231, Kind::Refused},
+        {"type 5 without its last fill bits", static_voyage_data(1, "X"), 420, Kind::Report},
+        {"type 5 one bit shorter", static_voyage_data(1, "X"), 419, Kind::Refused},
+        {"type 5 one character short", static_voyage_data(1, "X"), 418, Kind::Refused},
+        {"type 5 up to its name only", static_voyage_data(1, "X"), 232, Kind::Refused},
         {"type 19 cut inside its name", type19, 262, Kind::Refused},
         {"type 24 A cut inside its name", type24a, 159, Kind::Refused},
         {"type 24 without its part number", type24a, 39, Kind::Refused},

@@ -7,6 +7,7 @@
 // them, raw integers unscaled. The test decodes the sentences in order and
 // compares each complete message with the next line of expected.jsonl, field
 // by field, applying the scaling and "not available" rules to the raw values.
+// refused.nmea holds messages gpsdecode refuses, which must be refused here too.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -183,6 +184,25 @@ TEST(AisFixtures, EveryCompleteMessageMatchesTheIndependentDecoder) {
     EXPECT_TRUE(seen.named && seen.part_b);
     EXPECT_EQ(next, expected.size()) << "gpsdecode found more messages";
     for (const int type : {1, 2, 3, 5, 18, 19, 24}) EXPECT_GT(reported_types[type], 0) << "type " << type;
+}
+
+// Messages gpsdecode prints nothing for (refused.nmea): each complete one is
+// refused here too, none gives a report.
+TEST(AisFixtures, MessagesTheIndependentDecoderRefusesAreRefused) {
+    const auto sentences = read_lines(fixture_path("refused.nmea"), true);
+    ASSERT_FALSE(sentences.empty());
+    AisDecoderState state;
+    std::size_t refused = 0;
+    for (const auto& line : sentences) {
+        SCOPED_TRACE(line);
+        const auto parsed = find_nmea_sentence(line);
+        ASSERT_TRUE(parsed);
+        ASSERT_EQ(parsed->checksum, ChecksumStatus::Ok);
+        const AisOutcome outcome = decode_ais_payload(state, parsed->sentence, false, UtcTime{});
+        EXPECT_FALSE(outcome.report.has_value()) << outcome.report->name.value_or("");
+        if (outcome.kind == AisOutcome::Kind::Refused) ++refused;
+    }
+    EXPECT_GT(refused, 0U);
 }
 
 }  // namespace

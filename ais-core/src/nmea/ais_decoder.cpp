@@ -30,7 +30,12 @@ constexpr std::size_t header_bits = 38;
 // message too short for those fields is refused.
 constexpr std::size_t class_a_position_bits = 137;
 constexpr std::size_t class_b_position_bits = 133;
-constexpr std::size_t static_voyage_name_bits = 232;
+// Type 5 is the exception: its fields are read by position, so a message
+// that lost bits in the middle (a call sign one character short, say)
+// still reaches the name's offset and would give a shifted, garbled name.
+// The standard's 424 bits less the fill bits real senders drop: shorter
+// than that is refused, as reference decoders do.
+constexpr std::size_t static_voyage_bits = 420;
 constexpr std::size_t extended_class_b_name_bits = 263;
 constexpr std::size_t static_part_a_name_bits = 160;
 constexpr std::size_t static_part_number_bits = 40;
@@ -106,7 +111,7 @@ AisOutcome decode_message(std::string_view armour, std::size_t bit_length, bool 
             }
             break;
         case 5:
-            if (!needs(static_voyage_name_bits)) return refused();
+            if (!needs(static_voyage_bits)) return refused();
             report.ship_class = "class_a";
             report.name = read_name(bits, 112);
             break;
