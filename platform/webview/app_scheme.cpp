@@ -56,8 +56,16 @@ void finish_on_main(GObject* source, GAsyncResult* result, gpointer /*data*/) {
                                                delete_response, response);
     auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    webkit_uri_scheme_request_finish(request, stream.get(), size,
-                                     content_type.empty() ? nullptr : content_type.c_str());
+    auto answer = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    if (!content_type.empty()) {
+        // The MIME type alone feeds WebKit's own handling; the page's fetch
+        // sees only headers, so the type goes into a Content-Type header too.
+        webkit_uri_scheme_response_set_content_type(answer.get(), content_type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+        webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
+    }
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

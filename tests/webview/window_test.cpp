@@ -58,7 +58,10 @@ constexpr const char* kPageScript = R"JS(
   results.order = order;
   results.toggle = await s.invoke('core:window|toggle_maximize');
   results.missing = await fetch('/nothing-here').then((r) => 'status ' + r.status, () => 'failed');
-  const big = new Uint8Array(await (await fetch('/big.bin')).arrayBuffer());
+  const bigResponse = await fetch('/big.bin');
+  results.bigType = bigResponse.headers.get('content-type');
+  results.scriptType = (await fetch('/app.js')).headers.get('content-type');
+  const big = new Uint8Array(await bigResponse.arrayBuffer());
   let sum = 0;
   for (const byte of big) sum = (sum + byte) % 65521;
   results.big = { length: big.length, sum };
@@ -247,6 +250,9 @@ TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
     EXPECT_TRUE(report["toggle"].is_null());
     EXPECT_EQ(report["missing"], "failed") << "a request nothing answers fails";
     EXPECT_EQ(report["big"], (json{{"length", kBigSize}, {"sum", expected_big_sum()}}));
+    // Answers of the scheme carry the asset's type where fetch can see it.
+    EXPECT_EQ(report["bigType"], "application/octet-stream");
+    EXPECT_EQ(report["scriptType"], "text/javascript");
     EXPECT_EQ(other_window_bridge, "undefined/undefined");
     EXPECT_TRUE(snapshot) << snapshot.error();
     EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
