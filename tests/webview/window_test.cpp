@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "webview/app_builder.hpp"
-#include "webview/main_thread.hpp"
+#include "webview/gtk/main_thread.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace sondrel::webview {

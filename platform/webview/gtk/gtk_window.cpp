@@ -1,9 +1,10 @@
-#include "webview/gtk_window.hpp"
+#include "webview/gtk/gtk_window.hpp"
 
 #include <cairo.h>
 
 #include "webview/bridge_script.hpp"
-#include "webview/main_thread.hpp"
+#include "webview/gtk/glib_text.hpp"
+#include "webview/gtk/main_thread.hpp"
 
 namespace sondrel::webview {
 
@@ -200,9 +201,7 @@ void GtkAppWindow::on_script_message(WebKitUserContentManager* /*manager*/,
     if (!self->shows_app_page()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (value == nullptr || !jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    const std::string posted(text != nullptr ? text : "");
-    g_free(text);
+    const std::string posted = take_owned_text(jsc_value_to_string(value));
     // Only the bridge of the top document knows the key; a frame of the
     // page that posts on its own is not the application's page.
     const auto call = call_text_with_key(posted, self->call_key_);
@@ -330,18 +329,13 @@ void script_finished(GObject* source, GAsyncResult* result, gpointer data) {
     JSCValue* value =
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value == nullptr) {
-        std::string text = error != nullptr ? error->message : "the script failed";
-        if (error != nullptr) g_error_free(error);
-        job->done(Error{text});
+        job->done(Error{take_error_text(error, "the script failed")});
         return;
     }
     nlohmann::json converted;
     if (!jsc_value_is_undefined(value)) {
-        gchar* json_text = jsc_value_to_json(value, 0);
-        if (json_text != nullptr) {
-            converted = nlohmann::json::parse(json_text, nullptr, false);
-            g_free(json_text);
-        }
+        const std::string json_text = take_owned_text(jsc_value_to_json(value, 0));
+        if (!json_text.empty()) converted = nlohmann::json::parse(json_text, nullptr, false);
     }
     g_object_unref(value);
     job->done(std::move(converted));
@@ -358,9 +352,7 @@ void snapshot_finished(GObject* source, GAsyncResult* result, gpointer data) {
     cairo_surface_t* surface =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (surface == nullptr) {
-        std::string text = error != nullptr ? error->message : "no snapshot";
-        if (error != nullptr) g_error_free(error);
-        job->done(Error{text});
+        job->done(Error{take_error_text(error, "no snapshot")});
         return;
     }
     const cairo_status_t status = cairo_surface_write_to_png(surface, job->path.c_str());

@@ -13,7 +13,7 @@
 
 #include "webview/app_builder.hpp"
 #include "webview/event_listeners.hpp"
-#include "webview/gobject_ref.hpp"
+#include "webview/gtk/gobject_ref.hpp"
 #include "webview/page_outbox.hpp"
 #include "webview/window.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "webview/app_builder.hpp"
-#include "webview/gtk_window.hpp"
+#include "webview/gtk/gtk_window.hpp"
 
 namespace sondrel::webview {
 

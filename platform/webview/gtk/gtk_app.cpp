@@ -1,4 +1,4 @@
-#include "webview/gtk_app.hpp"
+#include "webview/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
 
@@ -6,9 +6,9 @@
 #include <exception>
 #include <vector>
 
-#include "webview/app_scheme.hpp"
+#include "webview/gtk/app_scheme.hpp"
 #include "webview/fatal_exit.hpp"
-#include "webview/main_thread.hpp"
+#include "webview/gtk/main_thread.hpp"
 #include "webview/program_restart.hpp"
 
 namespace sondrel::webview {

@@ -1,11 +1,11 @@
-#include "webview/app_scheme.hpp"
+#include "webview/gtk/app_scheme.hpp"
 
 #include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "webview/gobject_ref.hpp"
+#include "webview/gtk/gobject_ref.hpp"
 
 namespace sondrel::webview {
 

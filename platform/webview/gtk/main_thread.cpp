@@ -1,4 +1,4 @@
-#include "webview/main_thread.hpp"
+#include "webview/gtk/main_thread.hpp"
 
 #include <glib.h>
 
