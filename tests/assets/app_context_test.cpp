@@ -40,19 +40,22 @@ TEST(AppContext, HasTheOneWindowMain) {
     ASSERT_EQ(context.config.windows.size(), 1u);
     const WindowConfig* window = find_window_config(context.config, "main");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->title, "Halvoria Sondrel");
-    EXPECT_EQ(window->url, "index.html");
-    EXPECT_EQ(window->width, 1440);
-    EXPECT_EQ(window->height, 900);
-    EXPECT_EQ(window->min_width, 1100);
-    EXPECT_EQ(window->min_height, 720);
-    EXPECT_FALSE(window->max_width);
-    EXPECT_FALSE(window->x);
-    EXPECT_FALSE(window->center);
-    EXPECT_TRUE(window->resizable && window->maximizable && window->minimizable && window->closable);
-    EXPECT_FALSE(window->fullscreen || window->maximized);
-    EXPECT_TRUE(window->visible && window->focused && window->decorations);
-    EXPECT_FALSE(window->always_on_top || window->transparent || window->zoom_hotkeys_enabled);
+    const webview::WindowOptions& options = window->options;
+    EXPECT_TRUE(window->create_at_startup);
+    EXPECT_EQ(options.title, "Halvoria Sondrel");
+    EXPECT_EQ(options.url, "index.html");
+    EXPECT_EQ(options.inner_width, 1440);
+    EXPECT_EQ(options.inner_height, 900);
+    EXPECT_EQ(options.min_width, 1100);
+    EXPECT_EQ(options.min_height, 720);
+    EXPECT_FALSE(options.max_width);
+    EXPECT_FALSE(options.x);
+    EXPECT_FALSE(options.center);
+    EXPECT_TRUE(options.resizable && options.maximizable && options.minimizable && options.closable);
+    EXPECT_FALSE(options.fullscreen || options.maximized);
+    EXPECT_TRUE(options.visible && options.focused && options.decorations);
+    EXPECT_TRUE(options.bridge);
+    EXPECT_FALSE(options.always_on_top || window->transparent || window->zoom_hotkeys_enabled);
     EXPECT_EQ(find_window_config(context.config, "pay"), nullptr);
 }
 
@@ -93,12 +96,13 @@ TEST(AppContext, DefaultGrantAllowsReadsAndTheMaximizeToggleToMainOnly) {
     const AppContext context = build_context();
     ASSERT_EQ(context.config.capabilities.size(), 1u);
     const Capability& capability = context.config.capabilities[0];
-    EXPECT_EQ(capability.identifier, "default");
-    EXPECT_EQ(capability.window_patterns, std::vector<std::string>{"main"});
+    const webview::Capability& grant = capability.grant;
+    EXPECT_EQ(grant.identifier, "default");
+    EXPECT_EQ(grant.windows, std::vector<std::string>{"main"});
     EXPECT_EQ(capability.permission_sets.size(), 9u);
 
     std::map<std::string, int> per_module;
-    for (const auto& operation : capability.allowed_operations) {
+    for (const auto& operation : grant.allowed_commands) {
         ASSERT_TRUE(operation.starts_with("core:")) << operation;
         per_module[operation.substr(5, operation.find('|') - 5)]++;
     }
@@ -106,12 +110,14 @@ TEST(AppContext, DefaultGrantAllowsReadsAndTheMaximizeToggleToMainOnly) {
                                                  {"menu", 22}, {"path", 8},      {"resources", 1},
                                                  {"tray", 12}, {"webview", 4},   {"window", 28}};
     EXPECT_EQ(per_module, expected);
-    EXPECT_EQ(capability.allowed_operations.size(), 92u);
+    EXPECT_EQ(grant.allowed_commands.size(), 92u);
 
+    // The check the webview layer runs on every built-in call.
+    const std::vector<webview::Capability> grants{grant};
     for (const char* used : {"core:app|name", "core:app|version", "core:event|listen",
                              "core:event|unlisten", "core:window|toggle_maximize"}) {
-        EXPECT_TRUE(is_operation_allowed(context, "main", used)) << used;
-        EXPECT_FALSE(is_operation_allowed(context, "pay", used)) << used;
+        EXPECT_TRUE(webview::builtin_allowed(grants, used, "main")) << used;
+        EXPECT_FALSE(webview::builtin_allowed(grants, used, "pay")) << used;
     }
     // Nothing that moves, resizes, shows, hides or closes a window, nothing
     // of the updater.
@@ -119,7 +125,7 @@ TEST(AppContext, DefaultGrantAllowsReadsAndTheMaximizeToggleToMainOnly) {
          {"core:window|set_position", "core:window|set_size", "core:window|show", "core:window|hide",
           "core:window|close", "core:window|maximize", "updater|check", "core:app|name ",
           "core:APP|name", "spots_list"}) {
-        EXPECT_FALSE(is_operation_allowed(context, "main", refused)) << refused;
+        EXPECT_FALSE(webview::builtin_allowed(grants, refused, "main")) << refused;
     }
 }
 

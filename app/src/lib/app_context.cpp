@@ -3,8 +3,6 @@
 // the environment or the disk.
 #include "lib/app_context.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <charconv>
 
@@ -26,11 +24,27 @@ constexpr std::string_view kUpdaterPubkey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjJERDI4NzJDODFDQTUyQQpSV1FxcFJ6SWNpamRZ"
     "bjUzMW9jbWdUcTJKZHh4V1pIcFpkekNrdFBZSHBZMFZkb29hMTVOUDQvVAo=";
 
+// The one window: the page of the application's own origin, with the bridge.
+// Not placed: the window manager puts it and the setup hook centres and
+// maximizes it later.
 WindowConfig main_window() {
-    WindowConfig window;  // the defaults of WindowConfig are this window's settings
-    window.label = "main";
-    window.url = "index.html";
-    window.title = std::string(kProductName);
+    WindowConfig window;
+    webview::WindowOptions& options = window.options;
+    options.label = "main";
+    options.url = "index.html";
+    options.title = std::string(kProductName);
+    options.inner_width = 1440;
+    options.inner_height = 900;
+    options.min_width = 1100;
+    options.min_height = 720;
+    // Developer tools in development builds only.
+#ifdef NDEBUG
+    options.developer_tools = false;
+#else
+    options.developer_tools = true;
+#endif
+    // Only the application's main window talks to the back end.
+    options.bridge = true;
     return window;
 }
 
@@ -81,13 +95,13 @@ std::vector<std::string> default_grant_operations() {
 
 Capability default_capability() {
     Capability capability;
-    capability.identifier = "default";
-    capability.window_patterns = {"main"};
+    capability.grant.identifier = "default";
+    capability.grant.windows = {"main"};
     capability.permission_sets = {"core:path:default",  "core:event:default",     "core:window:default",
                                   "core:webview:default", "core:app:default",     "core:image:default",
                                   "core:resources:default", "core:menu:default", "core:tray:default"};
-    capability.allowed_operations = default_grant_operations();
-    std::sort(capability.allowed_operations.begin(), capability.allowed_operations.end());
+    capability.grant.allowed_commands = default_grant_operations();
+    std::sort(capability.grant.allowed_commands.begin(), capability.grant.allowed_commands.end());
     return capability;
 }
 
@@ -156,23 +170,9 @@ AppContext build_context() {
     return context;
 }
 
-bool is_operation_allowed(const AppContext& context, std::string_view window_label,
-                          std::string_view operation) {
-    const std::string label(window_label);
-    for (const Capability& capability : context.config.capabilities) {
-        const bool applies = std::any_of(
-            capability.window_patterns.begin(), capability.window_patterns.end(),
-            [&](const std::string& pattern) { return fnmatch(pattern.c_str(), label.c_str(), 0) == 0; });
-        if (!applies) continue;
-        const auto& allowed = capability.allowed_operations;
-        if (std::find(allowed.begin(), allowed.end(), operation) != allowed.end()) return true;
-    }
-    return false;
-}
-
 const WindowConfig* find_window_config(const AppConfig& config, std::string_view label) {
     for (const WindowConfig& window : config.windows) {
-        if (window.label == label) return &window;
+        if (window.options.label == label) return &window;
     }
     return nullptr;
 }

@@ -15,69 +15,39 @@
 #include <vector>
 
 #include "lib/asset_map.hpp"
+#include "webview/access_control.hpp"
+#include "webview/window_options.hpp"
 
 namespace sondrel {
 
-// Settings of one window; sizes are logical pixels.
+// One window of the application: how it is created (the webview's options,
+// sizes in logical pixels) and the settings of the application's
+// configuration that this platform's window has no use for, kept as data.
 struct WindowConfig {
-    std::string label = "main";
+    webview::WindowOptions options;
     bool create_at_startup = true;
-    // The page, relative to the application's own origin.
-    std::string url = "index.html";
-    std::string title;
-    double width = 1440;
-    double height = 900;
-    std::optional<double> min_width = 1100;
-    std::optional<double> min_height = 720;
-    std::optional<double> max_width;
-    std::optional<double> max_height;
-    // Not set: the window manager places the window; the setup hook centres
-    // and maximizes it later.
-    std::optional<double> x;
-    std::optional<double> y;
-    bool center = false;
-    bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
-    bool closable = true;
-    bool fullscreen = false;
-    bool maximized = false;
-    bool visible = true;
-    bool focused = true;
-    bool focusable = true;
-    bool decorations = true;
     bool shadow = true;
     bool transparent = false;
-    bool always_on_top = false;
-    bool always_on_bottom = false;
-    bool visible_on_all_workspaces = false;
     bool content_protected = false;
-    bool skip_taskbar = false;
     // Unset: follows the system.
     std::optional<std::string> theme;
-    std::optional<std::string> background_color;
     bool drag_drop_enabled = true;
-    // Page settings.
-    std::optional<std::string> user_agent;  // unset: the engine's own
     bool zoom_hotkeys_enabled = false;
     bool browser_extensions_enabled = false;
     bool incognito = false;
     bool javascript_enabled = true;
     bool link_previews_enabled = true;
     bool form_autofill_enabled = true;
-    std::optional<bool> devtools;  // unset: the build's default
     std::optional<std::string> proxy_url;
     std::optional<std::string> data_directory;
 };
 
 // Grants a window (by label pattern) a set of the shell's built-in
-// operations, named "core:{module}|{operation}". The program's own commands
-// are outside this control.
+// operations, named "core:{module}|{operation}"; the webview layer enforces
+// the grant. The program's own commands are outside this control.
 struct Capability {
-    std::string identifier;
-    std::vector<std::string> window_patterns;  // shell-style patterns
+    webview::Capability grant;
     std::vector<std::string> permission_sets;  // what the grant was resolved from
-    std::vector<std::string> allowed_operations;
 };
 
 struct UpdaterConfig {
@@ -148,11 +118,6 @@ struct AppContext {
 };
 
 AppContext build_context();
-
-// True when a capability that applies to the window grants the built-in
-// operation ("core:window|toggle_maximize").
-bool is_operation_allowed(const AppContext& context, std::string_view window_label,
-                          std::string_view operation);
 
 // The configuration of the window with this label, or null.
 const WindowConfig* find_window_config(const AppConfig& config, std::string_view label);

@@ -36,46 +36,6 @@ void* build_context_job(void* data) {
     return nullptr;
 }
 
-webview::WindowOptions window_options(const WindowConfig& config) {
-    webview::WindowOptions options;
-    options.label = config.label;
-    options.title = config.title;
-    options.url = config.url;
-    options.inner_width = static_cast<int>(config.width);
-    options.inner_height = static_cast<int>(config.height);
-    if (config.min_width) options.min_width = static_cast<int>(*config.min_width);
-    if (config.min_height) options.min_height = static_cast<int>(*config.min_height);
-    if (config.max_width) options.max_width = static_cast<int>(*config.max_width);
-    if (config.max_height) options.max_height = static_cast<int>(*config.max_height);
-    if (config.x) options.x = static_cast<int>(*config.x);
-    if (config.y) options.y = static_cast<int>(*config.y);
-    options.center = config.center;
-    options.resizable = config.resizable;
-    options.maximizable = config.maximizable;
-    options.minimizable = config.minimizable;
-    options.closable = config.closable;
-    options.fullscreen = config.fullscreen;
-    options.maximized = config.maximized;
-    options.visible = config.visible;
-    options.focused = config.focused;
-    options.focusable = config.focusable;
-    options.decorations = config.decorations;
-    options.always_on_top = config.always_on_top;
-    options.always_on_bottom = config.always_on_bottom;
-    options.visible_on_all_workspaces = config.visible_on_all_workspaces;
-    options.skip_taskbar = config.skip_taskbar;
-    options.user_agent = config.user_agent;
-    options.background_color = config.background_color;
-#ifdef NDEBUG
-    options.developer_tools = config.devtools.value_or(false);
-#else
-    options.developer_tools = config.devtools.value_or(true);
-#endif
-    // Only the application's main window talks to the back end.
-    options.bridge = config.label == "main";
-    return options;
-}
-
 }  // namespace
 
 webview::AppBuilder assemble_app() {
@@ -109,12 +69,9 @@ webview::AppSettings app_settings(const AppContext& context) {
     settings.version = context.config.version;
     settings.identifier = context.config.identifier;
     for (const auto& window : context.config.windows) {
-        if (window.create_at_startup) settings.windows.push_back(window_options(window));
+        if (window.create_at_startup) settings.windows.push_back(window.options);
     }
-    for (const auto& capability : context.config.capabilities) {
-        settings.capabilities.push_back(webview::Capability{
-            capability.identifier, capability.window_patterns, capability.allowed_operations});
-    }
+    for (const auto& capability : context.config.capabilities) settings.capabilities.push_back(capability.grant);
     const AssetMap* assets = context.assets;
     settings.serve = [assets](const std::string& uri) -> std::optional<webview::SchemeResponse> {
         if (assets == nullptr) return std::nullopt;
