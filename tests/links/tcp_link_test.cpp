@@ -241,14 +241,14 @@ TEST(TcpLink, HandedOffConnectionIsReadWithoutConnectingAgain) {
     server_ref = &server;
 
     auto address = resolve_first_address("127.0.0.1", server.port());
-    ASSERT_TRUE(std::holds_alternative<SocketAddress>(address));
-    auto connected = connect_with_timeout(std::get<SocketAddress>(address), 1s);
-    ASSERT_TRUE(std::holds_alternative<TcpConnection>(connected));
+    ASSERT_TRUE(address.ok());
+    auto connected = connect_with_timeout(*address, 1s);
+    ASSERT_TRUE(connected.ok());
 
     RunningLink link;
     link.start(LinkSpec::gpsd("127.0.0.1", server.port()),
                Handoff(testing::rmc_fix + "\r\n" + testing::vdm_position.substr(0, 20),
-                       std::move(std::get<TcpConnection>(connected))));
+                       std::move(connected).value()));
     ASSERT_TRUE(testing::wait_until([&] { return link.status().sentences >= 2; }));
     const auto status = link.status();
     EXPECT_EQ(status.state, LinkState::Connected);
@@ -270,13 +270,13 @@ TEST(TcpLink, GpsdLinkSendsTheWatchOnEveryConnectionAfterAHandOff) {
     TestServer server([&](int fd) { server_ref->record(TestServer::read_for(fd, 300ms)); });
     server_ref = &server;
     auto address = resolve_first_address("127.0.0.1", server.port());
-    ASSERT_TRUE(std::holds_alternative<SocketAddress>(address));
-    auto connected = connect_with_timeout(std::get<SocketAddress>(address), 1s);
-    ASSERT_TRUE(std::holds_alternative<TcpConnection>(connected));
+    ASSERT_TRUE(address.ok());
+    auto connected = connect_with_timeout(*address, 1s);
+    ASSERT_TRUE(connected.ok());
 
     RunningLink link;
     link.start(LinkSpec::gpsd("127.0.0.1", server.port()),
-               Handoff(testing::rmc_fix + "\r\n", std::move(std::get<TcpConnection>(connected))));
+               Handoff(testing::rmc_fix + "\r\n", std::move(connected).value()));
     ASSERT_TRUE(testing::wait_until([&] { return server.received().size() >= 3; }));
     link.stop();
     const auto received = server.received();
@@ -293,12 +293,12 @@ TEST(TcpLink, UnusedHandoffIsClosedWhenTheLinkStops) {
         if (::recv(fd, &byte, 1, 0) == 0) peer_saw_close = true;
     });
     auto address = resolve_first_address("127.0.0.1", server.port());
-    auto connected = connect_with_timeout(std::get<SocketAddress>(address), 1s);
-    ASSERT_TRUE(std::holds_alternative<TcpConnection>(connected));
+    auto connected = connect_with_timeout(*address, 1s);
+    ASSERT_TRUE(connected.ok());
     {
         RunningLink link;
         link.options().shutdown = true;  // the link ends before it takes the hand-off
-        link.start(LinkSpec::tcp("127.0.0.1", server.port()), Handoff("", std::move(std::get<TcpConnection>(connected))));
+        link.start(LinkSpec::tcp("127.0.0.1", server.port()), Handoff("", std::move(connected).value()));
         ASSERT_TRUE(testing::wait_until([&] { return link.thread_finished(); }));
         EXPECT_EQ(link.status().state, LinkState::Stopped);
     }
@@ -322,12 +322,12 @@ TEST(TcpConnect, NamesWithBothFamiliesUseTheIpv4Address) {
     // where the system has one.
     for (const char* host : {"localhost", "127.0.0.1"}) {
         auto address = resolve_first_address(host, 10110);
-        ASSERT_TRUE(std::holds_alternative<SocketAddress>(address)) << host;
-        EXPECT_EQ(std::get<SocketAddress>(address).storage.ss_family, AF_INET) << host;
+        ASSERT_TRUE(address.ok()) << host;
+        EXPECT_EQ(address->storage.ss_family, AF_INET) << host;
     }
     auto v6 = resolve_first_address("::1", 10110);
-    ASSERT_TRUE(std::holds_alternative<SocketAddress>(v6));
-    EXPECT_EQ(std::get<SocketAddress>(v6).storage.ss_family, AF_INET6);
+    ASSERT_TRUE(v6.ok());
+    EXPECT_EQ(v6->storage.ss_family, AF_INET6);
 }
 
 TEST(TcpConnect, ErrorTexts) {

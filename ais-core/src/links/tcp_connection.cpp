@@ -5,13 +5,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <fcntl.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "links/socket_options.hpp"
 #include "text/os_error.hpp"
 
 namespace sondrel::links {
@@ -21,9 +21,9 @@ namespace {
 constexpr int keepalive_idle_seconds = 30;
 constexpr int keepalive_interval_seconds = 10;
 
-std::optional<NetError> set_int_option(int fd, int level, int name, int value) {
+Result<void, NetError> set_int_option(int fd, int level, int name, int value) {
     if (setsockopt(fd, level, name, &value, sizeof value) != 0) return net_error_from_errno(errno);
-    return std::nullopt;
+    return {};
 }
 
 struct AddrInfoList {
@@ -54,7 +54,7 @@ NetError net_error_from_errno(int error_number) {
     return NetError{kind, os_error_text(error_number)};
 }
 
-std::variant<SocketAddress, NetError> resolve_first_address(const std::string& host, std::uint16_t port) {
+Result<SocketAddress, NetError> resolve_first_address(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -81,8 +81,8 @@ std::variant<SocketAddress, NetError> resolve_first_address(const std::string& h
     return chosen;
 }
 
-std::variant<TcpConnection, NetError> connect_with_timeout(const SocketAddress& address,
-                                                           std::chrono::milliseconds timeout) {
+Result<TcpConnection, NetError> connect_with_timeout(const SocketAddress& address,
+                                                    std::chrono::milliseconds timeout) {
     SocketFd fd(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) return net_error_from_errno(errno);
 
@@ -115,23 +115,16 @@ std::variant<TcpConnection, NetError> connect_with_timeout(const SocketAddress& 
     return TcpConnection(std::move(fd));
 }
 
-int set_receive_timeout(int fd, std::chrono::milliseconds timeout) {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-    if (micros <= 0) micros = 1;
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(micros / 1'000'000);
-    value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
-    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0 ? errno : 0;
-}
-
-std::optional<NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout) {
+Result<void, NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout) {
     const int fd = connection.fd();
     if (const int error_number = set_receive_timeout(fd, read_timeout)) return net_error_from_errno(error_number);
-    if (auto error = set_int_option(fd, IPPROTO_TCP, TCP_NODELAY, 1)) return error;
-    if (auto error = set_int_option(fd, SOL_SOCKET, SO_KEEPALIVE, 1)) return error;
-    if (auto error = set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, keepalive_idle_seconds)) return error;
-    if (auto error = set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, keepalive_interval_seconds)) return error;
-    return std::nullopt;
+    for (Result<void, NetError> set : {set_int_option(fd, IPPROTO_TCP, TCP_NODELAY, 1),
+                                       set_int_option(fd, SOL_SOCKET, SO_KEEPALIVE, 1),
+                                       set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, keepalive_idle_seconds),
+                                       set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, keepalive_interval_seconds)}) {
+        if (!set) return set;
+    }
+    return {};
 }
 
 TcpConnection::ReadResult TcpConnection::read_some(std::span<char> buffer) {
@@ -140,7 +133,7 @@ TcpConnection::ReadResult TcpConnection::read_some(std::span<char> buffer) {
     return ReadResult{static_cast<std::size_t>(count), 0};
 }
 
-std::optional<NetError> TcpConnection::write_all(std::string_view bytes) {
+Result<void, NetError> TcpConnection::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (written < 0) {
@@ -150,7 +143,7 @@ std::optional<NetError> TcpConnection::write_all(std::string_view bytes) {
         if (written == 0) return NetError{NetErrorKind::Other, "failed to write whole buffer"};
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return std::nullopt;
+    return {};
 }
 
 void TcpConnection::shutdown_both() {

@@ -10,12 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
-
+#include "core/result.hpp"
 #include "links/socket_fd.hpp"
 
 namespace sondrel::links {
@@ -38,7 +36,7 @@ struct SocketAddress {
 // Resolves host and port and keeps the first address after a stable sort
 // that puts every IPv4 address before every IPv6 address. No address at all
 // is a not-found error.
-std::variant<SocketAddress, NetError> resolve_first_address(const std::string& host, std::uint16_t port);
+Result<SocketAddress, NetError> resolve_first_address(const std::string& host, std::uint16_t port);
 
 class TcpConnection {
 public:
@@ -58,7 +56,7 @@ public:
 
     // Writes every byte, again after an interrupted write. A write that takes
     // no byte is an error. Never raises SIGPIPE.
-    std::optional<NetError> write_all(std::string_view bytes);
+    Result<void, NetError> write_all(std::string_view bytes);
 
     // Ends the stream in both directions; a failure is of no interest.
     void shutdown_both();
@@ -69,15 +67,11 @@ private:
 };
 
 // Connects to one address, waiting at most `timeout` for the handshake.
-std::variant<TcpConnection, NetError> connect_with_timeout(const SocketAddress& address,
-                                                           std::chrono::milliseconds timeout);
+Result<TcpConnection, NetError> connect_with_timeout(const SocketAddress& address,
+                                                    std::chrono::milliseconds timeout);
 
 // Receive time-out, TCP_NODELAY, and keep-alive probing after 30 s of idle
 // time every 10 s (the number of probes stays the system's).
-std::optional<NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout);
-
-// The receive time-out of any socket: 0 or the errno of the failure. A zero
-// duration would mean "block for ever", so it is raised to one microsecond.
-int set_receive_timeout(int fd, std::chrono::milliseconds timeout);
+Result<void, NetError> configure_stream(TcpConnection& connection, std::chrono::milliseconds read_timeout);
 
 }  // namespace sondrel::links

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <variant>
 #include <vector>
 
 #include "links/endpoint_text.hpp"
@@ -48,16 +47,15 @@ ReadLoopEnd read_until_lost(LinkThreadContext& context, TcpConnection& connectio
 
 // Connects to the first address of host and port; the failure is the one
 // that the user is shown.
-std::variant<TcpConnection, NetError> open_connection(const TcpEndpoint& endpoint,
-                                                      std::chrono::milliseconds timeout) {
+Result<TcpConnection, NetError> open_connection(const TcpEndpoint& endpoint, std::chrono::milliseconds timeout) {
     auto address = resolve_first_address(endpoint.host, endpoint.port);
-    if (auto* error = std::get_if<NetError>(&address)) return std::move(*error);
-    return connect_with_timeout(std::get<SocketAddress>(address), timeout);
+    if (!address) return std::move(address).take_error();
+    return connect_with_timeout(*address, timeout);
 }
 
 }  // namespace
 
-std::optional<NetError> send_gpsd_watch(TcpConnection& connection) {
+Result<void, NetError> send_gpsd_watch(TcpConnection& connection) {
     return connection.write_all(gpsd_watch_command);
 }
 
@@ -94,16 +92,16 @@ void run_tcp_link(LinkThreadContext& context, const TcpEndpoint& endpoint, bool 
         } else {
             set_connecting(handle, endpoint_text);
             auto opened = open_connection(endpoint, context.timings.tcp_connect_timeout);
-            if (auto* error = std::get_if<NetError>(&opened)) {
-                if (!context.wait_to_retry(connect_error_text(endpoint.host, endpoint.port, *error))) break;
+            if (!opened) {
+                if (!context.wait_to_retry(connect_error_text(endpoint.host, endpoint.port, opened.error()))) break;
                 continue;
             }
-            connection = std::move(std::get<TcpConnection>(opened));
-            auto failure = configure_stream(connection, context.timings.tcp_read_timeout);
-            if (!failure && gpsd) failure = send_gpsd_watch(connection);
-            if (failure) {
+            connection = std::move(opened).value();
+            auto ready = configure_stream(connection, context.timings.tcp_read_timeout);
+            if (ready && gpsd) ready = send_gpsd_watch(connection);
+            if (!ready) {
                 connection.close();
-                if (!context.wait_to_retry(connect_error_text(endpoint.host, endpoint.port, *failure))) break;
+                if (!context.wait_to_retry(connect_error_text(endpoint.host, endpoint.port, ready.error()))) break;
                 continue;
             }
             set_link_up(handle, LinkState::Connected, endpoint_text);

@@ -21,7 +21,7 @@ namespace sondrel::links {
 // Asks gpsd to stream its data as NMEA (36 bytes, ending with a line feed).
 inline constexpr std::string_view gpsd_watch_command = "?WATCH={\"enable\":true,\"nmea\":true};\n";
 
-std::optional<NetError> send_gpsd_watch(TcpConnection& connection);
+Result<void, NetError> send_gpsd_watch(TcpConnection& connection);
 
 // The user's text of a failed connection to host and port.
 std::string connect_error_text(const std::string& host, std::uint16_t port, const NetError& error);

@@ -4,11 +4,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <variant>
 #include <vector>
 
 #include "links/socket_fd.hpp"
-#include "links/tcp_connection.hpp"
+#include "links/socket_options.hpp"
 #include "text/os_error.hpp"
 
 namespace sondrel::links {
@@ -20,7 +19,7 @@ constexpr std::size_t datagram_buffer_bytes = 65'536;
 std::string endpoint_of(std::uint16_t port) { return "0.0.0.0:" + std::to_string(port); }
 
 // The bound socket, or the errno of the step that failed.
-std::variant<SocketFd, int> open_udp_socket(std::uint16_t port, std::chrono::milliseconds read_timeout) {
+Result<SocketFd, int> open_udp_socket(std::uint16_t port, std::chrono::milliseconds read_timeout) {
     SocketFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) return errno;
     const int on = 1;
@@ -62,11 +61,11 @@ void run_udp_link(LinkThreadContext& context, std::uint16_t port) {
     for (;;) {
         if (context.shutting_down()) break;
         auto opened = open_udp_socket(port, context.timings.udp_read_timeout);
-        if (const int* error_number = std::get_if<int>(&opened)) {
-            if (!context.wait_to_retry(udp_open_error_text(port, *error_number)) || context.stop_requested()) break;
+        if (!opened) {
+            if (!context.wait_to_retry(udp_open_error_text(port, opened.error())) || context.stop_requested()) break;
             continue;
         }
-        SocketFd socket = std::move(std::get<SocketFd>(opened));
+        SocketFd socket = std::move(opened).value();
 
         set_link_up(context.handle(), LinkState::Listening, endpoint_of(port));
         if (context.stop_requested()) break;
