@@ -53,7 +53,7 @@ protected:
     // Runs SQL on a second connection to the store's file.
     void execute(const std::string& sql) {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(store_.path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(store_.path().c_str(), &db), SQLITE_OK);
         char* message = nullptr;
         const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
         EXPECT_EQ(status, SQLITE_OK) << (message ? message : "");
@@ -105,7 +105,7 @@ TEST_F(LinkWorkerTest, MixedBatchIsCountedAndStored) {
 TEST_F(LinkWorkerTest, ReportsCarryTheLinkId) {
     handle({testing::vdm_position});
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(store_.path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(store_.path().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT source_device_id FROM ais_targets", -1, &statement, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);

@@ -1,7 +1,9 @@
 // The AIS store's readers, the own-MMSI writer and the purge.
 #include "store/ais_queries.hpp"
 
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
+#include "sqlite/statement_binding.hpp"
 #include "time/store_time.hpp"
 
 #include <algorithm>
@@ -43,22 +45,6 @@ Result<AisTarget> read_target(const SqliteStatement& statement) {
     return target;
 }
 
-// Runs a statement and reads every row; a row that cannot be read fails the
-// whole query, so no partial list is ever returned.
-template <class Record, class ReadRow>
-Result<std::vector<Record>> read_all(SqliteStatement& statement, ReadRow read_row, std::size_t expected = 0) {
-    std::vector<Record> records;
-    records.reserve(expected);
-    for (;;) {
-        auto row = statement.step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) return records;
-        auto record = read_row(statement);
-        if (!record) return std::move(record).take_error();
-        records.push_back(std::move(*record));
-    }
-}
-
 Result<std::int64_t> single_count(SqliteDb& db, std::string_view sql) {
     auto statement = db.prepare_cached(sql);
     if (!statement) return std::move(statement).take_error();
@@ -97,8 +83,7 @@ Result<Window> normalize_window(std::string_view from, std::string_view to) {
 }
 
 Status bind_window(SqliteStatement& statement, const Window& window) {
-    if (auto bound = statement.bind(1, window.from); !bound) return bound;
-    return statement.bind(2, window.to);
+    return bind_values(statement, window.from, window.to);
 }
 
 // One vessel's samples as read, before thinning. A long history holds
@@ -140,11 +125,8 @@ Result<RawTracks> read_tracks(const AisStore& store, const Window& window, const
     if (auto bound = bind_window(*statement, window); !bound) return std::move(bound).take_error();
 
     RawTracks raw;
-    for (;;) {
-        auto has_row = statement->step();
-        if (!has_row) return std::move(has_row).take_error();
-        if (!*has_row) return raw;
-        RowReader row(*statement);
+    Status read = for_each_row(*statement, [&raw](const SqliteStatement& statement_row) -> Status {
+        RowReader row(statement_row);
         const std::uint32_t mmsi = low_32_bits(row.int64(0));
         const bool starts_track = raw.tracks.empty() || raw.tracks.back().mmsi != mmsi;
         // Name and own flag are the same on every row of a vessel.
@@ -156,7 +138,7 @@ Result<RawTracks> read_tracks(const AisStore& store, const Window& window, const
         sample.lon = row.real(5);
         sample.cog = row.optional_real(6);
         sample.sog = row.optional_real(7);
-        if (auto read = row.status(); !read) return std::move(read).take_error();
+        if (Status status = row.status(); !status) return status;
         sample.time_offset = raw.times.size();
         sample.time_length = sampled_at.size();
         raw.times += sampled_at;
@@ -164,7 +146,10 @@ Result<RawTracks> read_tracks(const AisStore& store, const Window& window, const
             raw.tracks.push_back(RawTrack{mmsi, std::move(name), is_own, {}});
         }
         raw.tracks.back().samples.push_back(sample);
-    }
+        return {};
+    });
+    if (!read) return std::move(read).take_error();
+    return raw;
 }
 
 // Positions kept when n samples are thinned to `keep`: k x (n - 1) / (keep - 1)
@@ -187,7 +172,7 @@ std::vector<std::size_t> thinned_positions(std::size_t n, std::size_t keep) {
 Status run_with_mmsi(SqliteDb& db, std::string_view sql, std::uint32_t mmsi) {
     auto statement = db.prepare_cached(sql);
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, mmsi); !bound) return bound;
+    if (auto bound = bind_values(*statement, mmsi); !bound) return bound;
     return statement->run();
 }
 
@@ -208,13 +193,12 @@ Result<std::vector<AisTarget>> live_targets(const AisStore& store, std::string_v
         "AND substr(COALESCE(position_at, last_seen_at), 1, 13) >= substr(?1, 1, 13) "
         "ORDER BY COALESCE(position_at, last_seen_at) DESC LIMIT ?2"));
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, *cutoff_text); !bound) return std::move(bound).take_error();
     const auto sql_limit = static_cast<std::int64_t>(
         std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-    if (auto bound = statement->bind(2, sql_limit); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, *cutoff_text, sql_limit); !bound) return std::move(bound).take_error();
     // The live list is usually full (a busy receiver has more vessels than
     // the map's limit), so room for it is taken once.
-    return read_all<AisTarget>(*statement, read_target, static_cast<std::size_t>(std::min<std::uint64_t>(limit, 4096)));
+    return read_rows<AisTarget>(*statement, read_target, static_cast<std::size_t>(std::min<std::uint64_t>(limit, 4096)));
 }
 
 Result<std::optional<AisTarget>> latest_own_position(const AisStore& store) {
@@ -230,7 +214,7 @@ Result<std::optional<AisTarget>> latest_own_position(const AisStore& store) {
     if (!statement) return std::move(statement).take_error();
     // -1 matches no row: without an own MMSI only rows marked own count.
     const std::int64_t mmsi_parameter = *own_mmsi ? static_cast<std::int64_t>(**own_mmsi) : -1;
-    if (auto bound = statement->bind(1, mmsi_parameter); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, mmsi_parameter); !bound) return std::move(bound).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return std::optional<AisTarget>{};
@@ -256,7 +240,7 @@ Result<StoreStats> store_stats(const AisStore& store) {
     if (!own_mmsi) return std::move(own_mmsi).take_error();
 
     StoreStats stats;
-    stats.db_path = store.path;
+    stats.db_path = store.path();
     stats.own_mmsi = *own_mmsi;
     stats.vessel_count = capped_count(*vessels);
     stats.sample_count = capped_count(*samples);
@@ -325,7 +309,7 @@ Result<std::vector<TrackSummary>> track_summary(const AisStore& store, std::stri
         "ORDER BY COALESCE(tgt.is_own, 0) DESC, MAX(t.sampled_at) DESC");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_window(*statement, *window); !bound) return std::move(bound).take_error();
-    return read_all<TrackSummary>(*statement, [](const SqliteStatement& s) -> Result<TrackSummary> {
+    return read_rows<TrackSummary>(*statement, [](const SqliteStatement& s) -> Result<TrackSummary> {
         RowReader row(s);
         TrackSummary summary;
         summary.mmsi = low_32_bits(row.int64(0));
@@ -364,8 +348,7 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
         "INSERT INTO app_settings (key, value) VALUES (?1, ?2) "
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!write) return std::move(write).take_error();
-    if (auto bound = write->bind(1, "own_mmsi"); !bound) return bound;
-    if (auto bound = write->bind(2, std::to_string(*mmsi)); !bound) return bound;
+    if (auto bound = bind_values(*write, "own_mmsi", std::to_string(*mmsi)); !bound) return bound;
     if (auto written = write->run(); !written) return written;
 
     if (auto marked = run_with_mmsi(db, "UPDATE ais_targets SET is_own = 1 WHERE mmsi = ?1", *mmsi); !marked) {
@@ -384,7 +367,7 @@ Status purge_track_samples(const AisStore& store, UtcTime cutoff) {
     if (!guard) return std::move(guard).take_error();
     auto statement = guard->db().prepare_cached("DELETE FROM ais_track_samples WHERE sampled_at < ?1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, cutoff_text); !bound) return bound;
+    if (auto bound = bind_values(*statement, cutoff_text); !bound) return bound;
     return statement->run();
 }
 

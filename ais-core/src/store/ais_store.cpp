@@ -50,7 +50,7 @@ CREATE INDEX IF NOT EXISTS idx_ais_targets_position_hour
 )sql";
 
 AisStore make_ais_store(std::string path, SqliteDb db) {
-    return AisStore{std::move(path), share_database(std::move(db), ais_lock_poisoned_text)};
+    return AisStore(std::move(path), std::move(db), ais_lock_poisoned_text);
 }
 
 Result<AisStore> open_ais_store(const std::string& path) {
@@ -78,7 +78,7 @@ Result<AisStore> open_ais_store(const std::string& path) {
     return make_ais_store(path, std::move(db).value());
 }
 
-Result<LockedDatabase::Guard> lock_ais_store(const AisStore& store) { return store.connection->lock(); }
+Result<LockedDatabase::Guard> lock_ais_store(const AisStore& store) { return store.lock(); }
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "core/result.hpp"
 #include "sqlite/sqlite_db.hpp"
-#include "sqlite/store_lock.hpp"
+#include "sqlite/store_handle.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +22,10 @@
 
 namespace sondrel {
 
-struct AisStore {
-    std::string path;           // reported as dbPath
-    SharedDatabase connection;  // shared by all copies
+// Shared handle of the AIS database; its path is reported as dbPath.
+class AisStore : public StoreHandle {
+public:
+    using StoreHandle::StoreHandle;
 };
 
 inline constexpr const char* ais_lock_poisoned_text = "AIS database lock poisoned";

@@ -2,6 +2,7 @@
 #include "store/ais_upsert.hpp"
 
 #include "sqlite/sqlite_statement.hpp"
+#include "sqlite/statement_binding.hpp"
 #include "sqlite/sqlite_transaction.hpp"
 #include "time/store_time.hpp"
 
@@ -27,7 +28,7 @@ Result<std::optional<ExistingTarget>> read_existing_target(SqliteDb& db, std::ui
         "SELECT name, lat, lon, cog, sog, heading, nav_status, ship_class, is_own, source_device_id, "
         "position_at FROM ais_targets WHERE mmsi = ?1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return std::optional<ExistingTarget>{};
@@ -72,26 +73,25 @@ Status write_target(SqliteDb& db, const TargetReport& report, const std::optiona
     std::string ship_class = report.ship_class;
     if (ship_class == "unknown" && existing) ship_class = old.ship_class;
 
-    SqliteStatement& s = *statement;
-    for (Status bound : {s.bind(1, report.mmsi), s.bind(2, either(report.name, old.name)),
-                         s.bind(3, position_valid ? report.lat : old.lat),
-                         s.bind(4, position_valid ? report.lon : old.lon), s.bind(5, either(report.cog, old.cog)),
-                         s.bind(6, either(report.sog, old.sog)), s.bind(7, either(report.heading, old.heading)),
-                         s.bind(8, either(report.nav_status, old.nav_status)), s.bind(9, ship_class),
-                         s.bind(10, report.is_own || old.is_own),
-                         s.bind(11, either(report.source_device_id, old.source_device_id)),
-                         s.bind(12, received_text),
-                         s.bind(13, position_valid ? std::optional<std::string>(received_text) : old.position_at)}) {
-        if (!bound) return bound;
+    const std::optional<std::string> position_at =
+        position_valid ? std::optional<std::string>(received_text) : old.position_at;
+    if (auto bound = bind_values(*statement, report.mmsi, either(report.name, old.name),
+                                 position_valid ? report.lat : old.lat, position_valid ? report.lon : old.lon,
+                                 either(report.cog, old.cog), either(report.sog, old.sog),
+                                 either(report.heading, old.heading), either(report.nav_status, old.nav_status),
+                                 ship_class, report.is_own || old.is_own,
+                                 either(report.source_device_id, old.source_device_id), received_text, position_at);
+        !bound) {
+        return bound;
     }
-    return s.run();
+    return statement->run();
 }
 
 Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_t mmsi) {
     auto statement =
         db.prepare_cached("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return std::optional<std::string>{};
@@ -103,8 +103,7 @@ Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_
 Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& sampled_at) {
     auto statement = db.prepare_cached("SELECT 1 FROM ais_track_samples WHERE mmsi = ?1 AND sampled_at = ?2 LIMIT 1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, mmsi); !bound) return std::move(bound).take_error();
-    if (auto bound = statement->bind(2, sampled_at); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, mmsi, sampled_at); !bound) return std::move(bound).take_error();
     return statement->step();
 }
 
@@ -112,14 +111,14 @@ Status insert_sample(SqliteDb& db, const TargetReport& report, const std::string
     auto statement = db.prepare_cached(
         "INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon, cog, sog) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!statement) return std::move(statement).take_error();
-    SqliteStatement& s = *statement;
     // The report's own course and speed, not the merged ones of the row: a
     // sample shows what was observed at its time.
-    for (Status bound : {s.bind(1, report.mmsi), s.bind(2, sampled_at), s.bind(3, *report.lat),
-                         s.bind(4, *report.lon), s.bind(5, report.cog), s.bind(6, report.sog)}) {
-        if (!bound) return bound;
+    if (auto bound = bind_values(*statement, report.mmsi, sampled_at, *report.lat, *report.lon, report.cog,
+                                 report.sog);
+        !bound) {
+        return bound;
     }
-    return s.run();
+    return statement->run();
 }
 
 // The sampling step for a report with a valid position: true when a sample

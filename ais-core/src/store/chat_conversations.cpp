@@ -1,5 +1,6 @@
 #include "store/chat_conversations.hpp"
 
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "text/unicode_text.hpp"
@@ -21,24 +22,20 @@ constexpr const char* kChatListSql =
     "ORDER BY c.updated_at DESC "
     "LIMIT ?2";
 
-std::string lossy(std::string_view text) {
-    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
-}
-
 Result<ChatConversation> read_list_row(const SqliteStatement& row) {
     ChatConversation item;
     std::string* texts[] = {&item.id, &item.title, &item.created_at, &item.updated_at};
     for (int column = 0; column < 4; ++column) {
         auto text = row.column_text(column);
         if (!text) return std::move(text).take_error();
-        *texts[column] = lossy(*text);
+        *texts[column] = utf8_lossy(*text);
     }
     auto count = row.column_int64(4);
     if (!count) return std::move(count).take_error();
     item.message_count = static_cast<std::uint32_t>(*count);
     auto preview = row.column_optional_text(5);
     if (!preview) return std::move(preview).take_error();
-    if (*preview) item.preview = lossy(**preview);
+    if (*preview) item.preview = utf8_lossy(**preview);
     return item;
 }
 
@@ -52,16 +49,7 @@ Result<std::vector<ChatConversation>> list_conversations(const ChatStore& store,
     auto statement = db->db().prepare(kChatListSql);
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_values(*statement, filter, limit); !bound) return std::move(bound).take_error();
-    std::vector<ChatConversation> out;
-    for (;;) {
-        auto row = statement->step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) break;
-        auto item = read_list_row(*statement);
-        if (!item) return std::move(item).take_error();
-        out.push_back(std::move(item).value());
-    }
-    return out;
+    return read_rows<ChatConversation>(*statement, read_list_row);
 }
 
 Status rename_conversation(const ChatStore& store, std::string_view id, std::string_view title) {

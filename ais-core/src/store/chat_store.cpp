@@ -1,5 +1,6 @@
 #include "store/chat_store.hpp"
 
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "text/unicode_text.hpp"
@@ -34,12 +35,6 @@ namespace {
 constexpr std::size_t kTitleMaxChars = 80;
 constexpr std::size_t kIdMaxLength = 80;
 
-// Text from the database (or from a caller) goes into JSON answers; bytes
-// that are not UTF-8 must not make the answer writer fail.
-std::string lossy(std::string_view text) {
-    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
-}
-
 // Compact JSON text that never fails on strings that are not UTF-8.
 std::string compact_json(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -49,7 +44,7 @@ std::string compact_json(const nlohmann::ordered_json& value) {
 // the fallback instead of an error.
 nlohmann::ordered_json parse_stored_json(std::string_view text, nlohmann::ordered_json fallback) {
     try {
-        auto value = nlohmann::ordered_json::parse(lossy(text), nullptr, false);
+        auto value = nlohmann::ordered_json::parse(utf8_lossy(text), nullptr, false);
         if (value.is_discarded()) return fallback;
         return value;
     } catch (const std::exception&) {
@@ -61,13 +56,13 @@ Result<ChatMessage> read_message_row(const SqliteStatement& row) {
     ChatMessage message;
     auto id = row.column_text(0);
     if (!id) return std::move(id).take_error();
-    message.id = lossy(*id);
+    message.id = utf8_lossy(*id);
     auto role = row.column_text(1);
     if (!role) return std::move(role).take_error();
-    message.role = lossy(*role);
+    message.role = utf8_lossy(*role);
     auto text = row.column_text(2);
     if (!text) return std::move(text).take_error();
-    message.text = lossy(*text);
+    message.text = utf8_lossy(*text);
     auto parts = row.column_text(3);
     if (!parts) return std::move(parts).take_error();
     message.parts = parse_stored_json(*parts, nlohmann::ordered_json::array());
@@ -76,7 +71,7 @@ Result<ChatMessage> read_message_row(const SqliteStatement& row) {
     message.meta = parse_stored_json(*meta, nlohmann::ordered_json::object());
     auto created = row.column_text(5);
     if (!created) return std::move(created).take_error();
-    message.created_at = lossy(*created);
+    message.created_at = utf8_lossy(*created);
     return message;
 }
 
@@ -84,7 +79,7 @@ Result<std::optional<ConversationInfo>> read_conversation(SqliteDb& db, std::str
     auto statement =
         db.prepare("SELECT id, title, created_at, updated_at FROM chat_conversations WHERE id = ?1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, id); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return std::optional<ConversationInfo>{};
@@ -93,7 +88,7 @@ Result<std::optional<ConversationInfo>> read_conversation(SqliteDb& db, std::str
     for (int column = 0; column < 4; ++column) {
         auto text = statement->column_text(column);
         if (!text) return std::move(text).take_error();
-        *targets[column] = lossy(*text);
+        *targets[column] = utf8_lossy(*text);
     }
     return std::optional<ConversationInfo>{std::move(info)};
 }
@@ -103,16 +98,13 @@ Result<std::optional<ConversationInfo>> read_conversation(SqliteDb& db, std::str
 Result<ChatStore> ChatStore::open(const std::string& path, UtcClock clock) {
     auto db = open_store_database(path, chat_store_schema);
     if (!db) return std::move(db).take_error();
-    return ChatStore(share_database(std::move(db).value(), "Chat database lock poisoned"),
-                     std::move(clock));
+    return ChatStore(path, std::move(db).value(), "Chat database lock poisoned", std::move(clock));
 }
 
-Result<LockedDatabase::Guard> lock_chat_store(const ChatStore& store) {
-    return store.database().lock();
-}
+Result<LockedDatabase::Guard> lock_chat_store(const ChatStore& store) { return store.lock(); }
 
 std::string conversation_title(std::string_view text) {
-    const std::string valid = lossy(text);
+    const std::string valid = utf8_lossy(text);
     std::string_view rest = valid;
     while (true) {
         const std::size_t feed = rest.find('\n');
@@ -163,7 +155,7 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
                                         const ChatMessage& message) {
     if (!is_valid_chat_id(message.id)) return Error{"invalid id"};
     if (message.role != "user" && message.role != "assistant" && message.role != "error") {
-        return Error{"invalid role " + lossy(message.role)};
+        return Error{"invalid role " + utf8_lossy(message.role)};
     }
     ChatMessage stored = message;
     if (!stored.parts.is_array()) stored.parts = nlohmann::ordered_json::array();
@@ -176,7 +168,7 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
     auto next = db->db().prepare(
         "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
     if (!next) return std::move(next).take_error();
-    if (auto bound = next->bind(1, conversation_id); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*next, conversation_id); !bound) return std::move(bound).take_error();
     auto row = next->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
@@ -220,16 +212,10 @@ Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& st
         "created_at, seq FROM chat_messages WHERE conversation_id = ?1 ORDER BY seq DESC LIMIT ?2) "
         "ORDER BY seq ASC");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, conversation_id); !bound) return std::move(bound).take_error();
     // A negative limit is no limit: every message of the conversation.
-    if (auto bound = statement->bind(2, -1); !bound) return std::move(bound).take_error();
-    for (;;) {
-        auto row = statement->step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) break;
-        auto message = read_message_row(*statement);
-        if (!message) return std::move(message).take_error();
-        loaded.messages.push_back(std::move(message).value());
+    if (auto bound = bind_values(*statement, conversation_id, -1); !bound) return std::move(bound).take_error();
+    if (auto read = append_rows(*statement, loaded.messages, read_message_row); !read) {
+        return std::move(read).take_error();
     }
     return std::optional<LoadedConversation>{std::move(loaded)};
 }

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "sqlite/store_lock.hpp"
+#include "sqlite/store_handle.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -63,21 +63,15 @@ struct LoadedConversation {
 // an existing file keeps its rows.
 extern const char* const chat_store_schema;
 
-// Shared, reference-counted handle of the chat history.
-class ChatStore {
+// Shared handle of the chat history: copies use the same connection and lock.
+class ChatStore : public StoreHandle {
 public:
     // Opens (creating when missing) the database at `path` the way every
     // store is opened, and runs the schema. `clock` stamps the times.
     static Result<ChatStore> open(const std::string& path, UtcClock clock = system_clock_now);
 
-    LockedDatabase& database() const { return *database_; }
-    const UtcClock& clock() const { return clock_; }
-
 private:
-    ChatStore(SharedDatabase database, UtcClock clock)
-        : database_(std::move(database)), clock_(std::move(clock)) {}
-    SharedDatabase database_;
-    UtcClock clock_;
+    using StoreHandle::StoreHandle;
 };
 
 // Exclusive use of the connection until the guard goes, or

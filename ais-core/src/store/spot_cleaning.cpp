@@ -11,12 +11,6 @@
 namespace sondrel {
 namespace {
 
-// Outside text may not be valid UTF-8 (the assistant's tools build inputs
-// themselves); the character rules below need valid text.
-std::string valid_text(std::string_view text) {
-    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
-}
-
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -29,8 +23,11 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// Outside text may not be valid UTF-8 (the assistant's tools build inputs
+// themselves); the character rules below work on valid text.
+
 Result<std::string> clean_spot_name(std::string_view name) {
-    const std::string text = valid_text(name);
+    const std::string text = utf8_lossy(name);
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return Error{"Ngư trường cần có tên"};
     return std::string(cut_chars(trimmed, spot_name_max_chars));
@@ -45,7 +42,7 @@ Status check_spot_coordinates(double lat, double lon) {
 }
 
 std::optional<std::string> clean_spot_note(std::string_view note) {
-    const std::string text = valid_text(note);
+    const std::string text = utf8_lossy(note);
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return std::nullopt;
     return std::string(cut_chars(trimmed, spot_note_max_chars));
@@ -55,7 +52,7 @@ std::vector<std::string> clean_spot_species(const std::vector<std::string>& spec
     std::vector<std::string> kept;
     for (const std::string& entry : species) {
         if (kept.size() >= spot_species_max_entries) break;
-        const std::string text = valid_text(entry);
+        const std::string text = utf8_lossy(entry);
         const std::string_view cleaned = cut_chars(trim_white_space(text), spot_species_max_chars);
         if (cleaned.empty()) continue;
         bool repeated = false;
@@ -95,7 +92,7 @@ std::string species_json_text(const std::vector<std::string>& species) {
 }
 
 std::vector<std::string> species_from_json_text(std::string_view text) {
-    auto parsed = json::parse_json(valid_text(text));
+    auto parsed = json::parse_json(utf8_lossy(text));
     if (!parsed || !parsed->is_array()) return {};
     std::vector<std::string> species;
     for (const json::Value& item : parsed->items()) {

@@ -1,6 +1,7 @@
 #include "store/spot_store.hpp"
 
 #include "store/spot_cleaning.hpp"
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "text/unicode_text.hpp"
@@ -146,18 +147,15 @@ Result<std::int64_t> count_spots(SqliteDb& db) {
 Result<SpotStore> SpotStore::open(const std::string& path, UtcClock clock) {
     auto db = open_store_database(path, spot_store_schema);
     if (!db) return std::move(db).take_error();
-    return SpotStore(share_database(std::move(db).value(), "Fishing spot database lock poisoned"),
-                     std::move(clock));
+    return SpotStore(path, std::move(db).value(), "Fishing spot database lock poisoned", std::move(clock));
 }
 
-Result<LockedDatabase::Guard> lock_spot_store(const SpotStore& store) {
-    return store.database().lock();
-}
+Result<LockedDatabase::Guard> lock_spot_store(const SpotStore& store) { return store.lock(); }
 
 Result<std::optional<FishingSpot>> get_spot(SqliteDb& db, std::int64_t id) {
     auto statement = db.prepare(std::string("SELECT ") + kSpotColumns + " FROM fishing_spots WHERE id = ?1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, id); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
     auto row = statement->step();
     if (!row) return std::move(row).take_error();
     if (!*row) return std::optional<FishingSpot>{};
@@ -172,16 +170,7 @@ Result<std::vector<FishingSpot>> list_spots(const SpotStore& store) {
     auto statement = db->db().prepare(std::string("SELECT ") + kSpotColumns +
                                       " FROM fishing_spots ORDER BY updated_at DESC, id DESC");
     if (!statement) return std::move(statement).take_error();
-    std::vector<FishingSpot> spots;
-    for (;;) {
-        auto row = statement->step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) break;
-        auto spot = read_spot_row(*statement);
-        if (!spot) return std::move(spot).take_error();
-        spots.push_back(std::move(spot).value());
-    }
-    return spots;
+    return read_rows<FishingSpot>(*statement, read_spot_row);
 }
 
 Result<FishingSpot> create_spot(const SpotStore& store, const SpotInput& input) {
@@ -243,7 +232,7 @@ Result<bool> delete_spot(const SpotStore& store, std::int64_t id) {
     if (!db) return std::move(db).take_error();
     auto statement = db->db().prepare("DELETE FROM fishing_spots WHERE id = ?1");
     if (!statement) return std::move(statement).take_error();
-    if (auto bound = statement->bind(1, id); !bound) return std::move(bound).take_error();
+    if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
     if (auto run = statement->run(); !run) return std::move(run).take_error();
     return db->db().changes() > 0;
 }

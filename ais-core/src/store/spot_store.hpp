@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "sqlite/store_lock.hpp"
+#include "sqlite/store_handle.hpp"
 #include "store/spot_input.hpp"
 #include "time/utc_time.hpp"
 
@@ -37,23 +37,16 @@ struct FishingSpot {
 // The schema script of fishing.sqlite3; an existing file keeps its rows.
 extern const char* const spot_store_schema;
 
-// Shared, reference-counted handle of the book: copies use the same
-// connection and lock.
-class SpotStore {
+// Shared handle of the book: copies use the same connection and lock.
+class SpotStore : public StoreHandle {
 public:
     // Opens (creating when missing) the database at `path` the way every
     // store is opened, and runs the schema. `clock` stamps created_at and
     // updated_at (tests fix it).
     static Result<SpotStore> open(const std::string& path, UtcClock clock = system_clock_now);
 
-    LockedDatabase& database() const { return *database_; }
-    const UtcClock& clock() const { return clock_; }
-
 private:
-    SpotStore(SharedDatabase database, UtcClock clock)
-        : database_(std::move(database)), clock_(std::move(clock)) {}
-    SharedDatabase database_;
-    UtcClock clock_;
+    using StoreHandle::StoreHandle;
 };
 
 // Exclusive use of the connection until the guard goes, or

@@ -165,6 +165,7 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string utf8_lossy(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);  // the common case, copied whole
     std::string out;
     out.reserve(bytes.size());
     std::size_t pos = 0;

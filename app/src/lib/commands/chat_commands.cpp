@@ -9,7 +9,7 @@ namespace sondrel {
 Result<nlohmann::ordered_json> chat_list(const ChatStore& store, const std::optional<std::string>& query) {
     std::optional<std::string> filter;
     if (query) {
-        const std::string valid = is_valid_utf8(*query) ? *query : utf8_lossy(*query);
+        const std::string valid = utf8_lossy(*query);
         const std::string_view trimmed = trim_white_space(valid);
         if (!trimmed.empty()) filter = std::string(trimmed);
     }

@@ -3,13 +3,6 @@
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
-namespace {
-
-std::string lossy(std::string_view text) {
-    return is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
-}
-
-}  // namespace
 
 nlohmann::ordered_json conversation_info_to_json(const ConversationInfo& info) {
     nlohmann::ordered_json out;
@@ -22,9 +15,9 @@ nlohmann::ordered_json conversation_info_to_json(const ConversationInfo& info) {
 
 nlohmann::ordered_json chat_message_to_json(const ChatMessage& message) {
     nlohmann::ordered_json out;
-    out["id"] = lossy(message.id);
-    out["role"] = lossy(message.role);
-    out["text"] = lossy(message.text);
+    out["id"] = utf8_lossy(message.id);
+    out["role"] = utf8_lossy(message.role);
+    out["text"] = utf8_lossy(message.text);
     out["parts"] = message.parts;
     out["meta"] = message.meta;
     out["createdAt"] = message.created_at;
