@@ -60,6 +60,17 @@ TEST_F(IngestTest, CountsWhatEachLineBrought) {
     EXPECT_EQ(*latest_own_position(store), std::nullopt);
 }
 
+TEST_F(IngestTest, PastedRmcIsCountedAsIgnoredAndStoresNothing) {
+    // Even with the own MMSI set, where a link would store an own-ship fix.
+    ASSERT_TRUE(store_own_mmsi(store, 244670000).ok());
+    auto result = ingest(kGpsRmc);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (IngestResult{1, 0, 0, 1}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_track_samples"), 0);
+    EXPECT_EQ(*latest_own_position(store), std::nullopt);
+}
+
 TEST_F(IngestTest, MultiSentenceMessageSpansTwoPastes) {
     auto first = ingest(kFirstHalfOfType5);
     ASSERT_TRUE(first.ok());

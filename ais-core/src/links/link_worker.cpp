@@ -6,6 +6,7 @@
 
 #include "nmea/nmea_line.hpp"
 #include "nmea/sentence_class.hpp"
+#include "store/ais_line.hpp"
 #include "store/ais_upsert.hpp"
 
 namespace sondrel::links {
@@ -42,15 +43,14 @@ LineCounts handle_link_lines(LinkWorker& worker, std::span<const std::string> li
         ++counts.sentences;
         const SentenceClass sentence_class = classify_sentence(parsed->sentence);
         if (const auto* ais = std::get_if<AisSentence>(&sentence_class)) {
-            AisOutcome outcome = decode_ais_payload(worker.decoder, parsed->sentence, ais->own, batch_time);
+            AisLineOutcome outcome =
+                store_ais_sentence(options.store, worker.decoder, parsed->sentence, ais->own, batch_time, handle.id);
             if (outcome.kind == AisOutcome::Kind::NoReport) ++counts.ais_messages;
-            if (outcome.kind == AisOutcome::Kind::Report && outcome.report) {
+            if (outcome.kind == AisOutcome::Kind::Report) {
                 ++counts.ais_messages;
                 // A VDO sentence names the own vessel's MMSI for every link.
-                if (ais->own && outcome.report->mmsi != 0) {
-                    options.vdo_mmsi.store(outcome.report->mmsi);
-                }
-                store_report(options.store, handle.id, std::move(*outcome.report), store_error);
+                if (ais->own && outcome.mmsi != 0) options.vdo_mmsi.store(outcome.mmsi);
+                if (!outcome.stored) store_error = outcome.stored.error();
             }
         } else if (const auto* gps = std::get_if<GpsSentence>(&sentence_class)) {
             if (gps->fix.position) ++counts.gps_fixes;

@@ -4,7 +4,7 @@
 
 #include "nmea/nmea_line.hpp"
 #include "nmea/sentence_class.hpp"
-#include "store/ais_upsert.hpp"
+#include "store/ais_line.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -39,13 +39,13 @@ Result<IngestResult> ingest_nmea_text(const AisStore& store, AisDecoderState& de
             ++result.ignored;
             continue;
         }
-        AisOutcome outcome = decode_ais_payload(decoder, line->sentence, ais->own, received);
+        // Pasted text names no link.
+        AisLineOutcome outcome = store_ais_sentence(store, decoder, line->sentence, ais->own, received);
         switch (outcome.kind) {
         case AisOutcome::Kind::Report: {
-            auto stored = upsert_target(store, std::move(*outcome.report));
-            if (!stored) return std::move(stored).take_error();
+            if (!outcome.stored) return std::move(outcome.stored).take_error();
             ++result.decoded;
-            if (*stored) ++result.samples_stored;
+            if (*outcome.stored) ++result.samples_stored;
             break;
         }
         case AisOutcome::Kind::FragmentPending:
