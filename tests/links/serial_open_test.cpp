@@ -1,8 +1,12 @@
 // Opening a real terminal device: a pseudo-terminal's slave, whose line
 // settings the master reads back after the port is opened.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "links/serial_open.hpp"
@@ -79,6 +83,46 @@ TEST(SerialOpen, FailureTexts) {
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error(), "Không mở được cổng " + pty.slave_path() + ": Invalid argument (os error 22)");
     }
+}
+
+// What `open` answers in a child process that runs as the user "nobody":
+// "opened" or the failure text.
+std::string open_as_ordinary_user(const std::string& path) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string answer = "cannot become nobody";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            auto port = open_serial_port(path, 4800, 250ms);
+            answer = port.ok() ? "opened" : port.error();
+        }
+        (void)!::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, count);
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+TEST(SerialOpen, ExclusiveFlagStopsOrdinaryUsersAndIsClearedOnClose) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    PseudoTerminal pty;
+    ASSERT_EQ(::chmod(pty.slave_path().c_str(), 0666), 0);
+    {
+        auto port = open_serial_port(pty.slave_path(), 4800, 250ms);
+        ASSERT_TRUE(port.ok()) << port.error();
+        EXPECT_EQ(open_as_ordinary_user(pty.slave_path()),
+                  "Cổng " + pty.slave_path() + " đang được ứng dụng khác dùng hoặc thiết bị không phản hồi");
+    }
+    // The device stays open through the pair's own descriptor, yet the flag
+    // went with the port.
+    EXPECT_EQ(open_as_ordinary_user(pty.slave_path()), "opened");
 }
 
 TEST(SerialOpen, ReadsBytesTimesOutAndSeesAHangUp) {
