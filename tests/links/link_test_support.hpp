@@ -74,8 +74,9 @@ public:
     RunningLink& operator=(const RunningLink&) = delete;
     ~RunningLink() { stop(); }
 
-    void start(LinkSpec spec, std::optional<Handoff> handoff = std::nullopt) {
-        handle_ = std::make_shared<LinkHandle>(link_id(spec), "test", LinkOrigin::Manual, true, spec.kind(),
+    void start(LinkSpec spec, std::optional<Handoff> handoff = std::nullopt,
+               LinkOrigin origin = LinkOrigin::Manual) {
+        handle_ = std::make_shared<LinkHandle>(link_id(spec), "test", origin, true, spec.kind(),
                                                endpoint_text(spec));
         stop_ = std::make_shared<std::atomic<bool>>(false);
         auto thread = spawn_link_thread(LinkThreadStart{std::move(spec), handle_, stop_, options_, nullptr,

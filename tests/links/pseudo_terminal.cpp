@@ -1,5 +1,6 @@
 #include "links/pseudo_terminal.hpp"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ PseudoTerminal::PseudoTerminal() {
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
     slave_path_ = name;
+    // Nobody reads a slave that no link holds open: writes to it are dropped
+    // once its buffer is full rather than blocking the instrument's thread.
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -23,7 +23,8 @@ public:
     // settings survive the link's own opens and closes.
     int slave() const { return slave_; }
 
-    // Writes every byte to the master (towards the link); false on failure.
+    // Writes every byte to the master (towards the link); false on failure,
+    // also when the slave's buffer is full.
     bool write_to_link(const std::string& bytes) const;
     // Closes the master: the slave is hung up, as when a cable is pulled.
     void close_master();

@@ -1,6 +1,7 @@
 #include "links/link_thread.hpp"
 
 #include "links/link_worker.hpp"
+#include "links/serial_link.hpp"
 #include "links/tcp_link.hpp"
 #include "links/udp_link.hpp"
 
@@ -18,10 +19,9 @@ void run_link_thread(LinkThreadStart start) {
         run_udp_link(context, udp->port);
     } else if (const auto* stream = start.spec.as_stream()) {
         run_tcp_link(context, *stream, start.spec.kind() == LinkKind::Gpsd, std::move(start.handoff));
-    } else {
-        // Serial links are run by the serial port access, which is not part
-        // of this build yet: the link ends at once without touching a device.
-        set_stopped(context.handle());
+    } else if (const auto* serial = start.spec.as_serial()) {
+        const auto ports = start.serial_ports ? start.serial_ports : system_serial_ports();
+        run_serial_link(context, *serial, *ports);
     }
 }
 
