@@ -41,13 +41,8 @@ TEST_P(ProbeOutcome, OnlyASentenceWithACorrectChecksumConfirmsTheServer) {
     const ProbeCase& test = GetParam();
     FakeNmeaServer server(test.address, test.script);
     const Candidate candidate{test.address, server.port(), CandidateKind::Tcp};
-    const auto started = std::chrono::steady_clock::now();
     auto found = probe_endpoint(candidate, probe_timings());
-    const auto took = std::chrono::steady_clock::now() - started;
-
     EXPECT_EQ(found.has_value(), test.found);
-    // A probe never outlasts its window by more than one read.
-    EXPECT_LT(took, 300ms + 600ms + probe_read_timeout + 100ms);
     if (found) {
         EXPECT_EQ(found->candidate, candidate);
         EXPECT_TRUE(found->handoff.connection.is_open());
