@@ -1,0 +1,77 @@
+// gpsd fed by gpsfake, for the tests that need a real gpsd: gpsfake
+// replays an NMEA log through a pseudo-terminal into a gpsd that listens on
+// a loopback port of the test's choosing.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace sondrel::links::testing {
+
+using namespace std::chrono_literals;
+
+// gpsfake in its own process group, so that gpsfake and the gpsd it started
+// end together with the test.
+class GpsFake {
+public:
+    GpsFake(const std::filesystem::path& work_dir, const std::filesystem::path& log, std::uint16_t port)
+        : output_(work_dir / "gpsfake.out") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, work_dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const std::string port_text = std::to_string(port);
+        // -c: a sentence every 20 ms, so the whole log replays in about a second, again and again.
+        std::vector<std::string> arguments{"gpsfake", "-q", "-c", "0.02", "-P", port_text, log.string()};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        started_ = posix_spawnp(&pid_, "gpsfake", &actions, &attributes, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    GpsFake(const GpsFake&) = delete;
+    GpsFake& operator=(const GpsFake&) = delete;
+    ~GpsFake() {
+        if (!started_) return;
+        // gpsfake does not always end on SIGTERM; the group is killed.
+        ::kill(-pid_, SIGTERM);
+        std::this_thread::sleep_for(200ms);
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+    bool started() const { return started_; }
+    std::string output() const {
+        std::ifstream file(output_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+}  // namespace sondrel::links::testing
