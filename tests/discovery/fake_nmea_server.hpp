@@ -1,8 +1,8 @@
 // A TCP server on a loopback address that plays a fixed script to every
 // client: pieces of bytes after given pauses, then either a close or a
 // steady stream of one line. It records what clients send (a gpsd client
-// sends its watch command) and how many connected, so a test sees exactly
-// what a probe and a link did on the wire.
+// sends its watch command), how many connected and how many hung up, so a
+// test sees exactly what a probe and a link did on the wire.
 #pragma once
 
 #include <arpa/inet.h>
@@ -71,6 +71,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     int connections() const { return connections_.load(); }
+    // Clients that closed their end (seen by a read of 0 bytes or a failed send).
+    int closed_connections() const { return closed_by_client_.load(); }
     std::string received() const {
         std::lock_guard lock(mutex_);
         return received_;
@@ -111,7 +113,10 @@ private:
             if (ready > 0) {
                 char buffer[512];
                 const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
-                if (count <= 0) return false;
+                if (count <= 0) {
+                    ++closed_by_client_;
+                    return false;
+                }
                 std::lock_guard lock(mutex_);
                 received_.append(buffer, static_cast<std::size_t>(count));
             }
@@ -123,7 +128,10 @@ private:
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t count = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0) return false;
+            if (count <= 0) {
+                ++closed_by_client_;
+                return false;
+            }
             sent += static_cast<std::size_t>(count);
         }
         return true;
@@ -146,6 +154,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> closed_by_client_{0};
     mutable std::mutex mutex_;
     std::string received_;
     std::thread acceptor_;
