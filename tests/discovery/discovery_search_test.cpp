@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include "fake_nmea_server.hpp"
+#include "discovery/fake_nmea_server.hpp"
 #include "links/ipv4_text.hpp"
 #include "links/resolve_host.hpp"
 #include "links/result_channel.hpp"
-#include "tests/links/link_test_support.hpp"
+#include "links/link_test_support.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "links/discovery_search.hpp"
-#include "tests/links/gpsfake.hpp"
-#include "tests/links/link_test_support.hpp"
+#include "links/gpsfake.hpp"
+#include "links/link_test_support.hpp"
 
 namespace sondrel::links {
 namespace {

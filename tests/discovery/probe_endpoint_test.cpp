@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "fake_nmea_server.hpp"
+#include "discovery/fake_nmea_server.hpp"
 #include "links/ipv4_text.hpp"
 #include "links/tcp_link.hpp"
-#include "tests/links/link_test_support.hpp"
+#include "links/link_test_support.hpp"
 
 namespace sondrel::links {
 namespace {
