@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "links/endpoint_text.hpp"
+#include "links/socket_options.hpp"
 #include "links/tcp_connection.hpp"
 #include "links/tcp_link.hpp"
 #include "nmea/framer.hpp"
@@ -42,10 +42,10 @@ std::optional<FoundServer> probe_endpoint(const Candidate& candidate, const Link
 
     auto connected = connect_with_timeout(socket_address(candidate.address, candidate.port),
                                           timings.probe_connect_timeout);
-    if (std::holds_alternative<NetError>(connected)) return std::nullopt;
-    TcpConnection connection = std::move(std::get<TcpConnection>(connected));
+    if (!connected.ok()) return std::nullopt;
+    TcpConnection connection = std::move(connected).value();
     if (set_receive_timeout(connection.fd(), probe_read_timeout) != 0) return std::nullopt;
-    if (candidate.kind == CandidateKind::Gpsd && send_gpsd_watch(connection)) return std::nullopt;
+    if (candidate.kind == CandidateKind::Gpsd && !send_gpsd_watch(connection).ok()) return std::nullopt;
 
     const auto deadline = std::chrono::steady_clock::now() + timings.probe_read_window;
     std::string received;
