@@ -47,8 +47,9 @@ private:
 }  // namespace
 
 LinkSpec candidate_spec(const Candidate& candidate) {
-    return candidate.kind == CandidateKind::Gpsd ? LinkSpec::gpsd(ipv4_text(candidate.address), candidate.port)
-                                                 : LinkSpec::tcp(ipv4_text(candidate.address), candidate.port);
+    std::string host = dotted_ipv4_text(candidate.address);
+    return candidate.kind == CandidateKind::Gpsd ? LinkSpec::gpsd(std::move(host), candidate.port)
+                                                 : LinkSpec::tcp(std::move(host), candidate.port);
 }
 
 std::string candidate_link_id(const Candidate& candidate) { return link_id(candidate_spec(candidate)); }
