@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   gpsd gpsd-clients xvfb xauth iproute2 util-linux
   nodejs  # runs the page's script tests
+  minisign openssl  # sign test releases, make the test service's TLS certificate
   # libraries
   libsqlite3-dev nlohmann-json3-dev libwebkit2gtk-4.1-dev libgtk-3-dev
   libbrotli-dev libcurl4-openssl-dev libsecret-1-dev libsodium-dev libarchive-dev

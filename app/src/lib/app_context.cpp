@@ -7,15 +7,13 @@
 #include <charconv>
 
 #include "lib/default_window_icon.hpp"
+#include "lib/product_identity.hpp"
 
 namespace sondrel {
 namespace {
 
-constexpr std::string_view kProductName = "Halvoria Sondrel";
-constexpr std::string_view kVersion = SONDREL_VERSION;
-// Reverse-domain name under the maker's domain; also names the data
-// directory fallback and the keychain service.
-constexpr std::string_view kIdentifier = "com.halvoria.sondrel.app";
+constexpr std::string_view kVersion = kProductVersion;
+constexpr std::string_view kIdentifier = kProductIdentifier;
 
 // Base64 of the minisign public-key file (comment line naming the key id,
 // then the key line) that every update must be signed with. Only the
