@@ -12,7 +12,9 @@ extern char** environ;
 
 namespace sondrel::webview {
 
-Result<std::string> installed_program_path() {
+namespace {
+
+Result<std::string> read_program_path() {
     std::string path(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
     if (length < 0) return Error{os_error_text(errno)};
@@ -21,6 +23,16 @@ Result<std::string> installed_program_path() {
     if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
     return path;
 }
+
+// Read while the process loads, before anything can move the program: an
+// update that swaps the application folder moves this process's own copy
+// (and /proc/self/exe with it) to a temporary place that is then deleted,
+// while the installed program is at the path this process started from.
+const Result<std::string> program_at_start = read_program_path();
+
+}  // namespace
+
+Result<std::string> installed_program_path() { return program_at_start; }
 
 Result<std::vector<std::string>> current_arguments() {
     const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);

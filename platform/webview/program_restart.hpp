@@ -9,8 +9,9 @@
 
 namespace sondrel::webview {
 
-// The installed program: /proc/self/exe, also when the file was replaced
-// while this process ran (the kernel then shows the old inode as deleted).
+// The installed program: /proc/self/exe as it was when this process
+// started, so also when the file was replaced or its folder swapped for a
+// new one while this process ran.
 Result<std::string> installed_program_path();
 
 // This process's arguments, argv[0] first.

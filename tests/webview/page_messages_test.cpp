@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_dir.hpp"
 #include "webview/delivered_messages.hpp"
 #include "webview/bridge_script.hpp"
 #include "webview/event_listeners.hpp"
@@ -183,6 +184,35 @@ TEST(ProgramRestartTest, FindsThisProgramAndItsArguments) {
     ASSERT_TRUE(arguments) << arguments.error();
     ASSERT_FALSE(arguments->empty());
     EXPECT_TRUE((*arguments)[0].ends_with("webview_core_tests"));
+}
+
+// An update swaps the application folder while the program runs: the
+// running copy then lives in the moved-away (and later deleted) folder, but
+// the program to start again is the one at the path this process started
+// from. A copy of this test program moves its own folder and reports.
+TEST(ProgramRestartTest, NamesTheProgramAtItsStartPathAfterItsFolderIsSwappedAway) {
+    namespace fs = std::filesystem;
+    if (const char* report = std::getenv("SONDREL_MOVED_PROGRAM_REPORT")) {
+        const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+        fs::rename(folder, folder.string() + ".old");
+        auto path = installed_program_path();
+        std::ofstream(report) << (path ? *path : "error: " + path.error());
+        return;
+    }
+    const testing::TempDir root;
+    const fs::path folder = root.path() / "app";
+    fs::create_directory(folder);
+    const fs::path copy = folder / "webview_core_tests";
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
+    const std::string report = root.file("report");
+    const std::string command = "SONDREL_MOVED_PROGRAM_REPORT='" + report + "' '" + copy.string() +
+                                "' --gtest_filter=ProgramRestartTest.NamesTheProgramAtItsStartPathAfterItsFolderIsSwappedAway"
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(report);
+    std::string reported;
+    std::getline(file, reported);
+    EXPECT_EQ(reported, copy.string());
 }
 
 // The restarted instance runs this same test again (same program, same
