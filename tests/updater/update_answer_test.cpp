@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "updater/fetch_address.hpp"
+#include "updater/http_status_text.hpp"
 #include "updater/release_info.hpp"
 #include "updater/update_endpoint.hpp"
 
@@ -151,6 +152,12 @@ TEST(FetchAddress, AllowsHttpsAndLoopbackHttpOnly) {
     }
     EXPECT_EQ(check_fetch_address("http://updates.example/x").error(),
               "the address http://updates.example/x is refused: updates are fetched only over https");
+}
+
+TEST(HttpStatusText, IsTheNumberAndItsReasonPhrase) {
+    EXPECT_EQ(http_status_text(404), "404 Not Found");
+    EXPECT_EQ(http_status_text(503), "503 Service Unavailable");
+    EXPECT_EQ(http_status_text(299), "299");
 }
 
 TEST(ReleaseInfo, IsTheBuildsConstants) {
