@@ -24,7 +24,7 @@ using testing::read_whole_file;
 using testing::write_whole_file;
 using Kind = ArchiveEntry::Kind;
 
-const std::string kMarker = "com.halvoria.sondrel.app\n";
+const std::string kMarker = bundle_marker_text();
 
 // Every path under a folder with its content (files), its target (links)
 // or nothing (folders): what a test compares before and after.

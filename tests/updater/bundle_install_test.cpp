@@ -22,7 +22,7 @@ TEST(BundleInstall, LaysOutAMarkedApplicationFolderThatUpdatesCanReplace) {
     const fs::path bundle = prefix.path() / "lib" / "halvoria-sondrel";
     const fs::path program = bundle / "halvoria-sondrel";
     EXPECT_TRUE(fs::is_regular_file(program));
-    EXPECT_EQ(testing::read_whole_file((bundle / kBundleMarkerName).string()), "com.halvoria.sondrel.app\n");
+    EXPECT_EQ(testing::read_whole_file((bundle / kBundleMarkerName).string()), bundle_marker_text());
     EXPECT_EQ(fs::canonical(prefix.path() / "bin" / "halvoria-sondrel"), fs::canonical(program));
 
     const auto found = bundle_of_program(program);

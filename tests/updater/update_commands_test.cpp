@@ -28,7 +28,7 @@ using testing::link_entry;
 using testing::read_whole_file;
 using testing::write_whole_file;
 
-const std::string kMarker = "com.halvoria.sondrel.app\n";
+const std::string kMarker = bundle_marker_text();
 
 // Bytes that gzip cannot shrink, so that a download comes in several pieces.
 std::string incompressible_program() {

@@ -47,6 +47,8 @@ Status check_writable(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string bundle_marker_text() { return std::string(kProductIdentifier) + "\n"; }
+
 Status check_bundle_marker(const std::filesystem::path& folder) {
     std::ifstream marker(folder / kBundleMarkerName);
     std::string identifier;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -19,6 +20,9 @@ namespace sondrel::updater {
 // The marker file's name inside a bundle; it holds the application
 // identifier on its first line.
 inline constexpr std::string_view kBundleMarkerName = "halvoria-sondrel.bundle";
+
+// What the marker holds: the application identifier and a line end.
+std::string bundle_marker_text();
 
 // Ok when `folder` carries the application's marker.
 Status check_bundle_marker(const std::filesystem::path& folder);
