@@ -1,0 +1,189 @@
+#include "support/fake_backend.hpp"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace sondrel::testing {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FakeAnswer FakeAnswer::json(int status, std::string body) {
+    FakeAnswer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    return answer;
+}
+
+FakeAnswer FakeAnswer::events(std::vector<std::string> events, std::chrono::milliseconds pause) {
+    FakeAnswer answer;
+    answer.content_type = "text/event-stream";
+    answer.chunks = std::move(events);
+    answer.pause_between_chunks = pause;
+    return answer;
+}
+
+std::string sse_event(std::string_view data) { return "data: " + std::string(data) + "\n\n"; }
+
+const std::string* RecordedRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equals_ignoring_case(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(options)) {
+    if (options_.tls) {
+        certificate_ = std::make_unique<TestCertificate>(options_.certificate_names);
+        ca_file_ = dir_.file("fake-backend.pem");
+        std::ofstream(ca_file_) << certificate_->pem();
+        server_ = std::make_unique<httplib::SSLServer>(certificate_->certificate(), certificate_->key());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    if (!server_->is_valid()) throw std::runtime_error("fake backend: server not valid");
+    server_->set_keep_alive_max_count(1'000'000);
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(&request, &response);
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Patch(".*", handler);
+    server_->Delete(".*", handler);
+    server_->Options(".*", handler);
+    const int port = server_->bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("fake backend: cannot listen");
+    port_ = static_cast<std::uint16_t>(port);
+    listener_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() does nothing to a server that is not running yet, so a fake
+    // destroyed at once would leave its listener waiting for ever.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeBackend::~FakeBackend() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopping_changed_.notify_all();
+    server_->stop();
+    listener_.join();
+}
+
+void FakeBackend::on(const std::string& method, const std::string& path, Responder responder) {
+    std::lock_guard lock(mutex_);
+    routes_[{method, path}] = std::move(responder);
+}
+
+void FakeBackend::answer(const std::string& method, const std::string& path, FakeAnswer answer) {
+    on(method, path, [answer](const RecordedRequest&) { return answer; });
+}
+
+void FakeBackend::answer_in_turn(const std::string& method, const std::string& path,
+                                 std::vector<FakeAnswer> answers) {
+    auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
+    on(method, path, [answers = std::move(answers), state](const RecordedRequest&) {
+        std::lock_guard lock(state->first);
+        const std::size_t index = std::min(state->second++, answers.size() - 1);
+        return answers.at(index);
+    });
+}
+
+std::string FakeBackend::base_url() const {
+    return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<RecordedRequest> FakeBackend::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeBackend::requests_to(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : requests_) {
+        if (request.path == path) found.push_back(request);
+    }
+    return found;
+}
+
+std::size_t FakeBackend::connection_count() const {
+    std::lock_guard lock(mutex_);
+    return client_ports_.size();
+}
+
+bool FakeBackend::pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    return !stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
+}
+
+void FakeBackend::handle(const void* raw_request, void* raw_response) {
+    const auto& request = *static_cast<const httplib::Request*>(raw_request);
+    auto& response = *static_cast<httplib::Response*>(raw_response);
+
+    RecordedRequest record;
+    record.method = request.method;
+    record.path = request.path;
+    record.target = request.target;
+    for (const auto& [name, value] : request.headers) {
+        // httplib adds these itself; they did not come from the client.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+        record.headers.emplace_back(name, value);
+    }
+    record.body = request.body;
+    record.client_port = request.remote_port;
+
+    Responder responder;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(record);
+        client_ports_.insert(request.remote_port);
+        if (auto route = routes_.find({request.method, request.path}); route != routes_.end()) {
+            responder = route->second;
+        }
+    }
+    FakeAnswer answer = responder ? responder(record)
+                                  : FakeAnswer::json(404, R"({"errorCode":"not_found","message":"no route"})");
+
+    if (answer.delay_before_headers.count() > 0 && !pause(answer.delay_before_headers)) return;
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+
+    if (!answer.chunks.empty()) {
+        response.set_chunked_content_provider(
+            answer.content_type, [this, answer](std::size_t, httplib::DataSink& sink) {
+                for (std::size_t i = 0; i < answer.chunks.size(); ++i) {
+                    if (i > 0 && answer.pause_between_chunks.count() > 0 && !pause(answer.pause_between_chunks)) {
+                        return false;
+                    }
+                    if (!sink.write(answer.chunks[i].data(), answer.chunks[i].size())) return false;
+                }
+                sink.done();
+                return true;
+            });
+    } else if (answer.close_after_bytes) {
+        const std::size_t sent = std::min(*answer.close_after_bytes, answer.body.size());
+        response.set_content_provider(answer.body.size(), answer.content_type,
+                                      [body = answer.body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0 && sent > 0) sink.write(body.data(), sent);
+                                          return false;  // httplib closes the connection
+                                      });
+    } else {
+        response.set_content(answer.body, answer.content_type);
+    }
+}
+
+}  // namespace sondrel::testing
