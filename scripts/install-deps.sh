@@ -8,6 +8,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   gpsd gpsd-clients xvfb xauth iproute2 util-linux
+  libssl-dev  # the fake backend's TLS certificates
+  # a Secret Service of the tests' own: private bus, keyring, command-line client
+  dbus dbus-daemon gnome-keyring libsecret-tools
   nodejs  # runs the page's script tests
   minisign openssl  # sign test releases, make the test service's TLS certificate
   # libraries

@@ -55,6 +55,9 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     }
     if (!server_->is_valid()) throw std::runtime_error("fake backend: server not valid");
     server_->set_keep_alive_max_count(1'000'000);
+    // Headers and body go out in separate writes; without this, Nagle holds
+    // the body until the client acknowledges the headers.
+    server_->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(&request, &response);
     };

@@ -1,11 +1,56 @@
 // The state of the account commands, registered at start-up right after the
 // update state so that every account command finds it from the first call.
-// Its members (the session and whether the stored refresh token has been
-// looked for) come with the account service.
+//
+// It holds the user's session (the access token in memory only, the refresh
+// token also in the keychain) behind two locks, `session` and
+// `keychain_checked`; a thread that needs both takes `session` first. Each
+// asynchronous command runs on a worker thread of its own, so plain mutexes
+// serve: `session` is held across a token refresh, and commands that arrive
+// meanwhile wait for that one refresh and then find the fresh token.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "secret_store/secret_store.hpp"
+#include "time/utc_time.hpp"
 
 namespace sondrel {
 
-struct AuthState {};
+struct Session {
+    std::string access_token;       // empty for a session restored from the keychain
+    std::string refresh_token;
+    nlohmann::json user;            // as the token answer gave it; null when restored
+    std::int64_t access_expires_at = 0;  // Unix seconds; 0 forces a refresh
+};
+
+// The keychain entry of the refresh token: the application identifier
+// followed by ".backend", account "refresh-token".
+inline constexpr const char* kKeychainService = "com.halvoria.sondrel.app.backend";
+inline constexpr const char* kKeychainAccount = "refresh-token";
+
+// The keychain entry in the desktop's Secret Service (in memory when there
+// is none, with one line on standard error).
+std::shared_ptr<secrets::SecretStore> open_keychain();
+
+struct AuthState {
+    std::mutex session_mutex;
+    std::optional<Session> session;  // absent: signed out or not yet known
+
+    std::mutex keychain_checked_mutex;
+    // Set when the keychain is first read, and by a sign-in or sign-out: the
+    // keychain is read at most once per process, never after either.
+    bool keychain_checked = false;
+
+    // Where the refresh token is kept, and the clock token expiry is
+    // measured against; tests hand in their own.
+    std::shared_ptr<secrets::SecretStore> keychain = open_keychain();
+    UtcClock clock = system_clock_now;
+};
 
 }  // namespace sondrel

@@ -1,0 +1,83 @@
+// The user's session with the maker's backend: a valid access token on
+// demand (refreshed when 60 s or less of its life remain, also right after a
+// restart from the refresh token in the keychain), authenticated requests
+// with one refresh-and-retry after a 401, adopting a new sign-in, and the
+// snapshot the page shows.
+//
+// A refused refresh (a 4xx other than 408 and 429) signs the user out on
+// this device; an unreachable backend, a server error or a "try later" never
+// does. Every function here blocks its (worker) thread for the requests it
+// makes.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sondrel_auth/auth_state.hpp"
+#include "sondrel_auth/backend_answers.hpp"
+#include "sondrel_auth/backend_requests.hpp"
+#include "sondrel_auth/ui_language.hpp"
+
+namespace sondrel {
+
+// The outcome of ensure_session: a token, signed out, or a failure text
+// (a session exists but could not be renewed now; it is kept).
+struct SessionCheck {
+    enum class State { token, signed_out, failure };
+    State state = State::signed_out;
+    std::string text;  // the token, or the failure text
+
+    bool has_token() const { return state == State::token; }
+};
+
+SessionCheck ensure_session(AuthState& auth);
+
+// Marks the access token as expired, then ensure_session.
+SessionCheck force_refresh(AuthState& auth);
+
+struct AuthedReply {
+    enum class State { reply, signed_out, unreachable };
+    State state = State::unreachable;
+    JsonReply reply;  // for State::reply
+};
+
+// The one way to call the backend with the user's token. `path` is appended
+// to the base URL; `time_limit` replaces the client's 30 s.
+AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
+                           const std::optional<nlohmann::json>& body,
+                           std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+
+struct SessionInfo {
+    bool signed_in = false;
+    std::string backend_url;
+    nlohmann::json user;  // the six keys the page shows, or null
+    bool must_change_password = false;
+    std::optional<std::string> message;
+    std::vector<std::string> signed_out_devices;
+};
+
+SessionInfo session_info(AuthState& auth, UiLanguage language);
+
+// Adopts a new sign-in; the signed-out device names come from the whole
+// answer body.
+SessionInfo store_session(AuthState& auth, const TokenAnswer& answer, const nlohmann::json& body,
+                          UiLanguage language);
+
+// The answer of the session and sign-in commands, keys in the page's order.
+nlohmann::ordered_json session_json(const SessionInfo& info);
+
+// Control characters (C0, DEL, C1) removed, white space trimmed, at most 100
+// characters; nothing when empty.
+std::optional<std::string> clean_device_text(std::string_view text);
+
+// The keychain writes. They never fail towards the caller: a failed save
+// writes one line to standard error, a failed delete is ignored.
+void save_refresh_token(AuthState& auth, std::string_view token);
+void delete_refresh_token(AuthState& auth);
+
+}  // namespace sondrel

@@ -1,0 +1,275 @@
+// The session against the fake backend, with the clock and the keychain in
+// the test's hands.
+#include "sondrel_auth/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "session_test_support.hpp"
+#include "support/loopback.hpp"
+
+namespace sondrel::testing {
+namespace {
+
+constexpr const char* kRefresh = "/api/v1/auth/refresh";
+
+TEST_F(SessionFixture, TokenWithMoreThanAMinuteLeftIsUsedAsItIs) {
+    sign_in(61);
+    const SessionCheck check = ensure_session(*auth);
+    EXPECT_TRUE(check.has_token());
+    EXPECT_EQ(check.text, "access-1");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(SessionFixture, TokenWithAMinuteLeftIsRefreshed) {
+    sign_in(60);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    const SessionCheck check = ensure_session(*auth);
+    ASSERT_TRUE(check.has_token()) << check.text;
+    EXPECT_EQ(check.text, "access-2");
+    const auto sent = backend.requests_to(kRefresh);
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].body, R"({"refreshToken":"refresh-1"})");
+    EXPECT_EQ(sent[0].header("Authorization"), nullptr);
+    EXPECT_EQ(keychain->stored(), "refresh-2");
+    std::lock_guard lock(auth->session_mutex);
+    EXPECT_EQ(auth->session->access_expires_at, kStartSeconds + 3600);
+    EXPECT_EQ(auth->session->user, nlohmann::json::parse(R"({"id":1,"username":"ha"})"));
+}
+
+TEST_F(SessionFixture, StoredTokenOfSpacesIsIgnored) {
+    keychain->value = "  \t ";
+    EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::signed_out);
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(SessionFixture, RestartReadsTheKeychainOnceAndRefreshesAtOnce) {
+    keychain->value = " stored-refresh ";
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    EXPECT_EQ(ensure_session(*auth).text, "access-2");
+    EXPECT_EQ(ensure_session(*auth).text, "access-2");
+    EXPECT_EQ(keychain->reads, 1);
+    // The token is sent as stored, not trimmed.
+    EXPECT_EQ(backend.requests_to(kRefresh).at(0).body, R"({"refreshToken":" stored-refresh "})");
+
+    // The next start: a new state reads the entry (now the new token) once.
+    auth = make_auth();
+    backend.answer("POST", kRefresh, token_answer("access-3", "refresh-3", kStartSeconds + 3600));
+    EXPECT_EQ(ensure_session(*auth).text, "access-3");
+    EXPECT_EQ(backend.requests_to(kRefresh).at(1).body, R"({"refreshToken":"refresh-2"})");
+    EXPECT_EQ(keychain->reads, 2);
+}
+
+TEST_F(SessionFixture, RefusedRefreshSignsOut) {
+    for (int status : {400, 401, 403}) {
+        keychain->value = "refresh-1";
+        sign_in(0);
+        backend.answer("POST", kRefresh, FakeAnswer::json(status, R"({"errorCode":"invalid_token"})"));
+        EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::signed_out) << status;
+        EXPECT_FALSE(keychain->stored()) << status;
+        std::lock_guard lock(auth->session_mutex);
+        EXPECT_FALSE(auth->session) << status;
+    }
+}
+
+// 408 and 429 mean "try later" like a server error: nothing is signed out.
+TEST_F(SessionFixture, TryLaterAndServerErrorsKeepTheSession) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {408, "", "HTTP 408"},
+        {429, R"({"message":"slow down"})", "slow down"},
+        {429, R"({"errorCode":"rate_limited"})", "HTTP 429"},
+        {500, R"({"message":"maintenance"})", "maintenance"},
+        {502, "<html>bad gateway</html>", "HTTP 502"},
+        {200, R"({"result":{"accessToken":"only"}})", "unexpected refresh answer"},
+    };
+    for (const Case& c : cases) {
+        keychain->value = "refresh-1";
+        sign_in(10);
+        backend.answer("POST", kRefresh, FakeAnswer::json(c.status, c.body));
+        const SessionCheck check = ensure_session(*auth);
+        EXPECT_EQ(check.state, SessionCheck::State::failure) << c.status;
+        EXPECT_EQ(check.text, c.text) << c.status;
+        EXPECT_EQ(keychain->stored(), "refresh-1") << c.status;
+        {
+            std::lock_guard lock(auth->session_mutex);
+            ASSERT_TRUE(auth->session) << c.status;
+            EXPECT_EQ(auth->session->refresh_token, "refresh-1");
+        }
+        EXPECT_EQ(authed_request(*auth, "GET", "/api/v1/me", std::nullopt).state, AuthedReply::State::unreachable);
+    }
+    // The call after a failure tries the refresh again.
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    EXPECT_EQ(ensure_session(*auth).text, "access-2");
+}
+
+TEST_F(SessionFixture, UnreachableBackendKeepsTheSession) {
+    sign_in(0);
+    ::setenv("SONDREL_BACKEND_URL", ("http://127.0.0.1:" + std::to_string(free_port(SOCK_STREAM))).c_str(), 1);
+    EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::failure);
+    std::lock_guard lock(auth->session_mutex);
+    EXPECT_TRUE(auth->session);
+}
+
+TEST_F(SessionFixture, RequestRefusedWith401IsRepeatedOnceAfterARefresh) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    backend.on("GET", "/api/v1/me", [](const RecordedRequest& request) {
+        const bool fresh = *request.header("Authorization") == "Bearer access-2";
+        return FakeAnswer::json(fresh ? 200 : 401, fresh ? R"({"result":{"ok":true}})" : "{}");
+    });
+    const AuthedReply reply = authed_request(*auth, "GET", "/api/v1/me", std::nullopt);
+    ASSERT_EQ(reply.state, AuthedReply::State::reply);
+    EXPECT_EQ(reply.reply.status, 200);
+    EXPECT_EQ(reply.reply.body["result"]["ok"], true);
+    EXPECT_EQ(backend.requests_to("/api/v1/me").size(), 2U);
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+TEST_F(SessionFixture, SecondRefusalSignsOutButKeepsTheSession) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    backend.answer("POST", "/api/v1/zones", FakeAnswer::json(401, "{}"));
+    const AuthedReply reply = authed_request(*auth, "POST", "/api/v1/zones", nlohmann::json{{"a", 1}});
+    EXPECT_EQ(reply.state, AuthedReply::State::signed_out);
+    EXPECT_EQ(backend.requests_to("/api/v1/zones").size(), 2U);
+    std::lock_guard lock(auth->session_mutex);
+    EXPECT_TRUE(auth->session);
+}
+
+TEST_F(SessionFixture, NoSessionMeansSignedOutAndNothingSent) {
+    EXPECT_EQ(authed_request(*auth, "GET", "/api/v1/me", std::nullopt).state, AuthedReply::State::signed_out);
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(SessionFixture, TwoCommandsWithAnExpiredTokenShareOneRefresh) {
+    sign_in(0);
+    FakeAnswer slow = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    slow.delay_before_headers = std::chrono::milliseconds(300);
+    backend.answer("POST", kRefresh, slow);
+    backend.answer("GET", "/api/v1/me", FakeAnswer::json(200, "{}"));
+    AuthedReply first;
+    AuthedReply second;
+    std::thread one([&] { first = authed_request(*auth, "GET", "/api/v1/me", std::nullopt); });
+    std::thread two([&] { second = authed_request(*auth, "GET", "/api/v1/me", std::nullopt); });
+    one.join();
+    two.join();
+    EXPECT_EQ(first.state, AuthedReply::State::reply);
+    EXPECT_EQ(second.state, AuthedReply::State::reply);
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+    for (const RecordedRequest& request : backend.requests_to("/api/v1/me")) {
+        EXPECT_EQ(*request.header("Authorization"), "Bearer access-2");
+    }
+}
+
+// A sign-in that arrives while a refresh is on its way: the keychain must
+// end with the sign-in's token, the one the session holds.
+TEST_F(SessionFixture, SignInDuringARefreshKeepsItsOwnStoredToken) {
+    sign_in(0);
+    FakeAnswer slow = token_answer("access-old", "refresh-old", kStartSeconds + 3600);
+    slow.delay_before_headers = std::chrono::milliseconds(400);
+    backend.answer("POST", kRefresh, slow);
+    std::thread refreshing([&] { (void)ensure_session(*auth); });
+    while (backend.requests_to(kRefresh).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TokenAnswer sign_in_answer{"access-new", "refresh-new", kStartSeconds + 3600, nlohmann::json{{"id", 2}}};
+    (void)store_session(*auth, sign_in_answer, nullptr, UiLanguage::english);
+    refreshing.join();
+    EXPECT_EQ(keychain->stored(), "refresh-new");
+    std::lock_guard lock(auth->session_mutex);
+    EXPECT_EQ(auth->session->refresh_token, "refresh-new");
+}
+
+TEST_F(SessionFixture, SessionInfoShowsTheSixUserKeys) {
+    sign_in(3600, R"({"id":3,"username":"ha","email":"h@x","fullname":"H","language":"vi","extra":1,
+                     "mustChangePassword":"yes"})");
+    const SessionInfo info = session_info(*auth, UiLanguage::english);
+    EXPECT_TRUE(info.signed_in);
+    EXPECT_EQ(info.backend_url, backend.base_url());
+    EXPECT_EQ(info.user, nlohmann::json::parse(
+                             R"({"id":3,"username":"ha","email":"h@x","fullname":"H","role":null,"language":"vi"})"));
+    EXPECT_FALSE(info.must_change_password);
+    EXPECT_FALSE(info.message);
+    EXPECT_EQ(session_json(info).dump(),
+              R"({"signedIn":true,"backendUrl":")" + backend.base_url() +
+                  R"(","user":{"email":"h@x","fullname":"H","id":3,"language":"vi","role":null,"username":"ha"},)"
+                  R"("mustChangePassword":false,"message":null,"signedOutDevices":[]})");
+}
+
+TEST_F(SessionFixture, SessionInfoOfAUserThatIsNotAnObject) {
+    sign_in(3600, R"("someone")");
+    const SessionInfo info = session_info(*auth, UiLanguage::vietnamese);
+    EXPECT_TRUE(info.signed_in);
+    EXPECT_TRUE(info.user.is_null());
+}
+
+TEST_F(SessionFixture, SessionInfoSignedOut) {
+    const SessionInfo info = session_info(*auth, UiLanguage::thai);
+    EXPECT_FALSE(info.signed_in);
+    EXPECT_EQ(info.message, "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI");
+    EXPECT_EQ(session_json(info)["user"], nullptr);
+}
+
+TEST_F(SessionFixture, UnreachableMessageWinsOverThePasswordMessage) {
+    sign_in(0, R"({"id":1,"mustChangePassword":true})");
+    backend.answer("POST", kRefresh, FakeAnswer::json(503, ""));
+    SessionInfo info = session_info(*auth, UiLanguage::english);
+    EXPECT_TRUE(info.must_change_password);
+    EXPECT_EQ(info.message, "Cannot reach the Sondrel server. Check the network and try again.");
+    // Chinese has no row for the short text: it stays English.
+    info = session_info(*auth, UiLanguage::simplified_chinese);
+    EXPECT_EQ(info.message, "Cannot reach the Sondrel server. Check the network and try again.");
+
+    backend.answer("POST", kRefresh,
+                   token_answer("access-2", "refresh-2", kStartSeconds + 3600, R"({"mustChangePassword":true})"));
+    info = session_info(*auth, UiLanguage::vietnamese);
+    EXPECT_EQ(info.message, "Quản trị viên đã đặt mật khẩu cho tài khoản này. Hãy đổi mật khẩu để tiếp tục.");
+}
+
+TEST_F(SessionFixture, StoreSessionAdoptsTheSignInAndListsSignedOutDevices) {
+    keychain->value = "from-an-earlier-run";
+    const auto body = nlohmann::json::parse(R"({"result":{"signed_out_devices":
+        ["  Tàu Hải Âu  ", {"deviceName":"Máy \u0007lái"}, {"id":4}, 17, {"name":"   "}],
+        "signedOutDevices":["not this one"]}})");
+    TokenAnswer answer{"access-new", "refresh-new", kStartSeconds + 3600, nlohmann::json{{"id", 9}}};
+    const SessionInfo info = store_session(*auth, answer, body, UiLanguage::english);
+    EXPECT_TRUE(info.signed_in);
+    EXPECT_EQ(info.signed_out_devices,
+              (std::vector<std::string>{"Tàu Hải Âu", "Máy lái", "Unnamed device", "Unnamed device"}));
+    EXPECT_EQ(keychain->stored(), "refresh-new");
+    // Signed in here: the keychain is not read afterwards.
+    EXPECT_EQ(keychain->reads, 0);
+    EXPECT_EQ(ensure_session(*auth).text, "access-new");
+    EXPECT_EQ(keychain->reads, 0);
+}
+
+TEST(SignedOutDevices, PointersInOrderSkippingThoseThatAreNotArrays) {
+    AuthState auth;
+    auth.keychain = std::make_shared<CountingKeychain>();
+    ::setenv("SONDREL_BACKEND_URL", "http://127.0.0.1:1", 1);
+    TokenAnswer answer{"a", "r", std::numeric_limits<std::int32_t>::max(), nullptr};
+    const auto body = nlohmann::json::parse(R"({"result":{"signed_out_devices":"x"},"signedOutDevices":["b"],
+                                                "signed_out_devices":{"a":1}})");
+    EXPECT_EQ(store_session(auth, answer, body, UiLanguage::thai).signed_out_devices,
+              std::vector<std::string>{"b"});
+    const auto unnamed = nlohmann::json::parse(R"({"signedOutDevices":[{"id":1}]})");
+    EXPECT_EQ(store_session(auth, answer, unnamed, UiLanguage::traditional_chinese).signed_out_devices,
+              std::vector<std::string>{"未命名裝置"});
+    ::unsetenv("SONDREL_BACKEND_URL");
+}
+
+TEST(CleanDeviceText, ControlsWhiteSpaceAndLength) {
+    EXPECT_EQ(clean_device_text("  Tàu\x01 Hải\x7f Âu\xc2\x85 \n"), "Tàu Hải Âu");
+    EXPECT_EQ(clean_device_text("\xc2\x9f\t \xe3\x80\x80"), std::nullopt);
+    EXPECT_EQ(clean_device_text(""), std::nullopt);
+    const std::string long_name = std::string(99, 'a') + " b";
+    EXPECT_EQ(clean_device_text(long_name), std::string(99, 'a'));
+    EXPECT_EQ(clean_device_text(std::string(150, 'x')), std::string(100, 'x'));
+}
+
+}  // namespace
+}  // namespace sondrel::testing
