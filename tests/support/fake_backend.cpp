@@ -58,6 +58,9 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     // Headers and body go out in separate writes; without this, Nagle holds
     // the body until the client acknowledges the headers.
     server_->set_tcp_nodelay(true);
+    // An idle keep-alive connection holds a server thread, and stopping
+    // waits for it: a short idle limit keeps each test's end short.
+    server_->set_keep_alive_timeout(1);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(&request, &response);
     };
