@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace sondrel::testing {
@@ -31,8 +31,9 @@ inline bool home_holds(const std::string& bytes) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test_home())) {
         if (!entry.is_regular_file()) continue;
         std::ifstream file(entry.path(), std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (content.find(bytes) != std::string::npos) return true;
+        std::ostringstream content;
+        content << file.rdbuf();
+        if (content.str().find(bytes) != std::string::npos) return true;
     }
     return false;
 }
