@@ -27,8 +27,8 @@ FailedLinks find_failed_links(const ManagerState& state, const LinkTimings& timi
             if (status->state == LinkState::Connected) continue;
             const MonotonicTime from = status->since.value_or(status->created_at);
             if (now - from > timings.auto_link_idle_limit) failed.idle_ids.push_back(id);
-        } else if (kind == LinkKind::Serial) {
-            if (entry.handle->lock_status()->not_nmea) failed.not_nmea_paths.push_back(entry.spec.as_serial()->path);
+        } else if (const auto* serial = entry.spec.as_serial()) {
+            if (entry.handle->lock_status()->not_nmea) failed.not_nmea_paths.push_back(serial->path);
         }
     }
     return failed;

@@ -63,7 +63,9 @@ std::string default_label(const LinkSpec& spec, const std::vector<SerialDevice>&
     if (const auto* tcp = spec.as_tcp()) {
         return (is_lan_ipv4(tcp->host) ? "WiFi " : "TCP ") + host_port_text(tcp->host, tcp->port);
     }
-    const auto& path = spec.as_serial()->path;
+    const auto* serial = spec.as_serial();
+    if (serial == nullptr) return {};
+    const std::string& path = serial->path;
     const std::string name = device_name(path);
     for (const SerialDevice& device : serial_ports) {
         if (device.path == path && device.kind == SerialKind::Usb) return "USB " + name;
