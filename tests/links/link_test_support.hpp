@@ -25,12 +25,14 @@
 #include "store/ais_store.hpp"
 #include "support/loopback.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::links::testing {
 
 using namespace std::chrono_literals;
 
 using sondrel::testing::TempDir;
+using sondrel::testing::wait_until;
 
 inline AisStore open_test_store(const TempDir& dir) {
     auto store = open_ais_store((dir.path() / "ais.sqlite3").string());
@@ -47,15 +49,6 @@ inline LinkTimings short_timings() {
     timings.tcp_read_timeout = 50ms;
     timings.udp_read_timeout = 50ms;
     return timings;
-}
-
-inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
 }
 
 // Every vessel in the store that has a position.

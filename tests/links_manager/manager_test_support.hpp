@@ -21,20 +21,13 @@
 #include "links/start_links.hpp"
 #include "store/ais_store.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace sondrel::links::testing {
 
 using namespace std::chrono_literals;
 using sondrel::testing::TempDir;
-
-inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
-}
+using sondrel::testing::wait_until;
 
 // A device list the test sets.
 class FakeSerialPorts : public SerialPorts {

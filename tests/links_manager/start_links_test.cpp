@@ -233,5 +233,23 @@ TEST(StartLinks, HandoffsGoToTheirNewLinkAndTheRestAreDropped) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "start tcp:10.0.0.9:10110 with handoff"), 1);
 }
 
+TEST(LinksState, LastReleaseOfTheGuardSetsShutdown) {
+    ManagerFixture f;
+    std::optional<LinksState> registered = make_links_state(f.manager);
+    {
+        LinksState command_copy = *registered;  // a command's own copy
+        registered.reset();
+        EXPECT_FALSE(f.options->shutdown);
+    }
+    EXPECT_TRUE(f.options->shutdown);
+}
+
+TEST(CurrentLinksConfig, IsACopyOfTheConfigurationInForce) {
+    LinksConfig config;
+    config.extra_hosts = {"10.0.0.5"};
+    ManagerFixture f(config);
+    EXPECT_EQ(current_links_config(*f.manager), config);
+}
+
 }  // namespace
 }  // namespace sondrel::links::testing

@@ -1,14 +1,13 @@
 #include "links/links_config_writer.hpp"
 
+#include "json/optional_json.hpp"
+
 namespace sondrel::links {
 namespace {
 
 using nlohmann::ordered_json;
 
-template <class T>
-ordered_json optional_json(const std::optional<T>& value) {
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-}
+using json::optional_json;
 
 ordered_json source_json(const ManualSource& source) {
     ordered_json out = ordered_json::object();
