@@ -26,7 +26,11 @@ using namespace sondrel::links;
 class ListedDevices : public SerialPorts {
 public:
     explicit ListedDevices(std::vector<SerialDevice> devices) : devices_(std::move(devices)) {}
-    std::vector<SerialDevice> list_serial_ports() override { return devices_; }
+    std::vector<SerialDevice> list() override { return devices_; }
+    Result<std::unique_ptr<SerialPort>> open(const std::string& path, std::uint32_t,
+                                             std::chrono::milliseconds) override {
+        return Error{"Không thấy cổng " + path + " (cáp đã rút?)"};
+    }
 
 private:
     std::vector<SerialDevice> devices_;

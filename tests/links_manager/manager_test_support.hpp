@@ -32,10 +32,15 @@ using sondrel::testing::wait_until;
 // A device list the test sets.
 class FakeSerialPorts : public SerialPorts {
 public:
-    std::vector<SerialDevice> list_serial_ports() override {
+    std::vector<SerialDevice> list() override {
         std::lock_guard lock(mutex_);
         ++listings_;
         return devices_;
+    }
+    // No test here opens a device: the recording starter runs no serial link.
+    Result<std::unique_ptr<SerialPort>> open(const std::string& path, std::uint32_t,
+                                             std::chrono::milliseconds) override {
+        return Error{"Không thấy cổng " + path + " (cáp đã rút?)"};
     }
     void set(std::vector<SerialDevice> devices) {
         std::lock_guard lock(mutex_);

@@ -92,7 +92,8 @@ TEST(StartLinks, DefaultLabels) {
         {LinkSpec::tcp("127.0.0.2", 1), "TCP 127.0.0.2:1"},
         {LinkSpec::tcp("010.0.0.5", 1), "TCP 010.0.0.5:1"},
         {LinkSpec::serial("/dev/ttyS9", {}, 4800), "USB ttyS9"},     // listed as a USB device
-        {LinkSpec::serial("/dev/ttyUSB0/", {}, 0), "USB ttyUSB0"},  // a candidate by name
+        {LinkSpec::serial("/dev/ttyACM3", {}, 0), "USB ttyACM3"},  // a candidate by name
+        {LinkSpec::serial("/dev/ttyS1/", {}, 0), "Cổng ttyS1"},
         {LinkSpec::serial("/dev/ttyS0", {}, 0), "Cổng ttyS0"},
         {LinkSpec::serial("COM3", {}, 0), "Cổng COM3"},
         {LinkSpec::serial("C:\\ports\\COM4", {}, 0), "Cổng COM4"},

@@ -83,7 +83,7 @@ void stop_every_link(LinksManager& manager) {
 
 void scan_serial_ports(LinksManager& manager) {
     std::vector<SerialDevice> devices;
-    if (manager.serial_ports_access) devices = manager.serial_ports_access->list_serial_ports();
+    if (manager.serial_ports_access) devices = manager.serial_ports_access->list();
     auto state = manager.lock_state();
     std::erase_if(state->not_nmea_ports, [&](const std::string& path) {
         return std::none_of(devices.begin(), devices.end(), [&](const SerialDevice& d) { return d.path == path; });
