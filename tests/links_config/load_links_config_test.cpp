@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "links/durable_file.hpp"
+
 #include "links/links_config_writer.hpp"
 #include "links/load_links_config.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -20,10 +22,7 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_file(const std::string& path) { return read_whole_file(path).bytes; }
 
 TEST(LoadLinksConfig, MissingFileGivesTheDefaultsSilently) {
     TempDir dir;

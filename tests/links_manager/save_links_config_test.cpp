@@ -5,16 +5,15 @@
 
 #include <fstream>
 
+#include "links/durable_file.hpp"
+
 #include "links/links_config_writer.hpp"
 #include "links/save_links_config.hpp"
 
 namespace sondrel::links::testing {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_file(const std::filesystem::path& path) { return read_whole_file(path).bytes; }
 
 TEST(SaveLinksConfig, WritesTheFileFormAndRecreatesTheFolder) {
     ManagerFixture f;

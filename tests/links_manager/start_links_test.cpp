@@ -236,11 +236,13 @@ TEST(StartLinks, HandoffsGoToTheirNewLinkAndTheRestAreDropped) {
 
 TEST(LinksState, LastReleaseOfTheGuardSetsShutdown) {
     ManagerFixture f;
-    std::optional<LinksState> registered = make_links_state(f.manager);
     {
-        LinksState command_copy = *registered;  // a command's own copy
-        registered.reset();
-        EXPECT_FALSE(f.options->shutdown);
+        LinksState command_copy;
+        {
+            const LinksState registered = make_links_state(f.manager);
+            command_copy = registered;  // a command's own copy
+        }
+        EXPECT_FALSE(f.options->shutdown);  // the registered state is gone, the copy holds on
     }
     EXPECT_TRUE(f.options->shutdown);
 }
