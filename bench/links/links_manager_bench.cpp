@@ -16,7 +16,7 @@
 #include "links/start_links.hpp"
 #include "store/ais_store.hpp"
 #include "store/ais_upsert.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "links/links_config_writer.hpp"
 #include "links/load_links_config.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel::links {
 namespace {

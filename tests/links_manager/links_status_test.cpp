@@ -1,7 +1,7 @@
 // The status snapshot and its JSON answer as exact texts: key order, nulls,
 // retryInSec rounding, the one-minute rate window, the sort order, inUse and
 // notNmea of the serial devices, and the UDP port that is listening.
-#include "tests/links_manager/manager_test_support.hpp"
+#include "links_manager/manager_test_support.hpp"
 
 #include "links/links_status.hpp"
 #include "links/links_status_json.hpp"

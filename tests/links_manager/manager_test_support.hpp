@@ -20,8 +20,8 @@
 #include "links/serial_ports.hpp"
 #include "links/start_links.hpp"
 #include "store/ais_store.hpp"
-#include "tests/support/temp_dir.hpp"
-#include "tests/support/wait_until.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::links::testing {
 

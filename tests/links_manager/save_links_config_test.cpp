@@ -1,7 +1,7 @@
 // Saving the links configuration: the bytes on disk, the failures (without
 // relying on permission bits, since CI runs as root), what a save does to
 // discovery, and edits that run one at a time.
-#include "tests/links_manager/manager_test_support.hpp"
+#include "links_manager/manager_test_support.hpp"
 
 #include <fstream>
 

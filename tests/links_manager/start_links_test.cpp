@@ -1,7 +1,7 @@
 // start_links as scenarios: which links a configuration gives (ids, labels,
 // endpoints, origins), what survives a change, the order of an old and a new
 // thread of one id, restarts of ended threads, failed starts and hand-offs.
-#include "tests/links_manager/manager_test_support.hpp"
+#include "links_manager/manager_test_support.hpp"
 
 #include "links/link_ids.hpp"
 

@@ -1,7 +1,7 @@
 // The supervisor as scenarios with short injected timings, a fake device
 // list, the recording starter and a counting discovery pass; and once with
 // real UDP links on free loopback ports.
-#include "tests/links_manager/manager_test_support.hpp"
+#include "links_manager/manager_test_support.hpp"
 
 #include <sys/socket.h>
 
@@ -9,7 +9,7 @@
 #include "links/links_supervisor.hpp"
 #include "links/save_links_config.hpp"
 #include "store/ais_queries.hpp"
-#include "tests/support/loopback.hpp"
+#include "support/loopback.hpp"
 
 namespace sondrel::links::testing {
 namespace {
