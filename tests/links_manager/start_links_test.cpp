@@ -158,8 +158,13 @@ TEST(StartLinks, ANewThreadOfOneIdStartsAfterTheOldOneEnded) {
     f.manager->lock_state()->config.serial_bauds = {4800};
     f.start();
     ASSERT_TRUE(wait_until([&] { return f.log->events().size() == 4; }));
-    EXPECT_EQ(f.log->events(), (Events{"start serial:/dev/ttyUSB0", "start serial:/dev/ttyUSB0 after previous",
-                                       "end serial:/dev/ttyUSB0", "previous ended serial:/dev/ttyUSB0"}));
+    // The old thread may end before or after the new one is started, but the
+    // new one goes on only once the old one has ended.
+    const Events events = f.log->events();
+    EXPECT_EQ(events.front(), "start serial:/dev/ttyUSB0");
+    EXPECT_EQ(events.back(), "previous ended serial:/dev/ttyUSB0");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "start serial:/dev/ttyUSB0 after previous"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "end serial:/dev/ttyUSB0"), 1);
     EXPECT_FALSE(f.manager->lock_state()->retired_threads.contains("serial:/dev/ttyUSB0"));
 }
 
