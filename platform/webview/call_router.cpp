@@ -100,6 +100,7 @@ void route_page_call(PageCall call, const std::string& window_label, const PageC
     invocation.responder = Responder(page, call.id, call.command);
     invocation.command = std::move(call.command);
     invocation.payload = std::move(call.payload);
+    invocation.args_text = std::move(call.args_text);
     invocation.window_label = window_label;
     invocation.app = &route.app;
     invocation.page = page;

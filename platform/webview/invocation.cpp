@@ -23,6 +23,16 @@ struct Responder::State {
         if (page.outbox) page.outbox->post(page.page, answer_message(call_id, ok, value));
     }
 
+    void send_text(bool ok, const std::string& value_text) {
+        if (answered.exchange(true)) return;
+        if (!page.outbox) return;
+        // The answer message of answer_message, with the value's text put in
+        // as it is.
+        page.outbox->post_text(page.page, "{\"id\":" + std::to_string(call_id) +
+                                              ",\"kind\":\"answer\",\"ok\":" + (ok ? "true" : "false") +
+                                              ",\"value\":" + value_text + "}");
+    }
+
     ~State() {
         if (!answered.load()) {
             send(false, nlohmann::json("command " + command + " ended without an answer"));
@@ -39,6 +49,10 @@ Responder::Responder(PageConnection page, std::uint64_t call_id, std::string com
 
 void Responder::resolve(const nlohmann::json& value) const {
     if (state_) state_->send(true, value);
+}
+
+void Responder::resolve_ordered(const nlohmann::ordered_json& value) const {
+    if (state_) state_->send_text(true, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void Responder::reject(const nlohmann::json& value) const {

@@ -35,6 +35,8 @@ public:
     Responder(PageConnection page, std::uint64_t call_id, std::string command);
 
     void resolve(const nlohmann::json& value) const;
+    // An answer whose objects keep the order their keys were written in.
+    void resolve_ordered(const nlohmann::ordered_json& value) const;
     void reject(const nlohmann::json& value) const;
     bool answered() const;
     bool valid() const { return state_ != nullptr; }
@@ -48,6 +50,9 @@ struct Invocation {
     std::string command;
     // Normally an object of arguments keyed by their camelCase names.
     nlohmann::json payload;
+    // The same arguments as the page wrote them, duplicate keys included;
+    // empty when only the parsed payload is known.
+    std::string args_text;
     Responder responder;
     std::string window_label;
     App* app = nullptr;

@@ -8,7 +8,10 @@ namespace sondrel::webview {
 PageOutbox::PageOutbox(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 bool PageOutbox::post(std::uint64_t page, nlohmann::json message) {
-    std::string text = message_text(message);
+    return post_text(page, message_text(message));
+}
+
+bool PageOutbox::post_text(std::uint64_t page, std::string text) {
     bool was_empty = false;
     {
         std::lock_guard lock(mutex_);

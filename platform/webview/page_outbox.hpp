@@ -31,6 +31,8 @@ public:
     // Queues `message` for the page numbered `page`. False when that page
     // is no longer the window's document or the window is closed.
     bool post(std::uint64_t page, nlohmann::json message);
+    // The same for a message already written as JSON text.
+    bool post_text(std::uint64_t page, std::string text);
 
     // The script that hands the queued messages, oldest first, to the
     // page's bridge; empty when nothing is queued. The queue is left empty.

@@ -46,6 +46,26 @@ TEST(PageCallTest, ReadsWellFormedCallsAndDropsTheRest) {
     }
 }
 
+// The arguments' own text goes with the call, duplicate keys included, so
+// that a strict reader can refuse them.
+TEST(PageCallTest, KeepsTheArgumentsAsWritten) {
+    const struct {
+        const char* message;
+        const char* args_text;
+    } cases[] = {
+        {R"({"id":1,"cmd":"x","args":{"a":1,"a":2}})", R"({"a":1,"a":2})"},
+        {R"({"args" : [1, {"b":"}]\""}] ,"id":1,"cmd":"x"})", R"([1, {"b":"}]\""}])"},
+        {R"({"id":1,"cmd":"x","args":"text"})", R"("text")"},
+        {R"({"id":1,"cmd":"x","args":12.5 })", "12.5"},
+        {R"({"id":1,"cmd":"x"})", ""},
+    };
+    for (const auto& c : cases) {
+        auto call = parse_page_call(c.message);
+        ASSERT_TRUE(call) << c.message;
+        EXPECT_EQ(call->args_text, c.args_text) << c.message;
+    }
+}
+
 TEST(PageOutboxTest, KeepsOrderWakesOnceAndDropsMessagesOfAnOldPage) {
     int wakes = 0;
     PageOutbox outbox([&] { ++wakes; });

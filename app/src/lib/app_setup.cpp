@@ -1,12 +1,17 @@
 #include "lib/app_setup.hpp"
 
+#include <memory>
+
+#include "lib/assistant_state.hpp"
+#include "lib/data_stores.hpp"
 #include "lib/main_window_placement.hpp"
 
 namespace sondrel {
 
 Status app_setup(webview::App& app) {
-    // The data directory, the stores and the links are prepared here once
-    // they exist; what is left today is showing the main window.
+    auto stores = open_data_stores(choose_data_dir(app), system_clock_now());
+    if (!stores) return std::move(stores).take_error();
+    app.manage(std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats));
     if (auto main = app.window("main")) place_main_window(*main);
     return {};
 }

@@ -1,0 +1,45 @@
+// What the assistant's commands and the spot and chat commands share: the
+// three stores, the assistant turns that are running (each with the flag that
+// cancels it) and the guide the page gave the assistant. The setup hook
+// registers it once; every call gets the one shared value.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store/ais_store.hpp"
+#include "store/chat_store.hpp"
+#include "store/spot_store.hpp"
+
+namespace sondrel {
+
+// The search index the assistant builds over the guide articles.
+struct GuideIndex;
+
+// Set to ask a running assistant turn to stop; the turn reads it.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The text a command answers when one of the locks below is unusable.
+inline constexpr const char* assistant_lock_poisoned_text = "assistant lock poisoned";
+
+struct AssistantState {
+    AisStore ais;
+    SpotStore spots;
+    ChatStore chats;
+
+    // Running requests by request id; empty at start.
+    std::mutex requests_mutex;
+    std::map<std::string, CancelFlag> running_requests;
+
+    // The guide; none at start.
+    std::mutex guide_mutex;
+    std::shared_ptr<const GuideIndex> guide;
+
+    AssistantState(AisStore ais_store, SpotStore spot_store, ChatStore chat_store)
+        : ais(std::move(ais_store)), spots(std::move(spot_store)), chats(std::move(chat_store)) {}
+};
+
+}  // namespace sondrel

@@ -1,0 +1,81 @@
+#include "lib/dispatch/command_args.hpp"
+
+#include "json/json_parser.hpp"
+
+namespace sondrel {
+
+namespace {
+
+json::Value parse_arguments(const webview::Invocation& call) {
+    if (!call.args_text.empty()) {
+        if (auto parsed = json::parse_json(call.args_text)) return std::move(parsed).value();
+    }
+    // No text, or text the strict reader does not take (the framework's
+    // reader is more lenient): the parsed payload, written anew.
+    if (auto parsed = json::parse_json(call.payload.dump())) return std::move(parsed).value();
+    return json::Value{};
+}
+
+Result<std::vector<std::uint32_t>> read_u32_list(const json::Value& value, const json::ReadContext& context) {
+    return json::read_list(value, context, json::read_u32);
+}
+
+}  // namespace
+
+CommandArgs::CommandArgs(const webview::Invocation& call) : call_(call), payload_(parse_arguments(call)) {}
+
+const json::Value* CommandArgs::find(std::string_view key) const {
+    // A payload that is not an object has no keys.
+    return payload_.is_object() ? payload_.find(key) : nullptr;
+}
+
+Error CommandArgs::missing(std::string_view key) const {
+    return refused(key, "command " + call_.command + " missing required key " + std::string(key));
+}
+
+Error CommandArgs::refused(std::string_view key, std::string_view reason) const {
+    return Error{"invalid args `" + std::string(key) + "` for command `" + call_.command + "`: " +
+                 std::string(reason)};
+}
+
+Error CommandArgs::not_managed(std::string_view key) const {
+    return Error{"state not managed for field `" + std::string(key) + "` on command `" + call_.command +
+                 "`. You must call `.manage()` before using this command"};
+}
+
+template <class Read>
+auto CommandArgs::required(std::string_view key, Read read) const -> Result<json::ReadValue<Read>> {
+    return record(key, read);
+}
+
+template <class Read>
+auto CommandArgs::optional(std::string_view key, Read read) const
+    -> Result<std::optional<json::ReadValue<Read>>> {
+    auto value = json::read_optional(find(key), json::ReadContext{}, read);
+    if (!value) return refused(key, value.error());
+    return std::move(value).value();
+}
+
+Result<std::string> CommandArgs::text(std::string_view key) const { return required(key, json::read_string); }
+
+Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) const {
+    return optional(key, json::read_string);
+}
+
+Result<std::uint16_t> CommandArgs::port(std::string_view key) const { return required(key, json::read_u16); }
+
+Result<std::vector<std::uint32_t>> CommandArgs::mmsi_list(std::string_view key) const {
+    return required(key, read_u32_list);
+}
+
+Result<std::optional<std::uint32_t>> CommandArgs::optional_mmsi(std::string_view key) const {
+    return optional(key, json::read_u32);
+}
+
+Result<std::int64_t> CommandArgs::spot_id(std::string_view key) const { return required(key, json::read_i64); }
+
+Result<std::optional<double>> CommandArgs::optional_number(std::string_view key) const {
+    return optional(key, json::read_f64);
+}
+
+}  // namespace sondrel

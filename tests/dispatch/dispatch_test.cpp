@@ -1,0 +1,112 @@
+// The dispatcher on real invocations below the bridge: exact names, the
+// argument readers and their refusal texts, managed state not registered
+// yet, and answers written with their keys in the commands' order.
+#include "lib/invoke_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dispatch/fake_app.hpp"
+#include "lib/assistant_state.hpp"
+#include "lib/data_stores.hpp"
+#include "support/temp_dir.hpp"
+#include "webview/delivered_messages.hpp"
+
+namespace sondrel {
+namespace {
+
+using nlohmann::json;
+
+class DispatchTest : public ::testing::Test {
+protected:
+    void manage_stores() {
+        auto stores = open_data_stores(folder_.path().string(), system_clock_now());
+        ASSERT_TRUE(stores) << stores.error();
+        app_.manage(std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats));
+    }
+
+    // Calls `command` with the arguments as the page wrote them; the answer
+    // message as text, or "not found" when the handler does not know it.
+    std::string call(const std::string& command, const std::string& args_text = "{}") {
+        webview::Invocation invocation;
+        invocation.command = command;
+        invocation.args_text = args_text;
+        invocation.payload = json::parse(args_text);
+        invocation.app = &app_;
+        invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
+        invocation.responder = webview::Responder(invocation.page, 1, command);
+        if (!invoke_handler(invocation)) {
+            // The framework answers an unknown name; drop this test's copy.
+            invocation = webview::Invocation{};
+            (void)outbox_->take_script();
+            return "not found";
+        }
+        const std::string script = outbox_->take_script();
+        const auto start = script.find("\"value\":");
+        if (start == std::string::npos) return "no answer";
+        const auto end = script.rfind('}');
+        return script.substr(start + 8, end - start - 8);
+    }
+
+    testing::TempDir folder_;
+    testing::FakeApp app_;
+    std::shared_ptr<webview::PageOutbox> outbox_ = std::make_shared<webview::PageOutbox>(nullptr);
+};
+
+TEST_F(DispatchTest, NamesMatchExactly) {
+    manage_stores();
+    for (const char* name : {"Spots_list", "spots_list ", "spots", " spots_list", "spots_listx", ""}) {
+        EXPECT_EQ(call(name), "not found") << '"' << name << '"';
+    }
+    EXPECT_EQ(call("spots_list"), "[]");
+}
+
+TEST_F(DispatchTest, StateNotManagedYetIsRefused) {
+    EXPECT_EQ(call("spots_list"),
+              R"("state not managed for field `state` on command `spots_list`. You must call `.manage()` before using this command")");
+}
+
+TEST_F(DispatchTest, ArgumentsAreReadAndRefusedAsTheirTypesSay) {
+    manage_stores();
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        // An array payload has no keys: a command of managed state only runs.
+        {"spots_list", "[1,2]", "[]"},
+        {"chat_get", "[1,2]", R"("invalid args `id` for command `chat_get`: command chat_get missing required key id")"},
+        {"chat_get", R"({"id":null})",
+         R"("invalid args `id` for command `chat_get`: invalid type: null, expected a string")"},
+        {"chat_get", R"({"id":"nowhere","other":1})", "null"},
+        {"chat_list", R"({"query":null})", "[]"},
+        {"spots_delete", R"({"id":3.0})",
+         R"("invalid args `id` for command `spots_delete`: invalid type: floating point `3.0`, expected i64")"},
+        {"spots_delete", R"({"id":9223372036854775807})", "false"},
+        {"spots_delete", R"({"id":"3"})",
+         R"("invalid args `id` for command `spots_delete`: invalid type: string \"3\", expected i64")"},
+        {"spots_create", R"({"input":{"name":"A","name":"B","lat":1,"lon":2}})",
+         R"("invalid args `input` for command `spots_create`: duplicate field `name`")"},
+        {"spots_update", R"({"input":{}})",
+         R"("invalid args `id` for command `spots_update`: command spots_update missing required key id")"},
+        {"chat_truncate", R"({"conversationId":"c","messageId":"m"})", R"("message not found")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(c.command, c.args), c.answer) << c.command << ' ' << c.args;
+    }
+}
+
+TEST_F(DispatchTest, AnswersKeepTheirKeyOrder) {
+    manage_stores();
+    const std::string created =
+        call("spots_create", R"({"input":{"name":"Bãi đá","lat":12.5,"lon":109.25,"rating":4}})");
+    ASSERT_EQ(created.rfind(R"({"id":1,"name":"Bãi đá","lat":12.5,"lon":109.25,"note":null,"species":[],)", 0), 0)
+        << created;
+    EXPECT_NE(created.find(R"("rating":4,"source":)"), std::string::npos) << created;
+}
+
+}  // namespace
+}  // namespace sondrel
