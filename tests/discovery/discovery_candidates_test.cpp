@@ -41,7 +41,7 @@ TEST(Ipv4Text, OnlyTheStrictDottedFormIsAnAddress) {
                              " 1.2.3.4", "1.2.3.4 ", "1.2.3.+4", ""}) {
         EXPECT_FALSE(parse_ipv4(text).has_value()) << text;
     }
-    EXPECT_EQ(dotted_ipv4_text(0xc0a80101u), "192.168.1.1");
+    EXPECT_EQ(ipv4_text(0xc0a80101u), "192.168.1.1");
 }
 
 TEST(DiscoveryCandidates, ExtraHostsAreSortedIntoAddressesAddressesWithPortAndNames) {

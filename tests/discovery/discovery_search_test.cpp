@@ -41,7 +41,7 @@ TEST(ResolveHost, APortAfterTheLastColonIsSplitOff) {
 TEST(ResolveHost, TheSystemResolverGivesIpv4AddressesOnly) {
     const auto local = resolve_host("localhost:10111");
     ASSERT_FALSE(local.addresses.empty());
-    for (const auto address : local.addresses) EXPECT_EQ(dotted_ipv4_text(address), "127.0.0.1");
+    for (const auto address : local.addresses) EXPECT_EQ(ipv4_text(address), "127.0.0.1");
     EXPECT_EQ(local.port, 10111);
 
     EXPECT_EQ(resolve_host("127.0.0.9").addresses, std::vector<std::uint32_t>{0x7f000009});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "links/gateway_addresses.hpp"
+#include "links/ipv4_text.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -47,7 +47,7 @@ private:
 }  // namespace
 
 LinkSpec candidate_spec(const Candidate& candidate) {
-    std::string host = dotted_ipv4_text(candidate.address);
+    std::string host = ipv4_text(candidate.address);
     return candidate.kind == CandidateKind::Gpsd ? LinkSpec::gpsd(std::move(host), candidate.port)
                                                  : LinkSpec::tcp(std::move(host), candidate.port);
 }

@@ -94,9 +94,4 @@ std::vector<Ipv4Address> gateway_addresses() {
     return gateways_of_interfaces(parse_default_routes(table.bytes), up_non_loopback_interfaces());
 }
 
-std::string ipv4_text(Ipv4Address address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 }  // namespace sondrel::links

@@ -40,7 +40,4 @@ std::vector<std::string> up_non_loopback_interfaces();
 // The system's list; empty when the table or the interfaces cannot be read.
 std::vector<Ipv4Address> gateway_addresses();
 
-// "a.b.c.d".
-std::string ipv4_text(Ipv4Address address);
-
 }  // namespace sondrel::links

@@ -52,7 +52,7 @@ std::optional<Ipv4WithPort> parse_ipv4_with_port(std::string_view text) {
     return Ipv4WithPort{*address, *port};
 }
 
-std::string dotted_ipv4_text(std::uint32_t address) {
+std::string ipv4_text(std::uint32_t address) {
     return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xff) + '.' +
            std::to_string((address >> 8) & 0xff) + '.' + std::to_string(address & 0xff);
 }

@@ -26,6 +26,7 @@ std::optional<Ipv4WithPort> parse_ipv4_with_port(std::string_view text);
 // A decimal port number from 0 to 65535: digits only, leading zeros allowed.
 std::optional<std::uint16_t> parse_port_digits(std::string_view text);
 
-std::string dotted_ipv4_text(std::uint32_t address);
+// "a.b.c.d".
+std::string ipv4_text(std::uint32_t address);
 
 }  // namespace sondrel::links
