@@ -12,6 +12,13 @@ export function el(tag, options = {}, children = []) {
     }
   }
   if (options.onClick) node.addEventListener("click", options.onClick);
+  // For rows that a poll redraws: a press picks at once, before the row
+  // can be replaced between the press and the release of a click.
+  if (options.onPress) {
+    node.addEventListener("mousedown", (event) => {
+      if (event.button === 0) options.onPress(event);
+    });
+  }
   for (const child of children) if (child) node.appendChild(child);
   return node;
 }

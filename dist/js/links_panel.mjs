@@ -28,26 +28,67 @@ export function createLinksPanel(invoke) {
     }
   }
 
-  function renderLink(link) {
-    const m = linkModel(link);
-    const counts = t("link.counts", {
-      sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
-    });
-    return el("div", { className: "link" }, [
-      el("div", { className: "link-head" }, [
-        el("strong", { text: m.title }),
-        el("span", { text: m.state, className: m.stateClass }),
-        el("span", { className: "spacer" }),
-        el("span", { text: t("link.rate", { n: m.ratePerMin }), className: "rate" }),
-        button(t("link.restart"), () => restart(m.id)),
-      ]),
-      el("div", { className: "muted", text: m.endpoint + " · " + m.origin + (m.notes.length ? " · " + m.notes.join(" · ") : "") }),
-      el("div", { className: "muted", text: counts + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "") }),
-      m.error ? el("div", { className: "link-error", text: m.error }) : null,
+  // Each link keeps its element between polls, so that a button pressed
+  // while an answer arrives is still the button released.
+  const linkNodes = new Map(); // id -> { node, parts }
+
+  function linkNode(id) {
+    let entry = linkNodes.get(id);
+    if (entry) return entry;
+    const parts = {
+      title: el("strong"),
+      state: el("span"),
+      rate: el("span", { className: "rate" }),
+      restart: button("", () => restart(id)),
+      where: el("div", { className: "muted" }),
+      counts: el("div", { className: "muted" }),
+      error: el("div", { className: "link-error" }),
+    };
+    const node = el("div", { className: "link" }, [
+      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.rate, parts.restart]),
+      parts.where, parts.counts, parts.error,
     ]);
+    entry = { node, parts };
+    linkNodes.set(id, entry);
+    return entry;
   }
 
+  function renderLink(link) {
+    const m = linkModel(link);
+    const { node, parts } = linkNode(m.id);
+    parts.title.textContent = m.title;
+    parts.state.textContent = m.state;
+    parts.state.className = m.stateClass;
+    parts.rate.textContent = t("link.rate", { n: m.ratePerMin });
+    parts.restart.textContent = t("link.restart");
+    parts.where.textContent = [m.endpoint, m.origin, ...m.notes].join(" · ");
+    parts.counts.textContent = t("link.counts", {
+      sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
+    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
+    parts.error.textContent = m.error || "";
+    parts.error.hidden = !m.error;
+    return node;
+  }
+
+  function renderLinks(links) {
+    const list = byId("link-list");
+    const ids = new Set(links.map((link) => link.id));
+    for (const id of [...linkNodes.keys()]) if (!ids.has(id)) linkNodes.delete(id);
+    const nodes = links.map(renderLink);
+    const unchanged = nodes.length === list.children.length && nodes.every((node, i) => list.children[i] === node);
+    if (!unchanged) {
+      clear(list);
+      for (const node of nodes) list.appendChild(node);
+      if (!nodes.length) list.appendChild(el("p", { text: t("links.none"), className: "muted" }));
+    }
+  }
+
+  let portsShown = null;
+
   function renderPorts(ports) {
+    const key = JSON.stringify(ports) + t("ports.none");
+    if (key === portsShown) return; // unchanged: keep the buttons under the pointer
+    portsShown = key;
     const list = clear(byId("serial-ports"));
     if (!ports.length) {
       list.appendChild(el("li", { text: t("ports.none"), className: "muted" }));
@@ -66,9 +107,7 @@ export function createLinksPanel(invoke) {
     const status = normalizeStatus(answer);
     lastStatus = status;
     renderOverview(status);
-    const list = clear(byId("link-list"));
-    for (const link of status.links) list.appendChild(renderLink(link));
-    if (!status.links.length) list.appendChild(el("p", { text: t("links.none"), className: "muted" }));
+    renderLinks(status.links);
     renderPorts(status.serialPorts);
     byId("links-summary").textContent = linksSummary(status);
     byId("links-unavailable").hidden = true;
@@ -211,6 +250,8 @@ export function createLinksPanel(invoke) {
       }
     },
     rerender() {
+      portsShown = null;
+      clear(byId("link-list")); // the texts change: every node is put back
       if (lastStatus) showStatus(lastStatus);
       renderSources();
     },

@@ -193,7 +193,7 @@ export const TEXTS = {
     "tab.vessels": "Vessels",
     "tab.ais": "AIS",
     "tab.history": "History",
-    "tab.spots": "Fishing spots",
+    "tab.spots": "Spots",
     "tab.chats": "Chats",
     "working": "Working…",
     "unit.kn": "kn",

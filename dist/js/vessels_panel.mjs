@@ -19,8 +19,9 @@ export function createVesselsPanel({ onSelect }) {
       box.appendChild(el("span", { text: t("own.none"), className: "muted" }));
       return;
     }
-    const title = el("strong", { text: t("own.title", { name: vesselName(own) }) });
-    box.appendChild(el("a", { attrs: { href: "#" }, onClick: (e) => { e.preventDefault(); onSelect(own.mmsi); } }, [title]));
+    box.appendChild(el("strong", {
+      text: t("own.title", { name: vesselName(own) }), className: "pick", onPress: () => onSelect(own.mmsi),
+    }));
     box.appendChild(el("div", {
       text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + number(own.cog, 0) + "° · " +
         age(own.positionAt, now),
@@ -39,7 +40,7 @@ export function createVesselsPanel({ onSelect }) {
           number(target.sog, 1),
           number(target.heading ?? target.cog, 0),
           age(target.positionAt, now),
-        ], { onClick: () => onSelect(target.mmsi) });
+        ], { onPress: () => onSelect(target.mmsi) });
         tr.title = "MMSI " + target.mmsi;
         rows.appendChild(tr);
       }

@@ -58,7 +58,7 @@ test("a language change is stored and heard; an unknown code changes nothing", (
   setLanguage("en", storage);
   assert.equal(getLanguage(), "en");
   assert.equal(storage.data["sondrel.language"], "en");
-  assert.equal(t("tab.spots"), "Fishing spots");
+  assert.equal(t("tab.spots"), "Spots");
   setLanguage("xx", storage);
   assert.equal(getLanguage(), "en");
   setLanguage("vi", storage);
