@@ -9,6 +9,11 @@ export function number(value, digits) {
   return typeof value === "number" && Number.isFinite(value) ? value.toFixed(digits) : DASH;
 }
 
+export function degrees(value) {
+  const text = number(value, 0);
+  return text === DASH ? DASH : text + "°";
+}
+
 // Degrees and decimal minutes, as on a chart plotter: 12°12.000′N.
 export function coordinate(value, positive, negative) {
   if (typeof value !== "number" || !Number.isFinite(value)) return DASH;

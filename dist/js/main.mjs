@@ -90,7 +90,10 @@ function renderSelected() {
       loadTrack(false);
     },
     onClose: () => select(null),
-    onCentre: () => vessel && mapView.focus(vessel.lat, vessel.lon),
+    onCentre: () => {
+      const now = selected && findVessel(live, selected.mmsi);
+      if (now) mapView.focus(now.lat, now.lon);
+    },
   });
 }
 

@@ -4,11 +4,32 @@
 // list gives way to a calm note with the program's reason.
 import { byId, clear, el, row, button } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { age, clock, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
+import { age, clock, degrees, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 
+function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
+  clear(card);
+  const name = el("strong");
+  card.appendChild(el("div", { className: "card-head" }, [
+    name,
+    el("span", { className: "spacer" }),
+    live ? button(t("vessel.centre"), onCentre) : null,
+    button("×", onClose, "close"),
+  ]));
+  const facts = el("dl", { className: "overview" });
+  card.appendChild(facts);
+  const select = el("select");
+  for (const h of HISTORY_HOURS) select.appendChild(el("option", { text: t("hours." + h), attrs: { value: h } }));
+  select.addEventListener("change", () => onHours(Number(select.value)));
+  const trackText = el("span", { className: "muted" });
+  card.appendChild(el("div", { className: "actions" }, [el("span", { text: t("vessel.track") }), select, trackText]));
+  return { key, name, facts, select, trackText };
+}
+
 export function createVesselsPanel({ onSelect }) {
+  let frame = null;
+
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
   }
@@ -23,7 +44,7 @@ export function createVesselsPanel({ onSelect }) {
       text: t("own.title", { name: vesselName(own) }), className: "pick", onPress: () => onSelect(own.mmsi),
     }));
     box.appendChild(el("div", {
-      text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + number(own.cog, 0) + "° · " +
+      text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog) + " · " +
         age(own.positionAt, now),
     }));
   }
@@ -57,20 +78,23 @@ export function createVesselsPanel({ onSelect }) {
       note.hidden = false;
     },
     // The card of the selected vessel; `vessel` is null when it is not live.
-    showSelected(mmsi, vessel, { hours, trackText, onHours, onClose, onCentre }) {
-      const card = clear(byId("selected-vessel"));
+    // The card's frame (its buttons and the track's time window) is built
+    // once per vessel and language, so that a poll never closes the list of
+    // time windows under the pointer; the facts are rewritten each time.
+    showSelected(mmsi, vessel, options) {
+      const card = byId("selected-vessel");
       if (mmsi === null) {
+        clear(card);
+        frame = null;
         card.hidden = true;
         return;
       }
-      const name = vessel ? vesselName(vessel) : "MMSI " + mmsi;
-      card.appendChild(el("div", { className: "card-head" }, [
-        el("strong", { text: name }),
-        el("span", { className: "spacer" }),
-        vessel ? button(t("vessel.centre"), onCentre) : null,
-        button("×", onClose, "close"),
-      ]));
-      const facts = el("dl", { className: "overview" });
+      const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
+      if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
+      frame.name.textContent = vessel ? vesselName(vessel) : "MMSI " + mmsi;
+      frame.select.value = String(options.hours);
+      frame.trackText.textContent = options.trackText;
+      const facts = clear(frame.facts);
       const add = (term, value) => {
         facts.appendChild(el("dt", { text: term }));
         facts.appendChild(el("dd", { text: value }));
@@ -79,25 +103,13 @@ export function createVesselsPanel({ onSelect }) {
       if (vessel) {
         add(t("vessel.class"), shipClassText(vessel.shipClass));
         add(t("vessel.position"), position(vessel.lat, vessel.lon));
-        add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + number(vessel.cog, 0) + "°");
-        add(t("vessel.heading"), number(vessel.heading, 0) + "°");
+        add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
+        add(t("vessel.heading"), degrees(vessel.heading));
         add(t("vessel.status"), navStatusText(vessel.navStatus));
         add(t("vessel.seen"), clock(vessel.positionAt));
       } else {
         add(t("vessel.position"), t("vessel.notLive"));
       }
-      card.appendChild(facts);
-      const select = el("select");
-      for (const h of HISTORY_HOURS) {
-        const option = el("option", { text: t("hours." + h), attrs: { value: h } });
-        if (h === hours) option.selected = true;
-        select.appendChild(option);
-      }
-      select.addEventListener("change", () => onHours(Number(select.value)));
-      card.appendChild(el("div", { className: "actions" }, [
-        el("span", { text: t("vessel.track") }), select,
-        el("span", { text: trackText, className: "muted" }),
-      ]));
       card.hidden = false;
     },
   };
