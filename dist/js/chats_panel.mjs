@@ -5,6 +5,7 @@ import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
+import { loadList } from "./unavailable.mjs";
 import { debounce, chatListArgs, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
 export function createChatsPanel(invoke, { confirm, prompt }) {
@@ -58,16 +59,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   }
 
   async function load() {
-    const note = byId("chats-unavailable");
-    try {
-      const answer = await invoke("chat_list", chatListArgs(search.value));
-      conversations = Array.isArray(answer) ? answer : [];
-      note.hidden = true;
-    } catch (error) {
-      conversations = null;
-      note.querySelector(".reason").textContent = errorText(error);
-      note.hidden = false;
-    }
+    conversations = await loadList(invoke, "chat_list", chatListArgs(search.value), "chats-unavailable");
     renderList();
   }
 

@@ -5,6 +5,7 @@ import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
+import { showUnavailable } from "./unavailable.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "./links_status.mjs";
 import {
   configToForm, formToSetConfigArgs, emptySourceRow, sourceFields, SOURCE_KINDS,
@@ -110,15 +111,13 @@ export function createLinksPanel(invoke) {
     renderLinks(status.links);
     renderPorts(status.serialPorts);
     byId("links-summary").textContent = linksSummary(status);
-    byId("links-unavailable").hidden = true;
+    showUnavailable("links-unavailable", null);
     byId("links-content").hidden = false;
   }
 
-  function showUnavailable(reason) {
+  function showStatusUnavailable(reason) {
     byId("links-content").hidden = true;
-    const note = byId("links-unavailable");
-    note.querySelector(".reason").textContent = reason;
-    note.hidden = false;
+    showUnavailable("links-unavailable", reason);
   }
 
   // A button's command: the status it answers is shown at once.
@@ -199,15 +198,13 @@ export function createLinksPanel(invoke) {
   }
 
   async function loadConfig() {
-    const note = byId("config-unavailable");
     try {
       fillForm(await invoke("ais_links_get_config"));
-      note.hidden = true;
+      showUnavailable("config-unavailable", null);
       form.hidden = false;
     } catch (error) {
       form.hidden = true;
-      note.querySelector(".reason").textContent = errorText(error);
-      note.hidden = false;
+      showUnavailable("config-unavailable", errorText(error));
     }
   }
 
@@ -246,7 +243,7 @@ export function createLinksPanel(invoke) {
       try {
         showStatus(await invoke("ais_links_status"));
       } catch (error) {
-        showUnavailable(errorText(error));
+        showStatusUnavailable(errorText(error));
       }
     },
     rerender() {

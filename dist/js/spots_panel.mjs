@@ -6,6 +6,7 @@ import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, position } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
+import { loadList } from "./unavailable.mjs";
 import { spotFormAt, spotToForm, spotSaveCall, spotSummary, emptySpotForm } from "./spots.mjs";
 
 const FIELDS = ["name", "lat", "lon", "note", "species", "depthM", "rating"];
@@ -54,16 +55,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
   }
 
   async function load() {
-    const note = byId("spots-unavailable");
-    try {
-      const answer = await invoke("spots_list");
-      spots = Array.isArray(answer) ? answer : [];
-      note.hidden = true;
-    } catch (error) {
-      spots = null;
-      note.querySelector(".reason").textContent = errorText(error);
-      note.hidden = false;
-    }
+    spots = await loadList(invoke, "spots_list", {}, "spots-unavailable");
     render();
     onSpots(spots || []);
   }

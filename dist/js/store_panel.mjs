@@ -4,6 +4,7 @@ import { byId, clear, el, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, DASH } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
+import { showUnavailable } from "./unavailable.mjs";
 import { ownMmsiArgs } from "./own_mmsi.mjs";
 
 export function createStorePanel(invoke, { onChanged }) {
@@ -31,16 +32,14 @@ export function createStorePanel(invoke, { onChanged }) {
   }
 
   async function load() {
-    const note = byId("store-unavailable");
     try {
       lastStatus = await invoke("ais_status");
       renderStatus(lastStatus);
       const input = byId("own-mmsi-form").elements.mmsi;
       if (document.activeElement !== input) input.value = lastStatus.ownMmsi ?? "";
-      note.hidden = true;
+      showUnavailable("store-unavailable", null);
     } catch (error) {
-      note.querySelector(".reason").textContent = errorText(error);
-      note.hidden = false;
+      showUnavailable("store-unavailable", errorText(error));
     }
   }
 

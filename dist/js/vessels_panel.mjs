@@ -7,6 +7,7 @@ import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
+import { showUnavailable } from "./unavailable.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -68,14 +69,12 @@ export function createVesselsPanel({ onSelect }) {
       let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
       if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
       byId("live-count").textContent = count;
-      byId("live-unavailable").hidden = true;
+      showUnavailable("live-unavailable", null);
       byId("live-content").hidden = false;
     },
     showUnavailable(reason) {
       byId("live-content").hidden = true;
-      const note = byId("live-unavailable");
-      note.querySelector(".reason").textContent = reason;
-      note.hidden = false;
+      showUnavailable("live-unavailable", reason);
     },
     // The card of the selected vessel; `vessel` is null when it is not live.
     // The card's frame (its buttons and the track's time window) is built

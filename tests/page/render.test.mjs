@@ -150,3 +150,47 @@ test("vessel names from the program are shown as text, never as markup", async (
   assert.equal(document.getElementById("live-content").hidden, true);
   assert.equal(document.getElementById("live-unavailable").querySelector(".reason").textContent, "Command ais_live not found");
 });
+
+test("a list that is not available shows the program's reason; any answer but an array is empty", async () => {
+  const document = installDocument();
+  const { loadList } = await import("../../dist/js/unavailable.mjs");
+  const note = document.getElementById("spots-unavailable");
+  const rejecting = () => Promise.reject("Command spots_list not found");
+  assert.equal(await loadList(rejecting, "spots_list", {}, "spots-unavailable"), null);
+  assert.equal(note.hidden, false);
+  assert.equal(note.querySelector(".reason").textContent, "Command spots_list not found");
+  assert.deepEqual(await loadList(() => Promise.resolve({ not: "a list" }), "spots_list", {}, "spots-unavailable"), []);
+  assert.equal(note.hidden, true);
+  const spots = [{ id: 1 }];
+  assert.equal(await loadList(() => Promise.resolve(spots), "spots_list", {}, "spots-unavailable"), spots);
+});
+
+test("the links panel: each link's line, its error text, and the same elements from poll to poll", async () => {
+  const document = installDocument();
+  const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
+  let answer = Promise.resolve({
+    autoConnect: true, scanning: false, lastScanAt: null, sentencesPerMin: 14, targetsLive: 2,
+    links: [
+      { id: "udp:10110", kind: "udp", origin: "auto", label: "UDP 10110", endpoint: "0.0.0.0:10110", state: "listening", enabled: true,
+        sentences: 40, badChecksum: 0, aisMessages: 38, gpsFixes: 0, ratePerMin: 14, lastMessageAt: null, lastError: null, retryInSec: null },
+      { id: "tcp:ais.local:2000", kind: "tcp", origin: "manual", label: "", endpoint: "ais.local:2000", state: "error", enabled: true,
+        sentences: 0, badChecksum: 0, aisMessages: 0, gpsFixes: 0, ratePerMin: 0, lastMessageAt: null,
+        lastError: "<b>Không phân giải được ais.local</b>", retryInSec: null },
+    ],
+    serialPorts: [],
+  });
+  const panel = createLinksPanel(() => answer);
+  await panel.poll();
+  const list = document.getElementById("link-list");
+  assert.equal(list.children.length, 2);
+  assert.match(list.children[0].textContent, /UDP 10110đang nghe.*14 câu\/phút/);
+  assert.match(list.children[1].textContent, /<b>Không phân giải được ais.local<\/b>$/);
+  assert.equal(document.getElementById("links-summary").textContent, "1/2 kết nối đang nhận · 14 câu/phút");
+  const first = list.children[0];
+  await panel.poll();
+  assert.equal(list.children[0], first);
+  answer = Promise.reject("Command ais_links_status not found");
+  await panel.poll();
+  assert.equal(document.getElementById("links-content").hidden, true);
+  assert.equal(document.getElementById("links-unavailable").querySelector(".reason").textContent, "Command ais_links_status not found");
+});
