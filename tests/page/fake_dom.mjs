@@ -16,6 +16,15 @@ export class FakeElement {
     this.value = "";
     this._text = "";
     this._reason = null;
+    this._fields = new Map();
+    // A form's named fields, made on first use.
+    this.elements = new Proxy({}, {
+      get: (_, name) => {
+        if (typeof name !== "string") return undefined;
+        if (!this._fields.has(name)) this._fields.set(name, new FakeElement("input"));
+        return this._fields.get(name);
+      },
+    });
     this.classList = {
       toggle: (name, on) => {
         const names = new Set(this.className.split(" ").filter(Boolean));
@@ -37,6 +46,10 @@ export class FakeElement {
   set innerHTML(_) {
     throw new Error("the page must not write markup");
   }
+  focus() {}
+  closest() {
+    return null;
+  }
   appendChild(child) {
     this.children.push(child);
     return child;
@@ -53,7 +66,11 @@ export class FakeElement {
     (this.listeners[type] = this.listeners[type] || []).push(handler);
   }
   dispatch(type, event = {}) {
-    for (const handler of this.listeners[type] || []) handler({ type, preventDefault() {}, ...event });
+    const results = [];
+    for (const handler of this.listeners[type] || []) {
+      results.push(handler({ type, target: this, button: 0, preventDefault() {}, ...event }));
+    }
+    return Promise.all(results);
   }
 }
 
@@ -61,6 +78,7 @@ export function installDocument() {
   const elements = new Map();
   const document = new FakeElement("document");
   document.visibilityState = "visible";
+  document.activeElement = null;
   document.getElementById = (id) => {
     if (!elements.has(id)) elements.set(id, new FakeElement("div"));
     return elements.get(id);
