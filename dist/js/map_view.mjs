@@ -9,7 +9,7 @@ import { el } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
-const START_ZOOM = 6;
+const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
 
 export function createMapView(container, { L, topojson, onVesselClick, onMapClick, onError }) {
   const map = L.map(container, {
