@@ -79,15 +79,15 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
             },
             &app);
         auto main = app.window("main");
-        // Wait for the page's own start: loaded, and its version line filled
-        // from the bridge ("version " and the project version).
+        // Wait for the page's own start: loaded, and its version filled in
+        // from the bridge (the project version).
         poll_page(
             main,
             "return { ready: document.readyState, bridge: typeof window.sondrel,"
             " title: document.title, version: document.getElementById('app-version')?.textContent };",
             [](const json& state) {
                 return state.value("ready", "") == "complete" &&
-                       state.value("version", "") == std::string("version ") + SONDREL_VERSION;
+                       state.value("version", "") == SONDREL_VERSION;
             },
             [&, main](json state) {
                 page_state = state;

@@ -1,0 +1,111 @@
+// The stored assistant conversations: searchable list (chat_list, 220 ms
+// after the last keystroke), one conversation's messages (chat_get), rename
+// (chat_rename) and delete (chat_delete). Nothing here writes a message.
+import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { dateTime } from "./format.mjs";
+import { errorText } from "./bridge.mjs";
+import { loadList } from "./unavailable.mjs";
+import { debounce, chatListArgs, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
+
+export function createChatsPanel(invoke, { confirm, prompt }) {
+  const search = byId("chat-search");
+  let conversations = null;
+  let opened = null; // the answer of chat_get on show
+
+  function message(text, isError) {
+    showMessage(byId("chats-message"), text, isError);
+  }
+
+  function renderList() {
+    const list = clear(byId("chat-list"));
+    if (!conversations) return;
+    if (!conversations.length) list.appendChild(el("li", { text: t("chats.none"), className: "muted" }));
+    for (const c of conversations) {
+      const item = el("li", { className: "entry clickable", onClick: () => open(c.id) }, [
+        el("div", { className: "entry-head" }, [
+          el("strong", { text: c.title || t("chats.untitled") }),
+          el("span", { className: "spacer" }),
+          el("span", { className: "muted", text: dateTime(c.updatedAt) }),
+        ]),
+        el("div", { className: "muted", text: t("chats.messages", { n: c.messageCount }) }),
+        c.preview ? el("div", { className: "note", text: c.preview }) : null,
+      ]);
+      list.appendChild(item);
+    }
+  }
+
+  function renderOpened() {
+    const view = clear(byId("chat-view"));
+    if (!opened) {
+      view.hidden = true;
+      return;
+    }
+    const { conversation, messages } = opened;
+    view.appendChild(el("div", { className: "card-head" }, [
+      el("strong", { text: conversation.title || t("chats.untitled") }),
+      el("span", { className: "spacer" }),
+      button(t("chats.rename"), () => rename(conversation)),
+      button(t("chats.delete"), () => remove(conversation), "danger"),
+      button("×", () => { opened = null; renderOpened(); }, "close"),
+    ]));
+    for (const m of messages) {
+      view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [
+        el("div", { className: "muted", text: t(roleTextKey(m.role)) + " · " + dateTime(m.createdAt) }),
+        el("div", { className: "chat-text", text: m.text }),
+      ]));
+    }
+    view.hidden = false;
+  }
+
+  async function load() {
+    conversations = await loadList(invoke, "chat_list", chatListArgs(search.value), "chats-unavailable");
+    renderList();
+  }
+
+  async function open(id) {
+    try {
+      const answer = await invoke("chat_get", { id });
+      opened = answer && answer.conversation ? answer : null;
+      message(opened ? "" : t("chats.gone"), !opened);
+      renderOpened();
+    } catch (error) {
+      message(errorText(error), true);
+    }
+  }
+
+  async function rename(conversation) {
+    const title = prompt(t("chats.renameQuestion"), conversation.title);
+    if (title === null) return;
+    try {
+      await invoke("chat_rename", { id: conversation.id, title });
+      await load();
+      await open(conversation.id);
+    } catch (error) {
+      message(errorText(error), true);
+    }
+  }
+
+  async function remove(conversation) {
+    if (!confirm(t("chats.deleteQuestion", { title: conversation.title || t("chats.untitled") }))) return;
+    try {
+      await invoke("chat_delete", { id: conversation.id });
+      opened = null;
+      renderOpened();
+      message(t("chats.deleted"), false);
+      await load();
+    } catch (error) {
+      message(errorText(error), true);
+    }
+  }
+
+  search.addEventListener("input", debounce(load, CHAT_SEARCH_DELAY_MS));
+
+  return {
+    load,
+    rerender() {
+      renderList();
+      renderOpened();
+    },
+  };
+}

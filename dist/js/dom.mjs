@@ -1,0 +1,57 @@
+// Small helpers that build the page's elements. Data from the program only
+// ever becomes text (textContent, attribute values), never markup.
+
+export function el(tag, options = {}, children = []) {
+  const node = document.createElement(tag);
+  if (options.text !== undefined && options.text !== null) node.textContent = String(options.text);
+  if (options.className) node.className = options.className;
+  if (options.title) node.title = options.title;
+  if (options.attrs) {
+    for (const [name, value] of Object.entries(options.attrs)) {
+      if (value !== undefined && value !== null && value !== false) node.setAttribute(name, String(value));
+    }
+  }
+  if (options.onClick) node.addEventListener("click", options.onClick);
+  // For rows that a poll redraws: a press picks at once, before the row
+  // can be replaced between the press and the release of a click.
+  if (options.onPress) {
+    node.addEventListener("mousedown", (event) => {
+      if (event.button === 0) options.onPress(event);
+    });
+  }
+  for (const child of children) if (child) node.appendChild(child);
+  return node;
+}
+
+export function clear(node) {
+  node.textContent = "";
+  return node;
+}
+
+export function byId(id) {
+  return document.getElementById(id);
+}
+
+export function button(text, onClick, className) {
+  return el("button", { text, className, attrs: { type: "button" }, onClick });
+}
+
+// A table row of texts and nodes.
+export function row(cells, options = {}) {
+  const tr = el("tr", options);
+  for (const cell of cells) {
+    const td = document.createElement("td");
+    if (cell instanceof Node) td.appendChild(cell);
+    else td.textContent = cell === undefined || cell === null ? "" : String(cell);
+    tr.appendChild(td);
+  }
+  return tr;
+}
+
+// A message line under a form: an error text from the program, or a short
+// confirmation. Errors are shown exactly as answered.
+export function showMessage(node, text, isError) {
+  node.textContent = text || "";
+  node.classList.toggle("error", Boolean(isError));
+  node.hidden = !text;
+}

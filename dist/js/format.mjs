@@ -1,0 +1,76 @@
+// How numbers, positions and times read on the page. Store times are UTC
+// texts such as 2025-03-01T04:05:06.789Z; the page shows them in the
+// computer's own time zone.
+import { locale, t, tOr } from "./i18n.mjs";
+
+export const DASH = "–";
+
+export function number(value, digits) {
+  return typeof value === "number" && Number.isFinite(value) ? value.toFixed(digits) : DASH;
+}
+
+export function degrees(value) {
+  const text = number(value, 0);
+  return text === DASH ? DASH : text + "°";
+}
+
+// Degrees and decimal minutes, as on a chart plotter: 12°12.000′N.
+export function coordinate(value, positive, negative) {
+  if (typeof value !== "number" || !Number.isFinite(value)) return DASH;
+  const hemisphere = value >= 0 ? positive : negative;
+  const absolute = Math.abs(value);
+  let degrees = Math.floor(absolute);
+  let minutes = (absolute - degrees) * 60;
+  if (Number(minutes.toFixed(3)) >= 60) {
+    degrees += 1;
+    minutes = 0;
+  }
+  return degrees + "°" + minutes.toFixed(3).padStart(6, "0") + "′" + hemisphere;
+}
+
+export function position(lat, lon) {
+  if (typeof lat !== "number" || typeof lon !== "number") return DASH;
+  return coordinate(lat, "N", "S") + " " + coordinate(lon, "E", "W");
+}
+
+export function age(timeText, nowMs) {
+  if (typeof timeText !== "string") return DASH;
+  const at = Date.parse(timeText);
+  if (Number.isNaN(at)) return timeText;
+  const seconds = Math.max(0, Math.round((nowMs - at) / 1000));
+  if (seconds < 60) return t("age.seconds", { n: seconds });
+  const minutes = Math.round(seconds / 60);
+  if (minutes < 60) return t("age.minutes", { n: minutes });
+  const hours = Math.round(minutes / 60);
+  if (hours < 48) return t("age.hours", { n: hours });
+  return t("age.days", { n: Math.round(hours / 24) });
+}
+
+export function clock(timeText) {
+  if (typeof timeText !== "string") return DASH;
+  const at = new Date(timeText);
+  return Number.isNaN(at.getTime()) ? timeText : at.toLocaleTimeString(locale(), { hour12: false });
+}
+
+export function dateTime(timeText) {
+  if (typeof timeText !== "string") return DASH;
+  const at = new Date(timeText);
+  if (Number.isNaN(at.getTime())) return timeText;
+  return at.toLocaleString(locale(), {
+    hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit",
+  });
+}
+
+export function vesselName(vessel) {
+  return vessel && typeof vessel.name === "string" && vessel.name.trim()
+    ? vessel.name.trim()
+    : "MMSI " + (vessel ? vessel.mmsi : DASH);
+}
+
+export function shipClassText(shipClass) {
+  return typeof shipClass === "string" && shipClass ? tOr("class." + shipClass, shipClass) : DASH;
+}
+
+export function navStatusText(status) {
+  return typeof status === "string" && status ? tOr("nav." + status, status) : DASH;
+}

@@ -1,0 +1,77 @@
+// The history drawer: the vessels with track samples in a time window
+// (list_vessels), a click shows one's track on the map, and the whole
+// history can be cleared (clear_history, after a question).
+import { byId, clear, el, row, showMessage } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { dateTime, vesselName } from "./format.mjs";
+import { errorText } from "./bridge.mjs";
+import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
+
+export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) {
+  const select = byId("history-hours");
+  let summaries = null;
+
+  function fillHours() {
+    const chosen = Number(select.value) || DEFAULT_HISTORY_HOURS;
+    clear(select);
+    for (const h of HISTORY_HOURS) {
+      const option = el("option", { text: t("hours." + h), attrs: { value: h } });
+      if (h === chosen) option.selected = true;
+      select.appendChild(option);
+    }
+  }
+
+  function render() {
+    const rows = clear(byId("history-rows"));
+    if (!summaries) return;
+    if (!summaries.length) {
+      const td = el("td", { text: t("history.none"), className: "muted", attrs: { colspan: 4 } });
+      rows.appendChild(el("tr", {}, [td]));
+      return;
+    }
+    for (const s of summaries) {
+      const tr = row([vesselName(s) + (s.isOwn ? " · " + t("own.short") : ""), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
+        { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
+      tr.title = "MMSI " + s.mmsi;
+      rows.appendChild(tr);
+    }
+  }
+
+  async function load() {
+    const message = byId("history-message");
+    showMessage(message, t("working"), false);
+    try {
+      const answer = await invoke("list_vessels", listVesselsArgs(Number(select.value), Date.now()));
+      summaries = Array.isArray(answer) ? answer : [];
+      showMessage(message, "", false);
+    } catch (error) {
+      summaries = null;
+      showMessage(message, errorText(error), true);
+    }
+    render();
+  }
+
+  byId("history-load").addEventListener("click", load);
+  select.addEventListener("change", load);
+  byId("history-clear").addEventListener("click", async () => {
+    if (!confirm(t("history.clearQuestion"))) return;
+    const message = byId("history-message");
+    try {
+      await invoke("clear_history");
+      onCleared();
+      await load();
+      showMessage(message, t("history.cleared"), false);
+    } catch (error) {
+      showMessage(message, errorText(error), true);
+    }
+  });
+
+  fillHours();
+  return {
+    load,
+    rerender() {
+      fillHours();
+      render();
+    },
+  };
+}

@@ -1,0 +1,78 @@
+// The page's texts in the skipper's language: Vietnamese by default, English
+// on request. The choice is kept in the page's local storage. Elements carry
+// their text key in data-t (text), data-t-placeholder or data-t-title, so a
+// change of language rewrites them in place; texts that code builds are
+// asked for with t() each time they are drawn.
+import { TEXTS } from "./texts.mjs";
+
+export const LANGUAGES = ["vi", "en"];
+const DEFAULT_LANGUAGE = "vi";
+const STORAGE_KEY = "sondrel.language";
+const LOCALES = { vi: "vi-VN", en: "en-GB" };
+
+let language = DEFAULT_LANGUAGE;
+const listeners = [];
+
+export function getLanguage() {
+  return language;
+}
+
+export function locale() {
+  return LOCALES[language];
+}
+
+// Takes the stored choice, if any; an unknown value keeps the default.
+export function loadLanguage(storage) {
+  let stored = null;
+  try {
+    stored = storage ? storage.getItem(STORAGE_KEY) : null;
+  } catch (_) {
+    stored = null;
+  }
+  language = LANGUAGES.includes(stored) ? stored : DEFAULT_LANGUAGE;
+  return language;
+}
+
+export function setLanguage(code, storage) {
+  if (!LANGUAGES.includes(code)) return;
+  language = code;
+  try {
+    if (storage) storage.setItem(STORAGE_KEY, code);
+  } catch (_) {
+    // a page without storage keeps the choice until it is closed
+  }
+  for (const listener of listeners) listener(code);
+}
+
+export function onLanguageChange(listener) {
+  listeners.push(listener);
+}
+
+// The text for `key` in the current language with {name} filled from
+// `params`; a key missing in English falls back to Vietnamese, an unknown
+// key shows itself so that the gap is visible.
+export function t(key, params) {
+  const table = TEXTS[language] || TEXTS[DEFAULT_LANGUAGE];
+  let text = table[key];
+  if (text === undefined) text = TEXTS[DEFAULT_LANGUAGE][key];
+  if (text === undefined) return key;
+  if (!params) return text;
+  return text.replace(/\{(\w+)\}/g, (whole, name) =>
+    Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole);
+}
+
+export function translateDocument(root) {
+  for (const node of root.querySelectorAll("[data-t]")) node.textContent = t(node.dataset.t);
+  for (const node of root.querySelectorAll("[data-t-placeholder]")) {
+    node.placeholder = t(node.dataset.tPlaceholder);
+  }
+  for (const node of root.querySelectorAll("[data-t-title]")) node.title = t(node.dataset.tTitle);
+}
+
+// The text for `key`, or `fallback` when neither language has one: for
+// values of the program (a navigation status, a ship class) that the page
+// names when it knows them and shows as they are otherwise.
+export function tOr(key, fallback) {
+  const known = (TEXTS[language] && key in TEXTS[language]) || key in TEXTS[DEFAULT_LANGUAGE];
+  return known ? t(key) : fallback;
+}

@@ -1,0 +1,256 @@
+// The AIS panel's links: the status of every link (polled), the scan and
+// restart buttons, and the form of the links configuration. Every answer of
+// a button is shown: the new status, or the program's error text as it is.
+import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { clock } from "./format.mjs";
+import { errorText } from "./bridge.mjs";
+import { showUnavailable } from "./unavailable.mjs";
+import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "./links_status.mjs";
+import {
+  configToForm, formToSetConfigArgs, emptySourceRow, sourceFields, SOURCE_KINDS,
+} from "./links_config.mjs";
+
+export function createLinksPanel(invoke) {
+  let lastStatus = null;
+
+  function renderOverview(status) {
+    const list = clear(byId("links-overview"));
+    const entries = [
+      [t("links.autoConnect"), status.autoConnect ? t("on") : t("off")],
+      [t("links.scanning"), status.scanning ? t("yes") : t("no")],
+      [t("links.lastScan"), status.lastScanAt ? clock(status.lastScanAt) : t("never")],
+      [t("links.rate"), status.sentencesPerMin],
+      [t("links.targetsLive"), status.targetsLive],
+    ];
+    for (const [term, value] of entries) {
+      list.appendChild(el("dt", { text: term }));
+      list.appendChild(el("dd", { text: value }));
+    }
+  }
+
+  // Each link keeps its element between polls, so that a button pressed
+  // while an answer arrives is still the button released.
+  const linkNodes = new Map(); // id -> { node, parts }
+
+  function linkNode(id) {
+    let entry = linkNodes.get(id);
+    if (entry) return entry;
+    const parts = {
+      title: el("strong"),
+      state: el("span"),
+      rate: el("span", { className: "rate" }),
+      restart: button("", () => restart(id)),
+      where: el("div", { className: "muted" }),
+      counts: el("div", { className: "muted" }),
+      error: el("div", { className: "link-error" }),
+    };
+    const node = el("div", { className: "link" }, [
+      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.rate, parts.restart]),
+      parts.where, parts.counts, parts.error,
+    ]);
+    entry = { node, parts };
+    linkNodes.set(id, entry);
+    return entry;
+  }
+
+  function renderLink(link) {
+    const m = linkModel(link);
+    const { node, parts } = linkNode(m.id);
+    parts.title.textContent = m.title;
+    parts.state.textContent = m.state;
+    parts.state.className = m.stateClass;
+    parts.rate.textContent = t("link.rate", { n: m.ratePerMin });
+    parts.restart.textContent = t("link.restart");
+    parts.where.textContent = [m.endpoint, m.origin, ...m.notes].join(" · ");
+    parts.counts.textContent = t("link.counts", {
+      sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
+    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
+    parts.error.textContent = m.error || "";
+    parts.error.hidden = !m.error;
+    return node;
+  }
+
+  function renderLinks(links) {
+    const list = byId("link-list");
+    const ids = new Set(links.map((link) => link.id));
+    for (const id of [...linkNodes.keys()]) if (!ids.has(id)) linkNodes.delete(id);
+    const nodes = links.map(renderLink);
+    const unchanged = nodes.length === list.children.length && nodes.every((node, i) => list.children[i] === node);
+    if (!unchanged) {
+      clear(list);
+      for (const node of nodes) list.appendChild(node);
+      if (!nodes.length) list.appendChild(el("p", { text: t("links.none"), className: "muted" }));
+    }
+  }
+
+  let portsShown = null;
+
+  function renderPorts(ports) {
+    const key = JSON.stringify(ports) + t("ports.none");
+    if (key === portsShown) return; // unchanged: keep the buttons under the pointer
+    portsShown = key;
+    const list = clear(byId("serial-ports"));
+    if (!ports.length) {
+      list.appendChild(el("li", { text: t("ports.none"), className: "muted" }));
+      return;
+    }
+    for (const port of ports) {
+      const m = serialPortModel(port);
+      list.appendChild(el("li", {}, [
+        el("code", { text: m.path }), el("span", { text: " " + m.detail, className: "muted" }),
+        m.retryId ? button(t("ports.retry"), () => restart(m.retryId)) : null,
+      ]));
+    }
+  }
+
+  function showStatus(answer) {
+    const status = normalizeStatus(answer);
+    lastStatus = status;
+    renderOverview(status);
+    renderLinks(status.links);
+    renderPorts(status.serialPorts);
+    byId("links-summary").textContent = linksSummary(status);
+    showUnavailable("links-unavailable", null);
+    byId("links-content").hidden = false;
+  }
+
+  function showStatusUnavailable(reason) {
+    byId("links-content").hidden = true;
+    showUnavailable("links-unavailable", reason);
+  }
+
+  // A button's command: the status it answers is shown at once.
+  async function act(command, args, doneText) {
+    const message = byId("links-message");
+    showMessage(message, t("working"), false);
+    try {
+      showStatus(await invoke(command, args));
+      showMessage(message, doneText, false);
+    } catch (error) {
+      showMessage(message, errorText(error), true);
+    }
+  }
+
+  function restart(id) {
+    return act("ais_links_restart", { id }, t("links.restarted", { id }));
+  }
+
+  byId("links-scan").addEventListener("click", () => act("ais_links_scan", {}, t("links.scanned")));
+
+  // ---- configuration form ----------------------------------------------
+
+  const form = byId("config-form");
+  let rows = [];
+
+  function sourceRowNode(row, index) {
+    const kind = el("select");
+    for (const k of SOURCE_KINDS) {
+      const option = el("option", { text: k, attrs: { value: k } });
+      if (k === row.kind) option.selected = true;
+      kind.appendChild(option);
+    }
+    // A changed endpoint gets a fresh id from the program.
+    kind.addEventListener("change", () => {
+      row.kind = kind.value;
+      row.id = "";
+      renderSources();
+    });
+    const enabled = el("input", { attrs: { type: "checkbox", title: t("config.enabled") } });
+    enabled.checked = row.enabled;
+    enabled.addEventListener("change", () => { row.enabled = enabled.checked; });
+
+    const field = (name, hint) => {
+      const input = el("input", { attrs: { type: "text", placeholder: t(hint), "aria-label": t(hint) } });
+      input.value = row[name];
+      input.addEventListener("input", () => {
+        row[name] = input.value;
+        if (name !== "label" && name !== "baud") row.id = "";
+      });
+      return input;
+    };
+    const fields = sourceFields(row.kind).map((name) => field(name, "config.field." + name));
+    return el("div", { className: "source" }, [
+      enabled, kind, ...fields, field("label", "config.field.label"),
+      button("×", () => { rows.splice(index, 1); renderSources(); }, "close"),
+    ]);
+  }
+
+  function renderSources() {
+    const box = clear(byId("config-sources"));
+    rows.forEach((row, index) => box.appendChild(sourceRowNode(row, index)));
+    if (!rows.length) box.appendChild(el("p", { text: t("config.noSources"), className: "muted" }));
+  }
+
+  function fillForm(config) {
+    const values = configToForm(config);
+    for (const name of ["autoConnect", "autoUdp", "autoSerial", "autoNetwork"]) form.elements[name].checked = values[name];
+    for (const name of ["udpPorts", "serialBauds", "tcpPorts", "extraHosts"]) form.elements[name].value = values[name];
+    rows = values.sources;
+    renderSources();
+  }
+
+  function readForm() {
+    const values = { sources: rows };
+    for (const name of ["autoConnect", "autoUdp", "autoSerial", "autoNetwork"]) values[name] = form.elements[name].checked;
+    for (const name of ["udpPorts", "serialBauds", "tcpPorts", "extraHosts"]) values[name] = form.elements[name].value;
+    return values;
+  }
+
+  async function loadConfig() {
+    try {
+      fillForm(await invoke("ais_links_get_config"));
+      showUnavailable("config-unavailable", null);
+      form.hidden = false;
+    } catch (error) {
+      form.hidden = true;
+      showUnavailable("config-unavailable", errorText(error));
+    }
+  }
+
+  form.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const message = byId("config-message");
+    const built = formToSetConfigArgs(readForm());
+    if (built.error) {
+      showMessage(message, built.error, true);
+      return;
+    }
+    showMessage(message, t("working"), false);
+    try {
+      showStatus(await invoke("ais_links_set_config", built.args));
+      // The program fills in ids and defaults: show the configuration it keeps.
+      await loadConfig();
+      showMessage(message, t("config.saved"), false);
+    } catch (error) {
+      showMessage(message, errorText(error), true);
+    }
+  });
+  byId("config-add").addEventListener("click", () => {
+    rows.push(emptySourceRow(byId("config-new-kind").value));
+    renderSources();
+  });
+  byId("config-reload").addEventListener("click", () => {
+    showMessage(byId("config-message"), "", false);
+    loadConfig();
+  });
+  byId("config").addEventListener("toggle", () => {
+    if (byId("config").open) loadConfig();
+  });
+
+  return {
+    async poll() {
+      try {
+        showStatus(await invoke("ais_links_status"));
+      } catch (error) {
+        showStatusUnavailable(errorText(error));
+      }
+    },
+    rerender() {
+      portsShown = null;
+      clear(byId("link-list")); // the texts change: every node is put back
+      if (lastStatus) showStatus(lastStatus);
+      renderSources();
+    },
+  };
+}

@@ -1,0 +1,79 @@
+// What the AIS panel shows of ais_links_status: one line per link (its
+// state, endpoint, rate and error text), the serial ports and a short
+// summary. Texts come back through t(); the program's own texts (link
+// errors, labels, endpoints) are shown as they are.
+import { t } from "./i18n.mjs";
+
+const RECEIVING = new Set(["connected", "listening"]);
+const KNOWN_STATES = new Set(["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]);
+
+export function stateText(state) {
+  return KNOWN_STATES.has(state) ? t("link.state." + state) : String(state);
+}
+
+export function stateClass(state) {
+  return "state state-" + (KNOWN_STATES.has(state) ? state : "unknown");
+}
+
+export function linkModel(link) {
+  const notes = [];
+  if (!link.enabled) notes.push(t("link.disabled"));
+  if (link.state === "retrying" && typeof link.retryInSec === "number") {
+    notes.push(t("link.retryIn", { n: link.retryInSec }));
+  }
+  return {
+    id: link.id,
+    title: link.label || link.id,
+    kind: link.kind,
+    origin: link.origin === "auto" ? t("link.origin.auto") : t("link.origin.manual"),
+    endpoint: link.endpoint || "",
+    state: stateText(link.state),
+    stateClass: stateClass(link.state),
+    ratePerMin: typeof link.ratePerMin === "number" ? link.ratePerMin : 0,
+    sentences: link.sentences,
+    aisMessages: link.aisMessages,
+    gpsFixes: link.gpsFixes,
+    badChecksum: link.badChecksum,
+    lastMessageAt: link.lastMessageAt || null,
+    error: link.lastError || null,
+    notes,
+  };
+}
+
+function hex4(value) {
+  return typeof value === "number" ? value.toString(16).padStart(4, "0") : "????";
+}
+
+export function serialPortModel(port) {
+  const parts = [port.kind];
+  const device = [port.manufacturer, port.product].filter(Boolean).join(" ");
+  if (device) parts.push(device);
+  if (typeof port.vid === "number" || typeof port.pid === "number") parts.push(hex4(port.vid) + ":" + hex4(port.pid));
+  if (port.inUse) parts.push(t("port.inUse"));
+  if (port.notNmea) parts.push(t("port.notNmea"));
+  return {
+    path: port.path,
+    detail: parts.join(" · "),
+    // A port judged "no NMEA" is probed again by restarting "serial:" + path.
+    retryId: port.notNmea ? "serial:" + port.path : null,
+  };
+}
+
+export function linksSummary(status) {
+  const links = Array.isArray(status.links) ? status.links : [];
+  const receiving = links.filter((link) => RECEIVING.has(link.state)).length;
+  return t("links.summary", { receiving, total: links.length, rate: status.sentencesPerMin || 0 });
+}
+
+export function normalizeStatus(status) {
+  const value = status && typeof status === "object" ? status : {};
+  return {
+    autoConnect: Boolean(value.autoConnect),
+    scanning: Boolean(value.scanning),
+    lastScanAt: value.lastScanAt || null,
+    links: Array.isArray(value.links) ? value.links : [],
+    serialPorts: Array.isArray(value.serialPorts) ? value.serialPorts : [],
+    sentencesPerMin: value.sentencesPerMin || 0,
+    targetsLive: value.targetsLive || 0,
+  };
+}

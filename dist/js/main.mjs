@@ -1,0 +1,235 @@
+// The page of the desktop application: a map of the live AIS picture with
+// the panels of everything the AIS core offers beside it. This module only
+// wires the pieces: the bridge, the language, the map, the panels and the
+// two polls (ais_live always, ais_links_status faster while the AIS tab is
+// shown). Until the program offers a command, the part that needs it shows
+// a calm "not available" note with the program's reason.
+import { createBridge, errorText } from "./bridge.mjs";
+import { byId, el, button } from "./dom.mjs";
+import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
+import { clock, position } from "./format.mjs";
+import { createPoller, linksDelay } from "./polling.mjs";
+import { createLiveFeed, findVessel } from "./live.mjs";
+import { DEFAULT_HISTORY_HOURS, loadTracksArgs, trackLine } from "./history.mjs";
+import { createMapView } from "./map_view.mjs";
+import { createTabs } from "./tabs.mjs";
+import { createVesselsPanel } from "./vessels_panel.mjs";
+import { createLinksPanel } from "./links_panel.mjs";
+import { createStorePanel } from "./store_panel.mjs";
+import { createHistoryPanel } from "./history_panel.mjs";
+import { createSpotsPanel } from "./spots_panel.mjs";
+import { createChatsPanel } from "./chats_panel.mjs";
+
+const { invoke } = createBridge(window);
+const storage = (() => {
+  try {
+    return window.localStorage;
+  } catch (_) {
+    return null;
+  }
+})();
+const ask = {
+  confirm: (text) => window.confirm(text),
+  prompt: (text, value) => window.prompt(text, value),
+};
+
+// ---- language ------------------------------------------------------------
+
+loadLanguage(storage);
+document.documentElement.lang = getLanguage();
+translateDocument(document);
+const languageSelect = byId("language");
+languageSelect.value = getLanguage();
+languageSelect.addEventListener("change", () => setLanguage(languageSelect.value, storage));
+
+// ---- name and version ------------------------------------------------------
+
+async function showNameAndVersion() {
+  try {
+    const [name, version] = await Promise.all([invoke("core:app|name"), invoke("core:app|version")]);
+    byId("app-name").textContent = name;
+    byId("app-version").textContent = version;
+    document.title = name;
+  } catch (_) {
+    byId("app-version").textContent = "";
+  }
+}
+
+byId("app-header").addEventListener("dblclick", (event) => {
+  if (event.target.closest("select")) return;
+  invoke("core:window|toggle_maximize").catch(() => {});
+});
+
+// ---- map and selection ------------------------------------------------------
+
+let live = null;
+let liveError = null;
+let selected = null; // { mmsi, hours, trackText }
+
+const mapView = createMapView(byId("map"), {
+  L: window.L,
+  topojson: window.topojson,
+  onVesselClick: (mmsi) => select(mmsi),
+  onMapClick: (lat, lon, latlng) => offerSpotAt(lat, lon, latlng),
+  onError: (error) => console.error("base map:", errorText(error)),
+});
+
+const vessels = createVesselsPanel({ onSelect: (mmsi) => select(mmsi) });
+
+function renderSelected() {
+  if (!selected) {
+    vessels.showSelected(null);
+    return;
+  }
+  const vessel = findVessel(live, selected.mmsi);
+  vessels.showSelected(selected.mmsi, vessel, {
+    hours: selected.hours,
+    trackText: selected.trackText,
+    onHours: (hours) => {
+      selected.hours = hours;
+      loadTrack(false);
+    },
+    onClose: () => select(null),
+    onCentre: () => {
+      const now = selected && findVessel(live, selected.mmsi);
+      if (now) mapView.focus(now.lat, now.lon);
+    },
+  });
+}
+
+async function loadTrack(fit) {
+  if (!selected) return;
+  const wanted = selected;
+  wanted.trackText = t("working");
+  renderSelected();
+  try {
+    const tracks = await invoke("load_tracks", loadTracksArgs([wanted.mmsi], wanted.hours, Date.now()));
+    if (selected !== wanted) return;
+    const track = Array.isArray(tracks) ? tracks.find((item) => item.mmsi === wanted.mmsi) : null;
+    const points = trackLine(track);
+    mapView.showTrack(points, Boolean(track && track.isOwn));
+    if (fit) mapView.fit(points);
+    wanted.trackText = t("vessel.trackPoints", { n: points.length });
+  } catch (error) {
+    if (selected !== wanted) return;
+    mapView.clearTrack();
+    wanted.trackText = errorText(error);
+  }
+  renderSelected();
+}
+
+function select(mmsi, hours, fit) {
+  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS, trackText: "" };
+  mapView.select(mmsi);
+  if (live) mapView.showVessels(live);
+  if (!selected) {
+    mapView.clearTrack();
+    renderSelected();
+    return;
+  }
+  tabs.show("vessels");
+  loadTrack(Boolean(fit));
+}
+
+// A click on the map offers to keep the place as a fishing spot.
+function offerSpotAt(lat, lon, latlng) {
+  const content = el("div", { className: "map-popup" }, [
+    el("div", { text: position(lat, lon) }),
+    button(t("spots.saveHere"), () => {
+      mapView.closePopup();
+      tabs.show("spots");
+      spots.newAt(lat, lon);
+    }, "primary"),
+  ]);
+  mapView.popupAt(latlng, content);
+}
+
+// ---- live polling ------------------------------------------------------------
+
+function liveChip() {
+  const chip = byId("live-chip");
+  if (liveError !== null) {
+    chip.textContent = t("chip.unavailable");
+    chip.className = "chip chip-off";
+  } else if (live) {
+    chip.textContent = t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) });
+    chip.className = "chip chip-on";
+  }
+}
+
+const feed = createLiveFeed(invoke, {
+  show(answer) {
+    live = answer;
+    liveError = null;
+    vessels.showLive(answer);
+    mapView.showVessels(answer);
+    if (selected) renderSelected();
+    liveChip();
+  },
+  unavailable(reason) {
+    liveError = reason;
+    vessels.showUnavailable(reason);
+    liveChip();
+  },
+});
+
+// ---- panels ----------------------------------------------------------------
+
+const links = createLinksPanel(invoke);
+const store = createStorePanel(invoke, { onChanged: () => livePoller.now() });
+const history = createHistoryPanel(invoke, {
+  onShowTrack: (mmsi, hours) => select(mmsi, hours, true),
+  onCleared: () => {
+    select(null);
+    livePoller.now();
+  },
+  confirm: ask.confirm,
+});
+const spots = createSpotsPanel(invoke, {
+  onSpots: (list) => mapView.showSpots(list, (spot) => {
+    tabs.show("spots");
+    spots.edit(spot);
+  }),
+  onFocus: (lat, lon) => mapView.focus(lat, lon, 11),
+  confirm: ask.confirm,
+});
+const chats = createChatsPanel(invoke, ask);
+
+const loaded = new Set();
+const tabs = createTabs(byId("tabs"), (name) => {
+  if (name === "ais") {
+    linksPoller.now();
+    if (byId("store").open) store.load();
+  } else {
+    linksPoller.reschedule();
+  }
+  // Lists that change only through this page are read when first shown.
+  if (name === "history" && !loaded.has(name)) history.load();
+  if (name === "chats") chats.load();
+  loaded.add(name);
+});
+
+const livePoller = createPoller(feed.poll, feed.delay);
+const linksPoller = createPoller(links.poll, () => linksDelay(tabs.current() === "ais"));
+
+onLanguageChange((code) => {
+  document.documentElement.lang = code;
+  translateDocument(document);
+  if (live) vessels.showLive(live);
+  else if (liveError !== null) vessels.showUnavailable(liveError);
+  renderSelected();
+  liveChip();
+  links.rerender();
+  store.rerender();
+  history.rerender();
+  spots.rerender();
+  chats.rerender();
+});
+
+// ---- start -------------------------------------------------------------------
+
+showNameAndVersion();
+tabs.show("vessels");
+spots.load();
+livePoller.now();
+linksPoller.now();

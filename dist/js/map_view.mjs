@@ -1,0 +1,137 @@
+// The map: the offline land, the live vessels as markers turned to their
+// heading or course, the own vessel set apart, the selected vessel's track
+// and the fishing spots. Leaflet (dist/vendor/leaflet) draws it; this module
+// only keeps the markers in step with the answers it is given.
+import { addLand } from "./basemap.mjs";
+import { vesselName, number } from "./format.mjs";
+import { markerLook, markerSvg, lookKey } from "./vessel_marker.mjs";
+import { el } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+
+const START_CENTRE = [12.2, 109.2]; // off Nha Trang
+const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
+
+export function createMapView(container, { L, topojson, onVesselClick, onMapClick, onError }) {
+  const map = L.map(container, {
+    center: START_CENTRE,
+    zoom: START_ZOOM,
+    minZoom: 2,
+    maxZoom: 14,
+    worldCopyJump: true,
+    zoomControl: true,
+    attributionControl: true,
+  });
+  map.attributionControl.setPrefix(false);
+  map.attributionControl.addAttribution("Natural Earth · Leaflet");
+  L.control.scale({ imperial: false, metric: true }).addTo(map);
+
+  const fetchJson = async (url) => {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ": " + response.status);
+    return response.json();
+  };
+  addLand(map, { L, topojson, fetchJson, onError });
+
+  const vesselLayer = L.layerGroup().addTo(map);
+  const spotLayer = L.layerGroup().addTo(map);
+  const trackLayer = L.layerGroup().addTo(map);
+  const markers = new Map(); // mmsi -> { marker, key, tooltip }
+  let selected = null;
+  let centredOnOwn = false;
+
+  map.on("click", (event) => onMapClick(event.latlng.lat, event.latlng.lng, event.latlng));
+
+  function tooltipText(vessel) {
+    return vesselName(vessel) + " · " + number(vessel.sog, 1) + " " + t("unit.kn");
+  }
+
+  function placeVessel(vessel, own) {
+    const look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
+    const key = lookKey(look);
+    let entry = markers.get(vessel.mmsi);
+    if (!entry) {
+      const marker = L.marker([vessel.lat, vessel.lon], {
+        icon: L.divIcon({ className: "vessel-icon", html: markerSvg(look), iconSize: [look.size, look.size] }),
+        zIndexOffset: own ? 1000 : 0,
+        keyboard: false,
+      });
+      const tooltip = el("span");
+      marker.bindTooltip(tooltip, { direction: "top", offset: [0, -look.size / 2] });
+      marker.on("click", () => onVesselClick(vessel.mmsi));
+      marker.addTo(vesselLayer);
+      entry = { marker, key, tooltip };
+      markers.set(vessel.mmsi, entry);
+    } else {
+      entry.marker.setLatLng([vessel.lat, vessel.lon]);
+      if (entry.key !== key) {
+        entry.marker.setIcon(L.divIcon({ className: "vessel-icon", html: markerSvg(look), iconSize: [look.size, look.size] }));
+        entry.key = key;
+      }
+    }
+    entry.tooltip.textContent = tooltipText(vessel);
+  }
+
+  return {
+    map,
+    showVessels(live) {
+      const seen = new Set();
+      const all = live.own ? [[live.own, true]] : [];
+      for (const target of live.targets) all.push([target, false]);
+      for (const [vessel, own] of all) {
+        if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) continue;
+        seen.add(vessel.mmsi);
+        placeVessel(vessel, own);
+      }
+      for (const [mmsi, entry] of markers) {
+        if (!seen.has(mmsi)) {
+          vesselLayer.removeLayer(entry.marker);
+          markers.delete(mmsi);
+        }
+      }
+      if (live.own && !centredOnOwn && Number.isFinite(live.own.lat)) {
+        centredOnOwn = true;
+        map.setView([live.own.lat, live.own.lon], Math.max(map.getZoom(), 9));
+      }
+    },
+    select(mmsi) {
+      selected = mmsi;
+      for (const entry of markers.values()) entry.key = ""; // redraw the outlines on the next answer
+    },
+    showTrack(points, own) {
+      trackLayer.clearLayers();
+      if (points.length < 1) return;
+      L.polyline(points, { className: own ? "track track-own" : "track", weight: 3 }).addTo(trackLayer);
+      L.circleMarker(points[0], { radius: 4, className: "track-start" }).addTo(trackLayer);
+    },
+    clearTrack() {
+      trackLayer.clearLayers();
+    },
+    showSpots(spots, onSpotClick) {
+      spotLayer.clearLayers();
+      for (const spot of spots) {
+        const marker = L.marker([spot.lat, spot.lon], {
+          icon: L.divIcon({ className: "spot-icon", html: "<span></span>", iconSize: [16, 16] }),
+          keyboard: false,
+        });
+        marker.bindTooltip(el("span", { text: spot.name }), { direction: "top", offset: [0, -8] });
+        marker.on("click", (event) => {
+          L.DomEvent.stopPropagation(event);
+          onSpotClick(spot);
+        });
+        marker.addTo(spotLayer);
+      }
+    },
+    popupAt(latlng, content) {
+      L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content).openOn(map);
+    },
+    closePopup() {
+      map.closePopup();
+    },
+    focus(lat, lon, zoom) {
+      map.setView([lat, lon], Math.max(map.getZoom(), zoom || 10));
+    },
+    fit(points) {
+      if (points.length) map.fitBounds(L.latLngBounds(points), { padding: [40, 40], maxZoom: 12 });
+    },
+  };
+}

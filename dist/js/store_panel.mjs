@@ -1,0 +1,95 @@
+// The AIS store's figures (ais_status), the own vessel's MMSI
+// (set_own_mmsi) and the box for pasted NMEA text (ingest_nmea).
+import { byId, clear, el, showMessage } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { dateTime, DASH } from "./format.mjs";
+import { errorText } from "./bridge.mjs";
+import { showUnavailable } from "./unavailable.mjs";
+import { ownMmsiArgs } from "./own_mmsi.mjs";
+
+export function createStorePanel(invoke, { onChanged }) {
+  let lastStatus = null;
+
+  function renderStatus(status) {
+    const list = clear(byId("store-overview"));
+    const value = (v) => (v === null || v === undefined ? DASH : v);
+    const entries = [
+      [t("store.ownMmsi"), value(status.ownMmsi)],
+      [t("store.vessels"), value(status.vesselCount)],
+      [t("store.samples"), value(status.sampleCount)],
+      [t("store.oldest"), status.oldestSampleAt ? dateTime(status.oldestSampleAt) : DASH],
+      [t("store.newest"), status.newestSampleAt ? dateTime(status.newestSampleAt) : DASH],
+      [t("store.sentencesOk"), value(status.sentencesOk)],
+      [t("store.sentencesIgnored"), value(status.sentencesIgnored)],
+      [t("store.udpPort"), status.udpPort === null || status.udpPort === undefined ? t("store.noUdp") : status.udpPort],
+      [t("store.file"), value(status.dbPath)],
+    ];
+    if (status.lastError) entries.push([t("store.lastError"), status.lastError]);
+    for (const [term, v] of entries) {
+      list.appendChild(el("dt", { text: term }));
+      list.appendChild(el("dd", { text: v }));
+    }
+  }
+
+  async function load() {
+    try {
+      lastStatus = await invoke("ais_status");
+      renderStatus(lastStatus);
+      const input = byId("own-mmsi-form").elements.mmsi;
+      if (document.activeElement !== input) input.value = lastStatus.ownMmsi ?? "";
+      showUnavailable("store-unavailable", null);
+    } catch (error) {
+      showUnavailable("store-unavailable", errorText(error));
+    }
+  }
+
+  byId("own-mmsi-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const message = byId("own-mmsi-message");
+    const built = ownMmsiArgs(event.target.elements.mmsi.value);
+    if (built.error) {
+      showMessage(message, built.error, true);
+      return;
+    }
+    try {
+      await invoke("set_own_mmsi", built.args);
+      showMessage(message, built.args.mmsi === null ? t("store.ownMmsiCleared") : t("store.ownMmsiSaved"), false);
+      await load();
+      onChanged();
+    } catch (error) {
+      showMessage(message, errorText(error), true);
+    }
+  });
+
+  byId("paste-form").addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const message = byId("paste-message");
+    const text = event.target.elements.text.value;
+    if (!text.trim()) {
+      showMessage(message, t("paste.empty"), true);
+      return;
+    }
+    showMessage(message, t("working"), false);
+    try {
+      const result = await invoke("ingest_nmea", { text });
+      showMessage(message, t("paste.result", {
+        lines: result.lines, decoded: result.decoded, samples: result.samplesStored, ignored: result.ignored,
+      }), false);
+      onChanged();
+      if (byId("store").open) load();
+    } catch (error) {
+      showMessage(message, errorText(error), true);
+    }
+  });
+
+  byId("store").addEventListener("toggle", () => {
+    if (byId("store").open) load();
+  });
+
+  return {
+    load,
+    rerender() {
+      if (lastStatus) renderStatus(lastStatus);
+    },
+  };
+}

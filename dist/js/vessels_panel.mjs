@@ -1,0 +1,115 @@
+// The vessel list beside the map: the own vessel, the vessels seen in the
+// last 30 minutes (a click selects one), and the card of the selected
+// vessel with its track's time window. While ais_live is not answered the
+// list gives way to a calm note with the program's reason.
+import { byId, clear, el, row, button } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { age, clock, degrees, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
+import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
+import { HISTORY_HOURS } from "./history.mjs";
+import { showUnavailable } from "./unavailable.mjs";
+
+function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
+  clear(card);
+  const name = el("strong");
+  card.appendChild(el("div", { className: "card-head" }, [
+    name,
+    el("span", { className: "spacer" }),
+    live ? button(t("vessel.centre"), onCentre) : null,
+    button("×", onClose, "close"),
+  ]));
+  const facts = el("dl", { className: "overview" });
+  card.appendChild(facts);
+  const select = el("select");
+  for (const h of HISTORY_HOURS) select.appendChild(el("option", { text: t("hours." + h), attrs: { value: h } }));
+  select.addEventListener("change", () => onHours(Number(select.value)));
+  const trackText = el("span", { className: "muted" });
+  card.appendChild(el("div", { className: "actions" }, [el("span", { text: t("vessel.track") }), select, trackText]));
+  return { key, name, facts, select, trackText };
+}
+
+export function createVesselsPanel({ onSelect }) {
+  let frame = null;
+
+  function nowOf(live) {
+    return Date.parse(live.at) || Date.now();
+  }
+
+  function renderOwn(own, now) {
+    const box = clear(byId("own-vessel"));
+    if (!own) {
+      box.appendChild(el("span", { text: t("own.none"), className: "muted" }));
+      return;
+    }
+    box.appendChild(el("strong", {
+      text: t("own.title", { name: vesselName(own) }), className: "pick", onPress: () => onSelect(own.mmsi),
+    }));
+    box.appendChild(el("div", {
+      text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog) + " · " +
+        age(own.positionAt, now),
+    }));
+  }
+
+  return {
+    showLive(live) {
+      const now = nowOf(live);
+      renderOwn(live.own, now);
+      const model = liveListModel(live);
+      const rows = clear(byId("live-rows"));
+      for (const target of model.rows) {
+        const tr = row([
+          vesselName(target),
+          number(target.sog, 1),
+          number(target.heading ?? target.cog, 0),
+          age(target.positionAt, now),
+        ], { onPress: () => onSelect(target.mmsi) });
+        tr.title = "MMSI " + target.mmsi;
+        rows.appendChild(tr);
+      }
+      let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
+      if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
+      byId("live-count").textContent = count;
+      showUnavailable("live-unavailable", null);
+      byId("live-content").hidden = false;
+    },
+    showUnavailable(reason) {
+      byId("live-content").hidden = true;
+      showUnavailable("live-unavailable", reason);
+    },
+    // The card of the selected vessel; `vessel` is null when it is not live.
+    // The card's frame (its buttons and the track's time window) is built
+    // once per vessel and language, so that a poll never closes the list of
+    // time windows under the pointer; the facts are rewritten each time.
+    showSelected(mmsi, vessel, options) {
+      const card = byId("selected-vessel");
+      if (mmsi === null) {
+        clear(card);
+        frame = null;
+        card.hidden = true;
+        return;
+      }
+      const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
+      if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
+      frame.name.textContent = vessel ? vesselName(vessel) : "MMSI " + mmsi;
+      frame.select.value = String(options.hours);
+      frame.trackText.textContent = options.trackText;
+      const facts = clear(frame.facts);
+      const add = (term, value) => {
+        facts.appendChild(el("dt", { text: term }));
+        facts.appendChild(el("dd", { text: value }));
+      };
+      add("MMSI", mmsi);
+      if (vessel) {
+        add(t("vessel.class"), shipClassText(vessel.shipClass));
+        add(t("vessel.position"), position(vessel.lat, vessel.lon));
+        add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
+        add(t("vessel.heading"), degrees(vessel.heading));
+        add(t("vessel.status"), navStatusText(vessel.navStatus));
+        add(t("vessel.seen"), clock(vessel.positionAt));
+      } else {
+        add(t("vessel.position"), t("vessel.notLive"));
+      }
+      card.hidden = false;
+    },
+  };
+}

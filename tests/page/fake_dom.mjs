@@ -1,0 +1,128 @@
+// A small stand-in for the browser the page runs in: elements that keep
+// text as text, a document with visibility, and a fake clock whose timers
+// run only when a test moves time forward. Enough for the page's modules,
+// which touch the DOM only through textContent, attributes and events.
+
+export class FakeElement {
+  constructor(tag) {
+    this.tagName = tag.toUpperCase();
+    this.children = [];
+    this.listeners = {};
+    this.attributes = {};
+    this.hidden = false;
+    this.open = false;
+    this.className = "";
+    this.title = "";
+    this.value = "";
+    this._text = "";
+    this._reason = null;
+    this._fields = new Map();
+    // A form's named fields, made on first use.
+    this.elements = new Proxy({}, {
+      get: (_, name) => {
+        if (typeof name !== "string") return undefined;
+        if (!this._fields.has(name)) this._fields.set(name, new FakeElement("input"));
+        return this._fields.get(name);
+      },
+    });
+    this.classList = {
+      toggle: (name, on) => {
+        const names = new Set(this.className.split(" ").filter(Boolean));
+        if (on) names.add(name);
+        else names.delete(name);
+        this.className = [...names].join(" ");
+      },
+    };
+  }
+  set textContent(value) {
+    this._text = String(value);
+    this.children = [];
+  }
+  get textContent() {
+    return this._text + this.children.map((c) => c.textContent).join("");
+  }
+  // Markup is never parsed here: a test that finds text in innerHTML would
+  // find a page that builds markup from data.
+  set innerHTML(_) {
+    throw new Error("the page must not write markup");
+  }
+  focus() {}
+  closest() {
+    return null;
+  }
+  appendChild(child) {
+    this.children.push(child);
+    return child;
+  }
+  setAttribute(name, value) {
+    this.attributes[name] = String(value);
+  }
+  querySelector(selector) {
+    if (selector !== ".reason") throw new Error("unexpected selector " + selector);
+    if (!this._reason) this._reason = new FakeElement("span");
+    return this._reason;
+  }
+  addEventListener(type, handler) {
+    (this.listeners[type] = this.listeners[type] || []).push(handler);
+  }
+  dispatch(type, event = {}) {
+    const results = [];
+    for (const handler of this.listeners[type] || []) {
+      results.push(handler({ type, target: this, button: 0, preventDefault() {}, ...event }));
+    }
+    return Promise.all(results);
+  }
+}
+
+export function installDocument() {
+  const elements = new Map();
+  const document = new FakeElement("document");
+  document.visibilityState = "visible";
+  document.activeElement = null;
+  document.getElementById = (id) => {
+    if (!elements.has(id)) elements.set(id, new FakeElement("div"));
+    return elements.get(id);
+  };
+  document.createElement = (tag) => new FakeElement(tag);
+  globalThis.document = document;
+  globalThis.Node = FakeElement;
+  return document;
+}
+
+// Timers that fire only inside advance(); `now` is in ms from the start.
+export function fakeClock() {
+  let now = 0;
+  let nextId = 1;
+  const timers = new Map();
+  const settle = () => new Promise((resolve) => setImmediate(resolve));
+  return {
+    get now() {
+      return now;
+    },
+    setTimeout(fn, delay) {
+      const id = nextId++;
+      timers.set(id, { at: now + delay, fn });
+      return id;
+    },
+    clearTimeout(id) {
+      timers.delete(id);
+    },
+    settle,
+    async advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let due = null;
+        for (const [id, timer] of timers) {
+          if (timer.at <= end && (!due || timer.at < due[1].at)) due = [id, timer];
+        }
+        if (!due) break;
+        timers.delete(due[0]);
+        now = due[1].at;
+        due[1].fn();
+        await settle();
+      }
+      now = end;
+      await settle();
+    },
+  };
+}

@@ -1,0 +1,77 @@
+// The page's languages: both tables name the same texts, every text key
+// that the page's code and HTML use exists, values are filled in, and the
+// chosen language survives in storage.
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { TEXTS } from "../../dist/js/texts.mjs";
+import { t, tOr, loadLanguage, setLanguage, getLanguage } from "../../dist/js/i18n.mjs";
+
+const dist = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../dist");
+
+function memoryStorage(initial = {}) {
+  const data = { ...initial };
+  return { getItem: (k) => (k in data ? data[k] : null), setItem: (k, v) => { data[k] = String(v); }, data };
+}
+
+test("Vietnamese and English name the same texts, none empty", () => {
+  assert.deepEqual(Object.keys(TEXTS.en).sort(), Object.keys(TEXTS.vi).sort());
+  for (const [language, table] of Object.entries(TEXTS)) {
+    for (const [key, text] of Object.entries(table)) assert.ok(text.trim(), language + " " + key);
+  }
+});
+
+test("every text key used by the page's code and HTML exists", () => {
+  const used = new Set();
+  const html = fs.readFileSync(path.join(dist, "index.html"), "utf8");
+  for (const m of html.matchAll(/data-t(?:-placeholder|-title)?="([^"]+)"/g)) used.add(m[1]);
+  for (const file of fs.readdirSync(path.join(dist, "js"))) {
+    const code = fs.readFileSync(path.join(dist, "js", file), "utf8");
+    for (const m of code.matchAll(/\bt\("([^"]+)"\s*[,)]/g)) used.add(m[1]);
+  }
+  // Keys made from program values, as the panels make them.
+  for (const h of [6, 24, 72, 168]) used.add("hours." + h);
+  for (const s of ["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]) used.add("link.state." + s);
+  for (const f of ["host", "port", "path", "baud", "label"]) used.add("config.field." + f);
+  for (const r of ["user", "assistant", "error", "other"]) used.add("chats.role." + r);
+  used.add("config.badPort");
+  used.add("config.badBaud");
+  const missing = [...used].filter((key) => !(key in TEXTS.vi));
+  assert.deepEqual(missing, []);
+  assert.ok(used.size > 100);
+});
+
+test("Vietnamese by default; the stored choice is taken, an unknown one is not", () => {
+  assert.equal(loadLanguage(memoryStorage()), "vi");
+  assert.equal(loadLanguage(memoryStorage({ "sondrel.language": "en" })), "en");
+  assert.equal(loadLanguage(memoryStorage({ "sondrel.language": "fr" })), "vi");
+  assert.equal(loadLanguage(null), "vi");
+  const failing = { getItem() { throw new Error("denied"); } };
+  assert.equal(loadLanguage(failing), "vi");
+});
+
+test("a language change is stored and heard; an unknown code changes nothing", () => {
+  const storage = memoryStorage();
+  loadLanguage(storage);
+  setLanguage("en", storage);
+  assert.equal(getLanguage(), "en");
+  assert.equal(storage.data["sondrel.language"], "en");
+  assert.equal(t("tab.spots"), "Spots");
+  setLanguage("xx", storage);
+  assert.equal(getLanguage(), "en");
+  setLanguage("vi", storage);
+  assert.equal(t("tab.spots"), "Ngư trường");
+});
+
+test("values are filled in, unknown names and keys stay visible", () => {
+  setLanguage("vi");
+  assert.equal(t("live.count", { n: 3, minutes: 30 }), "3 tàu thấy trong 30 phút qua");
+  assert.equal(t("live.count", { n: 3 }), "3 tàu thấy trong {minutes} phút qua");
+  assert.equal(t("no.such.key"), "no.such.key");
+  assert.equal(tOr("nav.EngagedInFishing", "x"), "Đang đánh cá");
+  assert.equal(tOr("nav.Reserved01", "Reserved01"), "Reserved01");
+  // A value holding "{n}" is not filled in a second time.
+  assert.equal(t("spot.saved", { name: "{name}" }), "Đã lưu ngư trường {name}.");
+});

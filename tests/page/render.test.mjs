@@ -1,0 +1,196 @@
+// What the page draws from the program's answers: how a vessel's marker is
+// turned and coloured, what a link's line says, how long the vessel list
+// is, how positions and ages read, which rejection text is shown, and that
+// a text from the program stays text.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { installDocument } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
+import { markerRotation, markerLook, markerSvg, lookKey } from "../../dist/js/vessel_marker.mjs";
+import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
+import { liveListModel, normalizeLive, findVessel } from "../../dist/js/live.mjs";
+import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
+import { errorText, isMissingCommand, createBridge } from "../../dist/js/bridge.mjs";
+import { spotSummary } from "../../dist/js/spots.mjs";
+
+setLanguage("vi");
+
+test("a marker points its bow to the heading, else the course while moving, else it is a dot", () => {
+  const cases = [
+    [{ heading: 90, cog: 180, sog: 5 }, 90],
+    [{ heading: 0, cog: 180, sog: 5 }, 0],
+    [{ heading: 511, cog: 180, sog: 5 }, 180],
+    [{ heading: null, cog: 359.9, sog: 0.5 }, 359.9],
+    [{ heading: null, cog: 180, sog: 0.4 }, null],
+    [{ heading: null, cog: 360, sog: 8 }, null],
+    [{ heading: null, cog: -1, sog: 8 }, null],
+    [{ heading: null, cog: 45, sog: null }, null],
+    [{}, null],
+  ];
+  for (const [target, rotation] of cases) assert.equal(markerRotation(target), rotation, JSON.stringify(target));
+});
+
+test("the own vessel is drawn larger in its own colour, the selected one outlined", () => {
+  const target = { heading: 44.6, shipClass: "class_b" };
+  assert.deepEqual(markerLook(target), { rotation: 45, shape: "arrow", size: 22, className: "vessel vessel-class-b" });
+  assert.deepEqual(markerLook(target, { own: true, selected: true }),
+    { rotation: 45, shape: "arrow", size: 30, className: "vessel vessel-own vessel-selected" });
+  assert.equal(markerLook({ sog: 0 }).shape, "dot");
+  assert.notEqual(lookKey(markerLook(target)), lookKey(markerLook({ heading: 46, shipClass: "class_b" })));
+  assert.match(markerSvg(markerLook(target)), /rotate\(45deg\)/);
+  assert.match(markerSvg(markerLook({})), /<circle /);
+});
+
+test("the marker's markup holds no text of the program", () => {
+  const hostile = { heading: "<img src=x onerror=alert(1)>", cog: "1)\"/><script>", sog: 9, shipClass: "\"><script>" };
+  const svg = markerSvg(markerLook(hostile));
+  assert.doesNotMatch(svg, /script|img/);
+});
+
+test("a link's line: state in words, retry time only while retrying, the error text as answered", () => {
+  const link = {
+    id: "tcp:10.0.0.5:10110", kind: "tcp", origin: "manual", label: "", endpoint: "10.0.0.5:10110",
+    state: "retrying", enabled: true, sentences: 5, badChecksum: 1, aisMessages: 4, gpsFixes: 0, ratePerMin: 0,
+    lastMessageAt: null, connectedSince: null, lastError: "Connection refused (os error 111)", retryInSec: 7,
+  };
+  const m = linkModel(link);
+  assert.equal(m.title, "tcp:10.0.0.5:10110");
+  assert.equal(m.state, "chờ thử lại");
+  assert.equal(m.stateClass, "state state-retrying");
+  assert.equal(m.origin, "nhập tay");
+  assert.deepEqual(m.notes, ["thử lại sau 7 giây"]);
+  assert.equal(m.error, "Connection refused (os error 111)");
+  const stopped = linkModel({ ...link, state: "stopped", enabled: false, label: "Cabin", origin: "auto", lastError: null });
+  assert.deepEqual(stopped.notes, ["đã tắt"]);
+  assert.equal(stopped.title, "Cabin");
+  assert.equal(stopped.error, null);
+  assert.equal(linkModel({ ...link, state: "sleeping" }).stateClass, "state state-unknown");
+  assert.equal(linkModel({ ...link, state: "sleeping" }).state, "sleeping");
+});
+
+test("a serial port found without NMEA can be probed again through its link id", () => {
+  const port = { path: "/dev/ttyACM0", kind: "usb", vid: 0x1546, pid: 0x1a7, product: "GNSS", manufacturer: "u-blox", inUse: false, notNmea: true };
+  assert.deepEqual(serialPortModel(port), {
+    path: "/dev/ttyACM0", detail: "usb · u-blox GNSS · 1546:01a7 · không thấy NMEA", retryId: "serial:/dev/ttyACM0",
+  });
+  assert.deepEqual(serialPortModel({ path: "/dev/ttyS0", kind: "unknown", vid: null, pid: null, inUse: true, notNmea: false }),
+    { path: "/dev/ttyS0", detail: "unknown · đang dùng", retryId: null });
+});
+
+test("the links summary counts the links that receive", () => {
+  const status = normalizeStatus({
+    links: [{ state: "connected" }, { state: "listening" }, { state: "error" }], sentencesPerMin: 226,
+  });
+  assert.equal(linksSummary(status), "2/3 kết nối đang nhận · 226 câu/phút");
+  assert.deepEqual(normalizeStatus(null).links, []);
+});
+
+test("the vessel list shows the newest 300 and says how many there are", () => {
+  const targets = Array.from({ length: 301 }, (_, i) => ({ mmsi: i + 1 }));
+  const model = liveListModel(normalizeLive({ at: "x", own: null, targets }));
+  assert.equal(model.rows.length, 300);
+  assert.equal(model.rows[0].mmsi, 1);
+  assert.equal(model.total, 301);
+  assert.equal(model.hidden, 1);
+  const live = normalizeLive({ own: { mmsi: 9 }, targets: [{ mmsi: 5 }] });
+  assert.equal(findVessel(live, 9).mmsi, 9);
+  assert.equal(findVessel(live, 5).mmsi, 5);
+  assert.equal(findVessel(live, 6), null);
+  assert.deepEqual(normalizeLive({ at: 5, own: "x", targets: {} }), { at: null, own: null, targets: [] });
+});
+
+test("positions read in degrees and minutes, ages in words, names fall back to the MMSI", () => {
+  assert.equal(position(12.2, 109.22), "12°12.000′N 109°13.200′E");
+  assert.equal(position(-0.5, -0.25), "0°30.000′S 0°15.000′W");
+  assert.equal(position(12.99999999, 1), "13°00.000′N 1°00.000′E");
+  assert.equal(position(null, 1), "–");
+  const now = Date.parse("2025-03-01T00:10:00.000Z");
+  assert.equal(age("2025-03-01T00:09:58.000Z", now), "2 giây trước");
+  assert.equal(age("2025-03-01T00:05:00.000Z", now), "5 phút trước");
+  assert.equal(age("2025-02-28T21:10:00.000Z", now), "3 giờ trước");
+  assert.equal(age("not a time", now), "not a time");
+  assert.equal(vesselName({ mmsi: 574110001, name: "  " }), "MMSI 574110001");
+  assert.equal(vesselName({ mmsi: 1, name: " Tàu bạn " }), "Tàu bạn");
+  assert.equal(navStatusText("Moored"), "Đã buộc cầu");
+  assert.equal(navStatusText("Reserved02"), "Reserved02");
+  assert.equal(shipClassText("class_a"), "Loại A");
+  assert.equal(spotSummary({ depthM: 42.5, rating: 4, species: ["mực"] }), "sâu 42.5 m · ★★★★ · mực");
+});
+
+test("a rejection is shown as the program's text; a missing command is recognised", async () => {
+  assert.equal(errorText("Không có ngư trường #7"), "Không có ngư trường #7");
+  assert.equal(errorText({ message: "boom" }), "boom");
+  assert.equal(errorText({ code: 1 }), '{"code":1}');
+  assert.equal(isMissingCommand("Command spots_list not found"), true);
+  assert.equal(isMissingCommand("Command spots_list not allowed by ACL"), false);
+  assert.equal(isMissingCommand("state not managed for field `state` on command `spots_list`"), false);
+  await assert.rejects(createBridge({}).invoke("ais_live"), (e) => e === "the connection to the application is missing");
+  const seen = [];
+  const bridge = createBridge({ sondrel: { invoke: (c, a) => (seen.push([c, a]), Promise.resolve(1)) } });
+  assert.equal(await bridge.invoke("spots_list"), 1);
+  assert.deepEqual(seen, [["spots_list", {}]]);
+});
+
+test("vessel names from the program are shown as text, never as markup", async () => {
+  const document = installDocument();
+  const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
+  const panel = createVesselsPanel({ onSelect() {} });
+  const hostile = "<img src=x onerror=alert(1)>";
+  panel.showLive(normalizeLive({
+    at: "2025-03-01T00:00:00.000Z",
+    own: { mmsi: 1, name: hostile, lat: 1, lon: 2, positionAt: "2025-03-01T00:00:00.000Z" },
+    targets: [{ mmsi: 2, name: hostile, lat: 1, lon: 2, sog: 3, cog: 4, heading: null, positionAt: "2025-03-01T00:00:00.000Z" }],
+  }));
+  const rows = document.getElementById("live-rows");
+  assert.equal(rows.children.length, 1);
+  assert.equal(rows.children[0].children[0].textContent, hostile);
+  assert.match(document.getElementById("own-vessel").textContent, /Tàu mình: <img/);
+  assert.equal(document.getElementById("live-content").hidden, false);
+  panel.showUnavailable("Command ais_live not found");
+  assert.equal(document.getElementById("live-content").hidden, true);
+  assert.equal(document.getElementById("live-unavailable").querySelector(".reason").textContent, "Command ais_live not found");
+});
+
+test("a list that is not available shows the program's reason; any answer but an array is empty", async () => {
+  const document = installDocument();
+  const { loadList } = await import("../../dist/js/unavailable.mjs");
+  const note = document.getElementById("spots-unavailable");
+  const rejecting = () => Promise.reject("Command spots_list not found");
+  assert.equal(await loadList(rejecting, "spots_list", {}, "spots-unavailable"), null);
+  assert.equal(note.hidden, false);
+  assert.equal(note.querySelector(".reason").textContent, "Command spots_list not found");
+  assert.deepEqual(await loadList(() => Promise.resolve({ not: "a list" }), "spots_list", {}, "spots-unavailable"), []);
+  assert.equal(note.hidden, true);
+  const spots = [{ id: 1 }];
+  assert.equal(await loadList(() => Promise.resolve(spots), "spots_list", {}, "spots-unavailable"), spots);
+});
+
+test("the links panel: each link's line, its error text, and the same elements from poll to poll", async () => {
+  const document = installDocument();
+  const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
+  let answer = Promise.resolve({
+    autoConnect: true, scanning: false, lastScanAt: null, sentencesPerMin: 14, targetsLive: 2,
+    links: [
+      { id: "udp:10110", kind: "udp", origin: "auto", label: "UDP 10110", endpoint: "0.0.0.0:10110", state: "listening", enabled: true,
+        sentences: 40, badChecksum: 0, aisMessages: 38, gpsFixes: 0, ratePerMin: 14, lastMessageAt: null, lastError: null, retryInSec: null },
+      { id: "tcp:ais.local:2000", kind: "tcp", origin: "manual", label: "", endpoint: "ais.local:2000", state: "error", enabled: true,
+        sentences: 0, badChecksum: 0, aisMessages: 0, gpsFixes: 0, ratePerMin: 0, lastMessageAt: null,
+        lastError: "<b>Không phân giải được ais.local</b>", retryInSec: null },
+    ],
+    serialPorts: [],
+  });
+  const panel = createLinksPanel(() => answer);
+  await panel.poll();
+  const list = document.getElementById("link-list");
+  assert.equal(list.children.length, 2);
+  assert.match(list.children[0].textContent, /UDP 10110đang nghe.*14 câu\/phút/);
+  assert.match(list.children[1].textContent, /<b>Không phân giải được ais.local<\/b>$/);
+  assert.equal(document.getElementById("links-summary").textContent, "1/2 kết nối đang nhận · 14 câu/phút");
+  const first = list.children[0];
+  await panel.poll();
+  assert.equal(list.children[0], first);
+  answer = Promise.reject("Command ais_links_status not found");
+  await panel.poll();
+  assert.equal(document.getElementById("links-content").hidden, true);
+  assert.equal(document.getElementById("links-unavailable").querySelector(".reason").textContent, "Command ais_links_status not found");
+});
