@@ -1,0 +1,27 @@
+#include "assistant/lon_lat_reader.hpp"
+
+namespace sondrel {
+namespace {
+
+constexpr std::string_view kPairExpected = "an array of length 2";
+
+}  // namespace
+
+Result<LonLat> read_lon_lat(const json::Value& value, const json::ReadContext& context) {
+    if (!value.is_array()) return json::invalid_type(value, kPairExpected, context);
+    const auto& items = value.items();
+    if (items.size() != 2) {
+        return json::invalid_length(items.size(), kPairExpected, value.end(), context);
+    }
+    auto lon = json::read_f64(items[0], context);
+    if (!lon) return std::move(lon).take_error();
+    auto lat = json::read_f64(items[1], context);
+    if (!lat) return std::move(lat).take_error();
+    return LonLat{*lon, *lat};
+}
+
+Result<Ring> read_ring(const json::Value& value, const json::ReadContext& context) {
+    return json::read_list(value, context, read_lon_lat);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,19 @@
+// Reading a position the page sends as a pair [longitude, latitude]: a JSON
+// array of exactly two numbers (whole numbers are taken as floats). Anything
+// else is refused with the record reader's texts, so a malformed zone or map
+// centre stops the request before any work is done.
+#pragma once
+
+#include "assistant/lon_lat.hpp"
+#include "core/result.hpp"
+#include "json/json_value.hpp"
+#include "json/record_reader.hpp"
+
+namespace sondrel {
+
+Result<LonLat> read_lon_lat(const json::Value& value, const json::ReadContext& context);
+
+// A list of such pairs, refused at its first bad item.
+Result<Ring> read_ring(const json::Value& value, const json::ReadContext& context);
+
+}  // namespace sondrel

@@ -1,0 +1,53 @@
+#include "assistant/position_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace sondrel {
+namespace {
+
+// Fixed-point text of a finite value with `decimals` places. The largest
+// double has 309 whole digits.
+std::string fixed_text(double value, int decimals) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string non_finite_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value < 0 ? "-inf" : "inf";
+}
+
+std::string coordinate_dm(double value, char positive, char negative) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    const char hemisphere = value < 0 ? negative : positive;
+    const double magnitude = std::abs(value);
+    // The whole degrees stay a double: a coordinate beyond any integer type
+    // (a map centre of 1e300) must still be written, never cast.
+    double degrees = std::trunc(magnitude);
+    std::string minutes = fixed_text((magnitude - degrees) * 60.0, 2);
+    // The carry is decided on the written minutes, which is what a reader
+    // would see as 60.00.
+    if (minutes == "60.00") {
+        degrees += 1.0;
+        minutes = "0.00";
+    }
+    std::string text = fixed_text(degrees, 0);
+    text += "\u00B0";
+    if (minutes.size() < 5) text.append(5 - minutes.size(), '0');
+    text += minutes;
+    text += '\'';
+    text += hemisphere;
+    return text;
+}
+
+}  // namespace
+
+std::string format_position_dm(double lat, double lon) {
+    return coordinate_dm(lat, 'N', 'S') + " " + coordinate_dm(lon, 'E', 'W');
+}
+
+}  // namespace sondrel
