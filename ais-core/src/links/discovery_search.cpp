@@ -40,9 +40,9 @@ std::vector<ResolvedHost> resolve_names(const std::vector<std::string>& names, c
     for (const std::string& name : names) {
         // A thread that cannot be started destroys its body, and with it its
         // sender: it counts as answered with nothing.
-        auto thread = ThreadHandle::spawn("ais-resolve", [sender, resolver, name]() mutable {
-            sender.send(resolver(name));
-            sender.release();
+        auto thread = ThreadHandle::spawn("ais-resolve", [answer = sender, resolver, name]() mutable {
+            answer.send(resolver(name));
+            answer.release();
         });
         if (thread.ok()) ++started;  // the handle is dropped: the thread runs on alone
     }
@@ -56,9 +56,9 @@ std::vector<FoundServer> probe_candidates(const std::vector<Candidate>& candidat
     auto [sender, receiver] = make_channel<std::optional<FoundServer>>();
     std::size_t started = 0;
     for (const Candidate& candidate : candidates) {
-        auto thread = ThreadHandle::spawn("ais-probe", [sender, candidate, timings]() mutable {
-            sender.send(probe_endpoint(candidate, timings));
-            sender.release();
+        auto thread = ThreadHandle::spawn("ais-probe", [answer = sender, candidate, timings]() mutable {
+            answer.send(probe_endpoint(candidate, timings));
+            answer.release();
         });
         if (thread.ok()) ++started;
     }
