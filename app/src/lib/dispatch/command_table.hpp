@@ -1,0 +1,23 @@
+// The page's commands come in groups, one per part of the application, each
+// group in its own file. The dispatcher joins them into one table; a name
+// given by two groups is a programming error caught at start-up.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "webview/invocation.hpp"
+
+namespace sondrel {
+
+using CommandFn = void (*)(webview::Invocation&);
+
+struct CommandEntry {
+    std::string_view name;
+    CommandFn run;
+};
+
+// The fishing-spot book and the stored conversations.
+std::span<const CommandEntry> spot_and_chat_commands();
+
+}  // namespace sondrel
