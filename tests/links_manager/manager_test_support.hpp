@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "links/link_test_support.hpp"
 #include "links/links_manager.hpp"
 #include "links/serial_ports.hpp"
 #include "links/start_links.hpp"
@@ -123,10 +124,11 @@ inline LinkStarter recording_starter(std::shared_ptr<StartLog> log) {
     };
 }
 
-inline AisStore open_test_store(const TempDir& dir) {
-    auto store = open_ais_store((dir.path() / "ais.sqlite3").string());
-    if (!store.ok()) throw std::runtime_error(store.error());
-    return std::move(store).value();
+// A discovery pass that probes nothing: the end of a pass alone.
+inline void pass_without_network(const std::shared_ptr<LinksManager>& manager) {
+    std::lock_guard discovery(manager->discovery_lock);
+    auto state = manager->lock_state();
+    finish_discovery_pass(*manager, *state, discovery_requests_seen(*state));
 }
 
 // A manager with the recording starter, the fake device list, no gateways
@@ -146,7 +148,7 @@ struct ManagerFixture {
         parts.link_starter = starter ? std::move(starter) : recording_starter(log);
         parts.discovery_pass = pass ? std::move(pass) : DiscoveryPass([this](const std::shared_ptr<LinksManager>& m) {
             ++passes;
-            discovery_pass_end_only(m);
+            pass_without_network(m);
         });
         manager = make_links_manager(std::move(config), std::move(parts));
     }

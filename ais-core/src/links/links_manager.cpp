@@ -1,5 +1,6 @@
 #include "links/links_manager.hpp"
 
+#include "links/discovery_scan.hpp"
 #include "links/start_links.hpp"
 
 namespace sondrel::links {
@@ -12,7 +13,9 @@ LinksManager::LinksManager(LinksConfig config, LinksManagerParts parts)
                                                 : GatewaySource(links::gateway_addresses)),
       link_starter(parts.link_starter ? std::move(parts.link_starter) : LinkStarter(spawn_link_thread)),
       discovery_pass(parts.discovery_pass ? std::move(parts.discovery_pass)
-                                          : DiscoveryPass(discovery_pass_end_only)) {
+                                          : DiscoveryPass([](const std::shared_ptr<LinksManager>& manager) {
+                                                discovery_scan(manager);
+                                            })) {
     state_.config = std::move(config);
 }
 
@@ -36,12 +39,6 @@ void finish_discovery_pass(LinksManager& manager, ManagerState& state, std::uint
     }
     state.last_scan_at = system_clock_now();
     start_links(manager, state);
-}
-
-void discovery_pass_end_only(const std::shared_ptr<LinksManager>& manager) {
-    std::lock_guard discovery(manager->discovery_lock);
-    auto state = manager->lock_state();
-    finish_discovery_pass(*manager, *state, discovery_requests_seen(*state));
 }
 
 LinksState make_links_state(std::shared_ptr<LinksManager> manager) {

@@ -79,7 +79,7 @@ struct LinksManagerParts {
     std::shared_ptr<SerialPorts> serial_ports_access;
     GatewaySource gateway_addresses;  // defaults to the system's list
     LinkStarter link_starter;         // defaults to spawn_link_thread
-    DiscoveryPass discovery_pass;     // defaults to finish_discovery_pass alone
+    DiscoveryPass discovery_pass;     // defaults to discovery_scan
 };
 
 class LinksManager {
@@ -135,9 +135,6 @@ inline std::uint64_t discovery_requests_seen(const ManagerState& state) { return
 // `scanning`, stamps the pass's end (or leaves a pass due when a request
 // came in since `requests_seen`), and runs start_links.
 void finish_discovery_pass(LinksManager& manager, ManagerState& state, std::uint64_t requests_seen);
-
-// The pass used until probing is plugged in: the end step alone.
-void discovery_pass_end_only(const std::shared_ptr<LinksManager>& manager);
 
 // Sets `shutdown` in the options when the last reference goes, that is when
 // the application releases its managed state at exit.
