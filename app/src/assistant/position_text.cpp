@@ -1,20 +1,12 @@
 #include "assistant/position_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "assistant/fixed_text.hpp"
+
 namespace sondrel {
 namespace {
-
-// Fixed-point text of a finite value with `decimals` places. The largest
-// double has 309 whole digits.
-std::string fixed_text(double value, int decimals) {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
 
 std::string non_finite_text(double value) {
     if (std::isnan(value)) return "NaN";
