@@ -281,3 +281,13 @@ export function sendUserGuide(invoke, code) {
   const language = languageOf(code);
   return invoke("assistant_set_guide", { language, articles: articlesFor(language) });
 }
+
+// Sends the guide now, in the page's language, and again whenever the
+// language changes (the program keeps only the latest). A refusal (an
+// older program without the command, say) goes to `onError` and never
+// stops the page.
+export function followUserGuide(invoke, getLanguage, onLanguageChange, onError = () => {}) {
+  const send = (code) => sendUserGuide(invoke, code).catch(onError);
+  onLanguageChange(send);
+  return send(getLanguage());
+}

@@ -19,6 +19,7 @@ import { createStorePanel } from "./store_panel.mjs";
 import { createHistoryPanel } from "./history_panel.mjs";
 import { createSpotsPanel } from "./spots_panel.mjs";
 import { createChatsPanel } from "./chats_panel.mjs";
+import { followUserGuide } from "../guide/user_guide.mjs";
 
 const { invoke } = createBridge(window);
 const storage = (() => {
@@ -233,3 +234,4 @@ tabs.show("vessels");
 spots.load();
 livePoller.now();
 linksPoller.now();
+followUserGuide(invoke, getLanguage, onLanguageChange, (error) => console.warn("user guide:", errorText(error)));

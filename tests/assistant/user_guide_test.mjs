@@ -8,7 +8,7 @@
 import assert from "node:assert";
 import { pathToFileURL } from "node:url";
 
-const { articlesFor, languageOf, sendUserGuide } = await import(pathToFileURL(process.argv[2]).href);
+const { articlesFor, languageOf, sendUserGuide, followUserGuide } = await import(pathToFileURL(process.argv[2]).href);
 
 // Articles and groups.
 const vi = articlesFor("vi");
@@ -48,5 +48,28 @@ assert.deepStrictEqual(Object.keys(calls[0][1]), ["language", "articles"]);
 assert.strictEqual(calls[0][1].language, "vi");
 assert.deepStrictEqual(calls[0][1].articles, vi);
 await assert.rejects(sendUserGuide(() => Promise.reject("Command assistant_set_guide not found"), "en"));
+
+// The page's wiring: sent at start in the page's language, again on every
+// change of language; a refusal is reported and the next change still sends.
+{
+  let language = "vi";
+  const listeners = [];
+  const sent = [];
+  const errors = [];
+  let refuse = true;
+  const invoke = (command, args) => {
+    sent.push([command, args.language, args.articles[0].title]);
+    return refuse ? Promise.reject("Command assistant_set_guide not found") : Promise.resolve(args.articles.length);
+  };
+  await followUserGuide(invoke, () => language, (listener) => listeners.push(listener), (e) => errors.push(e));
+  assert.deepStrictEqual(sent, [["assistant_set_guide", "vi", vi[0].title]]);
+  assert.deepStrictEqual(errors, ["Command assistant_set_guide not found"]);
+  assert.strictEqual(listeners.length, 1);
+  refuse = false;
+  language = "en";
+  assert.strictEqual(await listeners[0]("en"), en.length);
+  assert.deepStrictEqual(sent[1], ["assistant_set_guide", "en", en[0].title]);
+  assert.strictEqual(errors.length, 1);
+}
 
 console.log("user guide: ok");

@@ -108,5 +108,56 @@ TEST_F(DispatchTest, AnswersKeepTheirKeyOrder) {
     EXPECT_NE(created.find(R"("rating":4,"source":)"), std::string::npos) << created;
 }
 
+TEST_F(DispatchTest, TheGuideReachesTheAssistantsSlot) {
+    EXPECT_EQ(call("assistant_set_guide", R"({"articles":[]})"),
+              R"("state not managed for field `state` on command `assistant_set_guide`. You must call `.manage()` before using this command")");
+    manage_stores();
+    auto state = app_.state<AssistantState>();
+    const auto guide_now = [&] {
+        auto guard = state->guide.lock();
+        EXPECT_TRUE(guard);
+        return snapshot_guide(std::move(guard).value());
+    };
+
+    EXPECT_EQ(call("assistant_set_guide",
+                   R"({"language":"vi","articles":[{"id":"links","group":"Kết nối","title":"Cổng","summary":"s","body":"b"},)"
+                   R"(["zones","Vùng","Vẽ vùng","s","b","vung"]]})"),
+              "2");
+    const GuideSnapshot stored = guide_now();
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->articles.size(), 2u);
+    EXPECT_EQ(stored->articles[1].search, "vung");
+    EXPECT_EQ(stored->language, UiLanguage::vietnamese);
+
+    // Refusals leave the stored guide as it was.
+    struct Case {
+        const char* args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {R"({"language":"en"})",
+         R"("invalid args `articles` for command `assistant_set_guide`: command assistant_set_guide missing required key articles")"},
+        {R"({"articles":null})",
+         R"("invalid args `articles` for command `assistant_set_guide`: invalid type: null, expected a sequence")"},
+        {R"({"language":7,"articles":[]})",
+         R"("invalid args `language` for command `assistant_set_guide`: invalid type: integer `7`, expected a string")"},
+        {R"({"articles":[{"id":"a","group":"g","title":"t","summary":"s"}]})",
+         R"("invalid args `articles` for command `assistant_set_guide`: missing field `body`")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call("assistant_set_guide", c.args), c.answer) << c.args;
+    }
+    std::string thousand_and_one = R"({"articles":[)";
+    for (int i = 0; i < 1001; ++i) thousand_and_one += std::string(i ? "," : "") + R"(["a","g","t","s","b"])";
+    thousand_and_one += "]}";
+    EXPECT_EQ(call("assistant_set_guide", thousand_and_one), R"("too many guide articles")");
+    EXPECT_EQ(guide_now(), stored);
+
+    // An empty guide replaces it.
+    EXPECT_EQ(call("assistant_set_guide", R"({"language":null,"articles":[]})"), "0");
+    ASSERT_NE(guide_now(), nullptr);
+    EXPECT_TRUE(guide_now()->articles.empty());
+}
+
 }  // namespace
 }  // namespace sondrel

@@ -10,20 +10,18 @@
 #include <mutex>
 #include <string>
 
+#include "assistant/guide_slot.hpp"
 #include "store/ais_store.hpp"
 #include "store/chat_store.hpp"
 #include "store/spot_store.hpp"
 
 namespace sondrel {
 
-// The search index the assistant builds over the guide articles.
-struct GuideIndex;
-
 // Set to ask a running assistant turn to stop; the turn reads it.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 // The text a command answers when one of the locks below is unusable.
-inline constexpr const char* assistant_lock_poisoned_text = "assistant lock poisoned";
+inline constexpr const char* assistant_lock_poisoned_text = kAssistantLockPoisoned;
 
 struct AssistantState {
     AisStore ais;
@@ -34,9 +32,8 @@ struct AssistantState {
     std::mutex requests_mutex;
     std::map<std::string, CancelFlag> running_requests;
 
-    // The guide; none at start.
-    std::mutex guide_mutex;
-    std::shared_ptr<const GuideIndex> guide;
+    // The guide the page sent; none at start.
+    GuideSlot guide;
 
     AssistantState(AisStore ais_store, SpotStore spot_store, ChatStore chat_store)
         : ais(std::move(ais_store)), spots(std::move(spot_store)), chats(std::move(chat_store)) {}

@@ -18,6 +18,7 @@ namespace {
 // One line per group; a part of the application adds its group here.
 constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     spot_and_chat_commands,
+    assistant_guide_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

@@ -19,5 +19,7 @@ struct CommandEntry {
 
 // The fishing-spot book and the stored conversations.
 std::span<const CommandEntry> spot_and_chat_commands();
+// The user guide the page hands the assistant.
+std::span<const CommandEntry> assistant_guide_commands();
 
 }  // namespace sondrel
