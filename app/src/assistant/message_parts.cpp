@@ -18,7 +18,7 @@ bool has_type(const nlohmann::json& part, std::string_view type) {
 void append_delta(MessageParts& parts, std::string_view type, std::string_view delta) {
     if (delta.empty()) return;
     if (type != "thinking") finish_thinking_part(parts);
-    nlohmann::json& list = parts.parts;
+    std::vector<nlohmann::json>& list = parts.parts;
     if (!list.empty() && has_type(list.back(), type)) {
         nlohmann::json& text = list.back()["text"];
         if (!text.is_string()) text = "";
@@ -29,15 +29,14 @@ void append_delta(MessageParts& parts, std::string_view type, std::string_view d
     list.push_back({{"type", type}, {"text", delta}});
 }
 
-void finish_thinking_part(MessageParts& parts) {
+void finish_thinking_part(MessageParts& parts, std::chrono::steady_clock::time_point now) {
     if (!parts.thinking_started) return;
     const auto started = *parts.thinking_started;
     parts.thinking_started.reset();
-    nlohmann::json& list = parts.parts;
-    for (auto part = list.rbegin(); part != list.rend(); ++part) {
+    for (auto part = parts.parts.rbegin(); part != parts.parts.rend(); ++part) {
         if (!has_type(*part, "thinking")) continue;
-        const auto elapsed = std::chrono::steady_clock::now() - started;
-        (*part)["ms"] = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
+        (*part)["ms"] = static_cast<std::uint64_t>(elapsed < 0 ? 0 : elapsed);
         return;
     }
 }

@@ -14,13 +14,14 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace sondrel {
 
 struct MessageParts {
-    nlohmann::json parts = nlohmann::json::array();
+    std::vector<nlohmann::json> parts;
     // When the thinking part still open began; none when none is open.
     std::optional<std::chrono::steady_clock::time_point> thinking_started;
 };
@@ -30,8 +31,11 @@ struct MessageParts {
 // part. An empty delta changes nothing.
 void append_delta(MessageParts& parts, std::string_view type, std::string_view delta);
 
-// Sets "ms" on the last thinking part when one is open.
-void finish_thinking_part(MessageParts& parts);
+// Closes the open thinking part: the last part of type "thinking" gets
+// "ms", the whole milliseconds from its start to `now`. Nothing happens
+// when no thinking part is open.
+void finish_thinking_part(MessageParts& parts,
+                          std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 // Closes a thinking part, then appends {"artifact": artifact, "type": "artifact"}.
 void add_artifact_part(MessageParts& parts, nlohmann::json artifact);
