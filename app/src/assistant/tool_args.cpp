@@ -23,16 +23,21 @@ bool is_slug_byte(char c) {
 
 std::optional<double> tool_number_arg(const nlohmann::json& arguments, std::string_view key) {
     const nlohmann::json* value = argument(arguments, key);
-    if (value == nullptr || !value->is_number()) return std::nullopt;
+    if (value == nullptr) return std::nullopt;
+    return finite_json_number(*value);
+}
+
+std::optional<double> finite_json_number(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
     // Unsigned, signed and floating values all become doubles; an unsigned
     // 2^64 - 1 is read as its nearest double, never wrapped to a negative.
     double number = 0.0;
-    if (value->is_number_unsigned()) {
-        number = static_cast<double>(value->get<std::uint64_t>());
-    } else if (value->is_number_integer()) {
-        number = static_cast<double>(value->get<std::int64_t>());
+    if (value.is_number_unsigned()) {
+        number = static_cast<double>(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+        number = static_cast<double>(value.get<std::int64_t>());
     } else {
-        number = value->get<double>();
+        number = value.get<double>();
     }
     if (!std::isfinite(number)) return std::nullopt;
     return number;

@@ -17,6 +17,10 @@
 
 namespace sondrel {
 
+// The value as a double when it is a JSON number (integer or floating
+// point) whose double is finite; nothing for any other value.
+std::optional<double> finite_json_number(const nlohmann::json& value);
+
 // The value under `key` when `arguments` is an object and that value is a
 // JSON number (integer or floating point) whose double is finite; nothing
 // otherwise (absent, null, a number written as a text, a boolean).
