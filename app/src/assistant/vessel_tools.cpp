@@ -86,7 +86,7 @@ std::string nearby_summary(UiLanguage language, std::size_t count, double radius
 
 struct NearbyVessel {
     double distance_nm;
-    nlohmann::json value;
+    const AisTarget* target;
 };
 
 }  // namespace
@@ -159,27 +159,14 @@ ToolResult nearby_vessels_tool(const AisStore& ais, UiLanguage language, const n
     auto targets = live_targets(ais, cutoff, kLiveTargetLimit);
     if (!targets) return std::move(targets).take_error();
 
+    // Objects are built only for the vessels that make the cut.
     std::vector<NearbyVessel> kept;
     for (const AisTarget& target : *targets) {
         if (target.is_own) continue;
         if (*own && target.mmsi == (*own)->mmsi) continue;
         const double d = haversine_nm(center_lat, center_lon, target.lat, target.lon);
         if (!(d <= radius)) continue;
-        const double bearing = initial_bearing_deg(center_lat, center_lon, target.lat, target.lon);
-        kept.push_back({d,
-                        {
-                            {"bearing_deg", number_or_null(round_half_away(bearing, 0))},
-                            {"bearing_name", bearing_name(language, bearing)},
-                            {"cog_deg", number_or_null(target.cog)},
-                            {"distance_nm", number_or_null(round_half_away(d, 2))},
-                            {"lat", number_or_null(target.lat)},
-                            {"lon", number_or_null(target.lon)},
-                            {"mmsi", target.mmsi},
-                            {"name", text_or_null(target.name)},
-                            {"position_at", target.position_at},
-                            {"ship_class", target.ship_class},
-                            {"sog_kn", number_or_null(target.sog)},
-                        }});
+        kept.push_back({d, &target});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const NearbyVessel& a, const NearbyVessel& b) {
         return std::strong_order(a.distance_nm, b.distance_nm) < 0;
@@ -187,7 +174,23 @@ ToolResult nearby_vessels_tool(const AisStore& ais, UiLanguage language, const n
     if (kept.size() > kMaxNearbyVessels) kept.resize(kMaxNearbyVessels);
 
     nlohmann::json vessels = nlohmann::json::array();
-    for (NearbyVessel& vessel : kept) vessels.push_back(std::move(vessel.value));
+    for (const NearbyVessel& vessel : kept) {
+        const AisTarget& target = *vessel.target;
+        const double bearing = initial_bearing_deg(center_lat, center_lon, target.lat, target.lon);
+        vessels.push_back({
+            {"bearing_deg", number_or_null(round_half_away(bearing, 0))},
+            {"bearing_name", bearing_name(language, bearing)},
+            {"cog_deg", number_or_null(target.cog)},
+            {"distance_nm", number_or_null(round_half_away(vessel.distance_nm, 2))},
+            {"lat", number_or_null(target.lat)},
+            {"lon", number_or_null(target.lon)},
+            {"mmsi", target.mmsi},
+            {"name", text_or_null(target.name)},
+            {"position_at", target.position_at},
+            {"ship_class", target.ship_class},
+            {"sog_kn", number_or_null(target.sog)},
+        });
+    }
     nlohmann::json result = {
         {"center", {{"lat", number_or_null(center_lat)}, {"lon", number_or_null(center_lon)}}},
         {"count", kept.size()},
