@@ -9,10 +9,10 @@
 #include <string>
 
 #include "dispatch/fake_app.hpp"
+#include "dispatch/page_call.hpp"
 #include "lib/assistant_state.hpp"
 #include "lib/data_stores.hpp"
 #include "support/temp_dir.hpp"
-#include "webview/delivered_messages.hpp"
 
 namespace sondrel {
 namespace {
@@ -27,32 +27,13 @@ protected:
         app_.manage(std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats));
     }
 
-    // Calls `command` with the arguments as the page wrote them; the answer
-    // message as text, or "not found" when the handler does not know it.
     std::string call(const std::string& command, const std::string& args_text = "{}") {
-        webview::Invocation invocation;
-        invocation.command = command;
-        invocation.args_text = args_text;
-        invocation.payload = json::parse(args_text);
-        invocation.app = &app_;
-        invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
-        invocation.responder = webview::Responder(invocation.page, 1, command);
-        if (!invoke_handler(invocation)) {
-            // The framework answers an unknown name; drop this test's copy.
-            invocation = webview::Invocation{};
-            (void)outbox_->take_script();
-            return "not found";
-        }
-        const std::string script = outbox_->take_script();
-        const auto start = script.find("\"value\":");
-        if (start == std::string::npos) return "no answer";
-        const auto end = script.rfind('}');
-        return script.substr(start + 8, end - start - 8);
+        return page_.call(command, args_text);
     }
 
     testing::TempDir folder_;
     testing::FakeApp app_;
-    std::shared_ptr<webview::PageOutbox> outbox_ = std::make_shared<webview::PageOutbox>(nullptr);
+    testing::PageCaller page_{app_};
 };
 
 TEST_F(DispatchTest, NamesMatchExactly) {

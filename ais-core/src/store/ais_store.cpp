@@ -47,6 +47,11 @@ CREATE INDEX IF NOT EXISTS idx_ais_track_time ON ais_track_samples(sampled_at);
 -- each report writes. An extra index leaves the file readable by any build.
 CREATE INDEX IF NOT EXISTS idx_ais_targets_position_hour
     ON ais_targets(substr(COALESCE(position_at, last_seen_at), 1, 13));
+-- The own vessel is looked for with every live picture too: its MMSI is the
+-- row id, but a row marked own by an own-vessel sentence is found only
+-- through is_own. This index holds the own rows alone (one or two), so it
+-- costs the reports of other vessels nothing.
+CREATE INDEX IF NOT EXISTS idx_ais_targets_own ON ais_targets(is_own) WHERE is_own = 1;
 )sql";
 
 AisStore make_ais_store(std::string path, SqliteDb db) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lib/ais_state.hpp"
 #include "lib/assistant_state.hpp"
 #include "lib/data_stores.hpp"
 #include "lib/main_window_placement.hpp"
@@ -12,6 +13,7 @@ Status app_setup(webview::App& app) {
     auto stores = open_data_stores(choose_data_dir(app), system_clock_now());
     if (!stores) return std::move(stores).take_error();
     app.manage(std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats));
+    app.manage(std::make_shared<AisState>(stores->ais));
     if (auto main = app.window("main")) place_main_window(*main);
     return {};
 }

@@ -21,5 +21,7 @@ struct CommandEntry {
 std::span<const CommandEntry> spot_and_chat_commands();
 // The user guide the page hands the assistant.
 std::span<const CommandEntry> assistant_guide_commands();
+// The AIS store: live picture, status, history, pasted text, own vessel.
+std::span<const CommandEntry> ais_commands();
 
 }  // namespace sondrel
