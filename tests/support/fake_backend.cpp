@@ -54,6 +54,10 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
         server_ = std::make_unique<httplib::Server>();
     }
     if (!server_->is_valid()) throw std::runtime_error("fake backend: server not valid");
+    if (options_.workers > 0) {
+        const std::size_t workers = options_.workers;
+        server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    }
     server_->set_keep_alive_max_count(1'000'000);
     // Headers and body go out in separate writes; without this, Nagle holds
     // the body until the client acknowledges the headers.

@@ -82,6 +82,9 @@ struct FakeBackendOptions {
     bool tls = false;
     // The names the TLS certificate is made for.
     std::vector<std::string> certificate_names = {"localhost", "127.0.0.1"};
+    // Request threads; 0 keeps the library's pool, which is small enough to
+    // make a client's parallel requests wait for each other.
+    std::size_t workers = 0;
 
     static FakeBackendOptions plain() { return {}; }
     static FakeBackendOptions with_tls(std::vector<std::string> names = {"localhost", "127.0.0.1"}) {
