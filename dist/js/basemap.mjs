@@ -27,6 +27,13 @@ export function addLand(map, { L, topojson, fetchJson, onError }) {
     return map.getZoom() >= FINE_FROM_ZOOM;
   }
 
+  // The map's element says whether the land of the present zoom is drawn
+  // ("drawn") or still being read ("loading"), for whoever waits for it.
+  function mark() {
+    const wanted = useFine() ? fine : coarse;
+    map.getContainer().dataset.land = map.hasLayer(wanted) && wanted.getLayers().length ? "drawn" : "loading";
+  }
+
   function update() {
     if (useFine()) {
       if (!fineLoad) {
@@ -36,14 +43,17 @@ export function addLand(map, { L, topojson, fetchJson, onError }) {
       if (fine.getLayers().length) {
         if (!map.hasLayer(fine)) fine.addTo(map);
         if (map.hasLayer(coarse)) map.removeLayer(coarse);
+        mark();
         return;
       }
     } else if (map.hasLayer(fine)) {
       map.removeLayer(fine);
     }
     if (!map.hasLayer(coarse)) coarse.addTo(map);
+    mark();
   }
 
+  mark();
   landGeoJson(COARSE_URL, fetchJson, topojson).then((data) => {
     coarse.addData(data);
     update();
