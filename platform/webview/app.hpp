@@ -47,6 +47,9 @@ public:
 
     // Sends an event to the pages that have the bridge and listen to it.
     virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+    // The same for a payload whose objects keep the order their keys were
+    // written in (a JSON value's objects are written in key order).
+    virtual void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
     // Ends the event loop; the process then ends with `code`.
     virtual void exit(int code) = 0;

@@ -59,6 +59,10 @@ std::string message_text(const nlohmann::json& message) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string message_text(const nlohmann::ordered_json& message) {
+    return message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string delivery_script(const std::vector<std::string>& message_texts) {
     std::size_t size = kDeliveryPrefix.size() + kDeliverySuffix.size() + message_texts.size();
     for (const auto& text : message_texts) size += text.size();

@@ -56,6 +56,7 @@ private:
 // One message as JSON text. Text that is not valid UTF-8 (a command may
 // pass on bytes it did not check) is replaced rather than failing.
 std::string message_text(const nlohmann::json& message);
+std::string message_text(const nlohmann::ordered_json& message);
 
 // The script that hands messages (as message_text) to the page's bridge.
 std::string delivery_script(const std::vector<std::string>& message_texts);

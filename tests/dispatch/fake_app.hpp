@@ -1,9 +1,14 @@
-// An application without windows, for the dispatcher and the setup hook's
-// steps: managed state, a data folder that is given or unknown.
+// An application without windows, for the dispatcher, the setup hook's
+// steps and the commands that send events: managed state, a data folder
+// that is given or unknown, and the events sent, recorded as text.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "webview/app.hpp"
 
@@ -22,13 +27,33 @@ public:
     Result<std::shared_ptr<webview::Window>> create_window(const webview::WindowOptions&) override {
         return Error{"no windows here"};
     }
-    void emit(std::string_view, const nlohmann::json&) override {}
+    void emit(std::string_view event, const nlohmann::json& payload) override {
+        emit_ordered(event, nlohmann::ordered_json(payload));
+    }
+    // Every event as the page would receive it: its name and payload text.
+    void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override {
+        if (emit_throws) throw std::runtime_error("delivery failed");
+        std::lock_guard lock(events_mutex_);
+        events_.push_back({std::string(event), payload.dump()});
+    }
+    struct SentEvent {
+        std::string name;
+        std::string payload;
+    };
+    std::vector<SentEvent> events() const {
+        std::lock_guard lock(events_mutex_);
+        return events_;
+    }
     void exit(int) override {}
     Status restart() override { return {}; }
 
     std::optional<std::string> data_dir;
+    // Every delivery fails by throwing.
+    std::atomic<bool> emit_throws{false};
 
 private:
+    mutable std::mutex events_mutex_;
+    std::vector<SentEvent> events_;
     webview::ManagedState state_;
     std::string name_ = "test";
 };

@@ -52,6 +52,7 @@ public:
         return Error{"not here"};
     }
     void emit(std::string_view, const json&) override {}
+    void emit_ordered(std::string_view, const nlohmann::ordered_json&) override {}
     void exit(int) override {}
     Status restart() override { return {}; }
 

@@ -9,6 +9,7 @@
 #include "webview/gtk/app_scheme.hpp"
 #include "webview/fatal_exit.hpp"
 #include "webview/gtk/main_thread.hpp"
+#include "webview/page_outbox.hpp"
 #include "webview/program_restart.hpp"
 
 namespace sondrel::webview {
@@ -95,6 +96,14 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
 }
 
 void GtkApp::emit(std::string_view event, const nlohmann::json& payload) {
+    post_event(event, message_text(nlohmann::json{{"kind", "event"}, {"event", event}, {"payload", payload}}));
+}
+
+void GtkApp::emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
+    post_event(event, message_text(nlohmann::ordered_json{{"kind", "event"}, {"event", event}, {"payload", payload}}));
+}
+
+void GtkApp::post_event(std::string_view event, const std::string& message) {
     std::vector<std::shared_ptr<GtkAppWindow>> targets;
     {
         std::lock_guard lock(windows_mutex_);
@@ -105,8 +114,7 @@ void GtkApp::emit(std::string_view event, const nlohmann::json& payload) {
     for (const auto& window : targets) {
         if (!window->listeners().listening(event)) continue;
         const auto& outbox = window->outbox();
-        outbox->post(outbox->current_page(),
-                     nlohmann::json{{"kind", "event"}, {"event", event}, {"payload", payload}});
+        outbox->post_text(outbox->current_page(), message);
     }
 }
 

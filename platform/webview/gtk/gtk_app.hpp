@@ -28,6 +28,7 @@ public:
     std::shared_ptr<Window> window(std::string_view label) override;
     Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
     void emit(std::string_view event, const nlohmann::json& payload) override;
+    void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override;
     void exit(int code) override;
     Status restart() override;
 
@@ -43,6 +44,8 @@ public:
 private:
     Result<std::shared_ptr<GtkAppWindow>> create_on_main(const WindowOptions& options);
     void quit_loop(int code);
+    // Queues one event message (already text) for every page listening.
+    void post_event(std::string_view event, const std::string& message);
     static gboolean run_setup(gpointer self);
 
     std::shared_ptr<ManagedState> state_;
