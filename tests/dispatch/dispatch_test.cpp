@@ -140,5 +140,29 @@ TEST_F(DispatchTest, TheGuideReachesTheAssistantsSlot) {
     EXPECT_TRUE(guide_now()->articles.empty());
 }
 
+// assistant_cancel answers null whether or not the request runs, and sets
+// the flag of the one that does.
+TEST_F(DispatchTest, AssistantCancel) {
+    EXPECT_EQ(call("assistant_cancel", R"({"requestId":"r1"})"),
+              R"("state not managed for field `state` on command `assistant_cancel`. You must call `.manage()` before using this command")");
+    manage_stores();
+    auto state = app_.state<AssistantState>();
+    const CancelFlag flag = new_cancel_flag();
+    {
+        auto map = state->running_requests.lock();
+        ASSERT_TRUE(map);
+        register_request(**map, "r1", flag);
+    }
+    EXPECT_EQ(call("assistant_cancel", R"({"requestId":"r2"})"), "null");
+    EXPECT_FALSE(flag.cancelled());
+    EXPECT_EQ(call("assistant_cancel", R"({"requestId":"r1"})"), "null");
+    EXPECT_TRUE(flag.cancelled());
+    EXPECT_EQ(call("assistant_cancel", R"({"requestId":"not even an id!"})"), "null");
+    EXPECT_EQ(call("assistant_cancel", "{}"),
+              R"("invalid args `requestId` for command `assistant_cancel`: command assistant_cancel missing required key requestId")");
+    EXPECT_EQ(call("assistant_cancel", R"({"requestId":7})"),
+              R"("invalid args `requestId` for command `assistant_cancel`: invalid type: integer `7`, expected a string")");
+}
+
 }  // namespace
 }  // namespace sondrel

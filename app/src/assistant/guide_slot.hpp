@@ -4,12 +4,11 @@
 // reads without it.
 #pragma once
 
+#include "assistant/assistant_lock.hpp"
 #include "assistant/guide_index.hpp"
 #include "core/poisoning_mutex.hpp"
 
 namespace sondrel {
-
-inline constexpr const char* kAssistantLockPoisoned = "assistant lock poisoned";
 
 class GuideSlot {
 public:

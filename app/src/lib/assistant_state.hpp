@@ -4,24 +4,13 @@
 // registers it once; every call gets the one shared value.
 #pragma once
 
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-
 #include "assistant/guide_slot.hpp"
+#include "assistant/running_requests.hpp"
 #include "store/ais_store.hpp"
 #include "store/chat_store.hpp"
 #include "store/spot_store.hpp"
 
 namespace sondrel {
-
-// Set to ask a running assistant turn to stop; the turn reads it.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
-// The text a command answers when one of the locks below is unusable.
-inline constexpr const char* assistant_lock_poisoned_text = kAssistantLockPoisoned;
 
 struct AssistantState {
     AisStore ais;
@@ -29,8 +18,7 @@ struct AssistantState {
     ChatStore chats;
 
     // Running requests by request id; empty at start.
-    std::mutex requests_mutex;
-    std::map<std::string, CancelFlag> running_requests;
+    RunningRequests running_requests;
 
     // The guide the page sent; none at start.
     GuideSlot guide;

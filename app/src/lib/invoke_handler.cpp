@@ -20,6 +20,7 @@ constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     spot_and_chat_commands,
     assistant_guide_commands,
     ais_commands,
+    assistant_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

@@ -18,6 +18,15 @@ bool refused(const webview::Invocation& call, const Result<T>& read) {
     return true;
 }
 
+// A body that answers nothing: null on success.
+inline void answer_status(const webview::Invocation& call, const Status& result) {
+    if (result) {
+        call.responder.resolve(nullptr);
+    } else {
+        call.responder.reject(nlohmann::json(result.error()));
+    }
+}
+
 inline void answer(const webview::Invocation& call, const Result<nlohmann::ordered_json>& result) {
     if (result) {
         call.responder.resolve_ordered(*result);

@@ -24,4 +24,7 @@ std::span<const CommandEntry> assistant_guide_commands();
 // The AIS store: live picture, status, history, pasted text, own vessel.
 std::span<const CommandEntry> ais_commands();
 
+// The assistant's turns.
+std::span<const CommandEntry> assistant_commands();
+
 }  // namespace sondrel
