@@ -1,14 +1,19 @@
 // A page call below the bridge: the invocation the framework builds for a
 // command name and the arguments' text, handed to the dispatcher, and the
 // answer taken from the page's outbox as the JSON text the page receives.
+// A synchronous command has answered when the handler returns; the answer
+// of an asynchronous one is waited for.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/invoke_handler.hpp"
+#include "support/wait_until.hpp"
 #include "webview/app.hpp"
 #include "webview/delivered_messages.hpp"
 
@@ -20,22 +25,24 @@ public:
 
     // Calls `command` with the arguments as the page wrote them; the answer
     // value as text, "not found" when the handler does not know the name, or
-    // "no answer".
-    std::string call(const std::string& command, const std::string& args_text = "{}") {
+    // "no answer" when none came within `wait`.
+    std::string call(const std::string& command, const std::string& args_text = "{}",
+                     std::chrono::milliseconds wait = std::chrono::seconds(20)) {
         webview::Invocation invocation;
         invocation.command = command;
         invocation.args_text = args_text;
         invocation.payload = nlohmann::json::parse(args_text);
         invocation.app = &app_;
         invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
-        invocation.responder = webview::Responder(invocation.page, 1, command);
+        invocation.responder = webview::Responder(invocation.page, ++call_id_, command);
         if (!invoke_handler(invocation)) {
             // The framework answers an unknown name; drop this test's copy.
             invocation = webview::Invocation{};
             (void)outbox_->take_script();
             return "not found";
         }
-        const std::string script = outbox_->take_script();
+        std::string script;
+        if (!wait_until([&] { return !(script = outbox_->take_script()).empty(); }, wait)) return "no answer";
         const auto start = script.find("\"value\":");
         if (start == std::string::npos) return "no answer";
         const auto end = script.rfind('}');
@@ -45,6 +52,7 @@ public:
 private:
     webview::App& app_;
     std::shared_ptr<webview::PageOutbox> outbox_ = std::make_shared<webview::PageOutbox>(nullptr);
+    std::uint64_t call_id_ = 0;
 };
 
 }  // namespace sondrel::testing

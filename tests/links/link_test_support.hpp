@@ -105,6 +105,34 @@ private:
 using sondrel::testing::free_port;
 using sondrel::testing::loopback_address;
 
+// A socket bound to a UDP port on all interfaces, with or without the reuse
+// options: without them, no link can listen on the port beside it.
+class UdpPortHolder {
+public:
+    UdpPortHolder(std::uint16_t port, bool allow_sharing) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        const int on = 1;
+        if (allow_sharing) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        }
+        sockaddr_in address = loopback_address(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    UdpPortHolder(const UdpPortHolder&) = delete;
+    UdpPortHolder& operator=(const UdpPortHolder&) = delete;
+    ~UdpPortHolder() { release(); }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
 // Sentences from the sample logs in tests/fixtures/nmea.
 inline const std::string vdm_position = "!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A";
 inline const std::string vdm_static_part1 =

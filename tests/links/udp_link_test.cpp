@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RunningLink;
+using testing::UdpPortHolder;
 
 class UdpSender {
 public:
@@ -24,31 +25,6 @@ public:
 private:
     int fd_;
     sockaddr_in to_;
-};
-
-// A socket bound to the port on all interfaces, with or without the reuse options.
-class PortHolder {
-public:
-    PortHolder(std::uint16_t port, bool allow_sharing) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-        const int on = 1;
-        if (allow_sharing) {
-            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-        }
-        sockaddr_in address = testing::loopback_address(port);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~PortHolder() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    bool bound() const { return bound_; }
-
-private:
-    int fd_;
-    bool bound_ = false;
 };
 
 TEST(UdpLink, FramesSplitSentencesAndFlushesUnterminatedOnes) {
@@ -79,7 +55,7 @@ TEST(UdpLink, FramesSplitSentencesAndFlushesUnterminatedOnes) {
 
 TEST(UdpLink, ExclusivelyHeldPortIsReportedAndRetried) {
     const auto port = testing::free_port(SOCK_DGRAM);
-    PortHolder holder(port, false);
+    UdpPortHolder holder(port, false);
     ASSERT_TRUE(holder.bound());
 
     // Delays long enough that a busy machine still sees every retry.
@@ -120,7 +96,7 @@ TEST(UdpLink, ExclusivelyHeldPortIsReportedAndRetried) {
 
 TEST(UdpLink, SharesAPortWithAProgramThatAllowsIt) {
     const auto port = testing::free_port(SOCK_DGRAM);
-    PortHolder holder(port, true);
+    UdpPortHolder holder(port, true);
     ASSERT_TRUE(holder.bound());
     RunningLink link;
     link.start(LinkSpec::udp(port));
@@ -141,7 +117,7 @@ TEST(UdpLink, StopEndsTheThreadWhileNothingArrives) {
 
 TEST(UdpLink, ShutdownEndsTheThreadDuringARetryWait) {
     const auto port = testing::free_port(SOCK_DGRAM);
-    PortHolder holder(port, false);
+    UdpPortHolder holder(port, false);
     auto timings = testing::short_timings();
     timings.retry_delays = {30s};
     RunningLink link(timings);

@@ -135,7 +135,7 @@ inline void pass_without_network(const std::shared_ptr<LinksManager>& manager) {
 // and a pass that only counts (unless the test gives its own parts).
 struct ManagerFixture {
     explicit ManagerFixture(LinksConfig config = links_config_default(), LinkTimings timings = {},
-                            DiscoveryPass pass = {}, LinkStarter starter = {})
+                            DiscoveryPass pass = {}, LinkStarter starter = {}, GatewaySource gateways = {})
         : store(open_test_store(dir)),
           options(std::make_shared<LinksOptions>(store, std::move(timings))),
           serial(std::make_shared<FakeSerialPorts>()),
@@ -144,7 +144,7 @@ struct ManagerFixture {
         parts.config_path = dir.path() / "data" / "ais-links.json";
         parts.options = options;
         parts.serial_ports_access = serial;
-        parts.gateway_addresses = [] { return std::vector<Ipv4Address>{}; };
+        parts.gateway_addresses = gateways ? std::move(gateways) : [] { return std::vector<Ipv4Address>{}; };
         parts.link_starter = starter ? std::move(starter) : recording_starter(log);
         parts.discovery_pass = pass ? std::move(pass) : DiscoveryPass([this](const std::shared_ptr<LinksManager>& m) {
             ++passes;

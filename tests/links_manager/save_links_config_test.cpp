@@ -148,12 +148,12 @@ TEST(UpdateLinksConfig, EditsRunOneAtATimeAndNoneIsLost) {
     std::vector<std::thread> threads;
     for (std::uint16_t port = 5000; port < 5008; ++port) {
         threads.emplace_back([&f, port] {
-            auto saved = update_links_config(*f.manager, [port](LinksConfig& c) -> Status {
+            auto saved = update_links_config(*f.manager, [port](LinksConfig& c) -> Result<bool> {
                 std::this_thread::sleep_for(1ms);  // widen the window between copy and save
                 c.udp_ports.push_back(port);
-                return {};
+                return true;
             });
-            EXPECT_TRUE(saved.ok());
+            EXPECT_TRUE(saved.ok() && saved->has_value());
         });
     }
     for (auto& thread : threads) thread.join();
@@ -161,13 +161,20 @@ TEST(UpdateLinksConfig, EditsRunOneAtATimeAndNoneIsLost) {
     std::sort(ports.begin(), ports.end());
     EXPECT_EQ(ports, (std::vector<std::uint16_t>{5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007}));
 
-    auto refused = update_links_config(*f.manager, [](LinksConfig& c) -> Status {
+    auto refused = update_links_config(*f.manager, [](LinksConfig& c) -> Result<bool> {
         c.udp_ports.clear();
         return Error{"Không có cổng UDP nào"};
     });
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Không có cổng UDP nào");
     EXPECT_EQ(current_links_config(*f.manager).udp_ports.size(), 8u);
+
+    // An edit with nothing to save writes nothing.
+    std::filesystem::remove(*f.manager->config_path);
+    auto unchanged = update_links_config(*f.manager, [](LinksConfig&) -> Result<bool> { return false; });
+    ASSERT_TRUE(unchanged.ok());
+    EXPECT_FALSE(unchanged->has_value());
+    EXPECT_FALSE(std::filesystem::exists(*f.manager->config_path));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shell/run_app.hpp"
 #include "lib/update_state.hpp"
 #include "sondrel_auth/auth_state.hpp"
+#include "shell/quiet_links.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace sondrel {
@@ -59,6 +60,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     testing::XvfbServer xvfb;
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
+    testing::write_quiet_links_config(environment.home());
 
     json page_state;
     json checks;

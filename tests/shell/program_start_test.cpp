@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/quiet_links.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace sondrel {
@@ -94,6 +95,7 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     testing::XvfbServer xvfb;
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
+    testing::write_quiet_links_config(environment.home());
 
     Started program = start_program({});
     ASSERT_GT(program.pid, 0);

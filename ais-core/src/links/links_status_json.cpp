@@ -49,7 +49,7 @@ ordered_json serial_port_json(const SerialPortInfo& port) {
 
 }  // namespace
 
-std::string serialize_links_status(const LinksStatus& status) {
+ordered_json links_status_json(const LinksStatus& status) {
     ordered_json links = ordered_json::array();
     for (const LinkStatus& link : status.links) links.push_back(link_json(link));
     ordered_json ports = ordered_json::array();
@@ -62,7 +62,11 @@ std::string serialize_links_status(const LinksStatus& status) {
     out["serialPorts"] = std::move(ports);
     out["sentencesPerMin"] = status.sentences_per_min;
     out["targetsLive"] = status.targets_live;
-    return out.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return out;
+}
+
+std::string serialize_links_status(const LinksStatus& status) {
+    return links_status_json(status).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 }  // namespace sondrel::links

@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "links/links_status.hpp"
 
 namespace sondrel::links {
+
+nlohmann::ordered_json links_status_json(const LinksStatus& status);
 
 std::string serialize_links_status(const LinksStatus& status);
 

@@ -65,11 +65,15 @@ Result<LinksStatus> save_links_config(LinksManager& manager, LinksConfig config)
     return save_locked(manager, std::move(config));
 }
 
-Result<LinksStatus> update_links_config(LinksManager& manager, const LinksConfigEdit& edit) {
+Result<std::optional<LinksStatus>> update_links_config(LinksManager& manager, const LinksConfigEdit& edit) {
     std::lock_guard save(manager.save_lock);
     LinksConfig config = current_links_config(manager);
-    if (Status edited = edit(config); !edited) return std::move(edited).take_error();
-    return save_locked(manager, std::move(config));
+    auto edited = edit(config);
+    if (!edited) return std::move(edited).take_error();
+    if (!*edited) return std::optional<LinksStatus>{};
+    auto saved = save_locked(manager, std::move(config));
+    if (!saved) return std::move(saved).take_error();
+    return std::optional<LinksStatus>{std::move(saved).value()};
 }
 
 }  // namespace sondrel::links

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/result.hpp"
 #include "links/links_config.hpp"
@@ -24,9 +25,11 @@ namespace sondrel::links {
 Result<LinksStatus> save_links_config(LinksManager& manager, LinksConfig config);
 
 // Changes a copy of the configuration in force and saves it, both under the
-// save lock. An error of `edit` ends the operation with nothing changed.
-using LinksConfigEdit = std::function<Status(LinksConfig&)>;
-Result<LinksStatus> update_links_config(LinksManager& manager, const LinksConfigEdit& edit);
+// save lock. `edit` answers whether there is anything to save: false leaves
+// file and links as they are (the result is then none); an error of `edit`
+// ends the operation with nothing changed.
+using LinksConfigEdit = std::function<Result<bool>(LinksConfig&)>;
+Result<std::optional<LinksStatus>> update_links_config(LinksManager& manager, const LinksConfigEdit& edit);
 
 // The file's temporary companion: ais-links.json gives ais-links.json.tmp.
 std::filesystem::path links_config_temp_path(const std::filesystem::path& path);

@@ -107,6 +107,17 @@ std::map<std::string, DesiredLink> desired_links(const ManagerState& state) {
     return wanted;
 }
 
+std::map<std::string, LinkEntry>::iterator retire_link(ManagerState& state,
+                                                       std::map<std::string, LinkEntry>::iterator link) {
+    LinkEntry& entry = link->second;
+    entry.stop->store(true);
+    if (entry.thread) {
+        // Replacing a handle already retired under the id detaches that thread.
+        state.retired_threads.insert_or_assign(link->first, std::move(*entry.thread));
+    }
+    return state.links.erase(link);
+}
+
 void start_links(LinksManager& manager, ManagerState& state) {
     std::map<std::string, DesiredLink> wanted = desired_links(state);
 
@@ -116,13 +127,7 @@ void start_links(LinksManager& manager, ManagerState& state) {
             ++it;
             continue;
         }
-        LinkEntry& entry = it->second;
-        entry.stop->store(true);
-        if (entry.thread) {
-            // Replacing a handle already retired under the id detaches that thread.
-            state.retired_threads.insert_or_assign(it->first, std::move(*entry.thread));
-        }
-        it = state.links.erase(it);
+        it = retire_link(state, it);
     }
 
     for (auto& [id, link] : wanted) {

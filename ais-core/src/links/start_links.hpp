@@ -30,6 +30,12 @@ std::string default_label(const LinkSpec& spec, const std::vector<SerialDevice>&
 // The wanted links by id, in id order.
 std::map<std::string, DesiredLink> desired_links(const ManagerState& state);
 
+// Takes a link out of the table: its thread is told to stop and its handle
+// waits in retired_threads, so that the next thread of the id waits for it.
+// Returns the entry after it. The caller holds the manager lock.
+std::map<std::string, LinkEntry>::iterator retire_link(ManagerState& state,
+                                                       std::map<std::string, LinkEntry>::iterator link);
+
 // Reconciles the link table with state.config; the caller holds the manager
 // lock and passes the locked state.
 void start_links(LinksManager& manager, ManagerState& state);

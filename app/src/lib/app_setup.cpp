@@ -5,14 +5,17 @@
 #include "lib/ais_state.hpp"
 #include "lib/assistant_state.hpp"
 #include "lib/data_stores.hpp"
+#include "lib/links_setup.hpp"
 #include "lib/main_window_placement.hpp"
 
 namespace sondrel {
 
 Status app_setup(webview::App& app) {
-    auto stores = open_data_stores(choose_data_dir(app), system_clock_now());
+    const std::string data_dir = choose_data_dir(app);
+    auto stores = open_data_stores(data_dir, system_clock_now());
     if (!stores) return std::move(stores).take_error();
     app.manage(std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats));
+    app.manage(std::make_shared<links::LinksState>(start_links_service(data_dir, stores->ais)));
     app.manage(std::make_shared<AisState>(stores->ais));
     if (auto main = app.window("main")) place_main_window(*main);
     return {};

@@ -21,6 +21,7 @@ constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     assistant_guide_commands,
     ais_commands,
     assistant_commands,
+    link_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

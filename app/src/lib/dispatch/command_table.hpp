@@ -23,6 +23,8 @@ std::span<const CommandEntry> spot_and_chat_commands();
 std::span<const CommandEntry> assistant_guide_commands();
 // The AIS store: live picture, status, history, pasted text, own vessel.
 std::span<const CommandEntry> ais_commands();
+// The NMEA links: their status, configuration and control.
+std::span<const CommandEntry> link_commands();
 
 // The assistant's turns.
 std::span<const CommandEntry> assistant_commands();
