@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the strict JSON reader: it must never crash, and
 // whatever it accepts must come back unchanged through its compact text.
+// Accepted documents then go through the record readers, a small probe
+// record and the chat panel's question (the largest record the page sends).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "assistant/chat_request.hpp"
 #include "json/json_parser.hpp"
 #include "json/record_reader.hpp"
 
@@ -25,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const Value* v = record->get(1)) (void)read_f64(*v, context);
         if (const Value* v = record->get(0)) (void)read_list(*v, context, read_string);
     }
+    (void)sondrel::read_chat_request(*parsed, context);
     return 0;
 }
