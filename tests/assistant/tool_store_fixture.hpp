@@ -16,20 +16,15 @@
 #include "store/ais_store.hpp"
 #include "store/ais_upsert.hpp"
 #include "store/spot_store.hpp"
+#include "store_ais/ais_store_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "time/store_time.hpp"
 
 namespace sondrel::testing {
 
-inline UtcTime at_time(const char* text) {
-    auto parsed = parse_time_text(text);
-    if (!parsed) throw std::runtime_error(parsed.error());
-    return *parsed;
-}
-
 class ToolStoreTest : public ::testing::Test {
 public:
-    UtcTime now = at_time("2025-06-10T12:00:00Z");
+    UtcTime now = utc("2025-06-10T12:00:00Z");
     UtcClock clock = [this] { return now; };
 
     void SetUp() override {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing::at_time;
+using testing::utc;
 
 class VesselToolsTest : public testing::ToolStoreTest {};
 
@@ -31,7 +31,7 @@ TEST(NearbyCutoffText, WritesZeroOffsetAndOnlyTheFractionDigitsNeeded) {
         {"2025-06-10T10:00:00.000000007Z", "2025-06-10T10:00:00.000000007+00:00"},
         {"1999-12-31T23:59:59.999999999+00:00", "1999-12-31T23:59:59.999999999+00:00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(rfc3339_zero_offset_text(at_time(c.time)), c.text) << c.time;
+    for (const Case& c : cases) EXPECT_EQ(rfc3339_zero_offset_text(utc(c.time)), c.text) << c.time;
 }
 
 TEST_F(VesselToolsTest, OwnPositionWithoutAnyIsTheLocalizedAdvice) {

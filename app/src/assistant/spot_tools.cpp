@@ -82,6 +82,19 @@ Result<std::optional<std::uint8_t>> rating_arg(const nlohmann::json& arguments) 
     return std::optional<std::uint8_t>{static_cast<std::uint8_t>(*rating)};
 }
 
+// What describes a spot besides its place: name and note as sent, species,
+// depth and rating. Only the rating can fail.
+Status read_described_fields(const nlohmann::json& arguments, SpotInput& input) {
+    input.name = raw_text_arg(arguments, "name");
+    input.note = raw_text_arg(arguments, "note");
+    input.species = species_arg(arguments);
+    input.depth_m = depth_arg(arguments);
+    auto rating = rating_arg(arguments);
+    if (!rating) return std::move(rating).take_error();
+    input.rating = *rating;
+    return {};
+}
+
 Result<std::int64_t> spot_id_arg(const nlohmann::json& arguments) {
     const std::optional<std::int64_t> id = int64_arg(arguments, "id");
     if (!id) return Error{"missing fishing ground id"};
@@ -167,13 +180,7 @@ ToolResult save_fishing_spot_tool(const SpotStore& spots, const AisStore& ais, U
     } else {
         return Error{"both lat and lon are required"};
     }
-    input.name = raw_text_arg(arguments, "name");
-    input.note = raw_text_arg(arguments, "note");
-    input.species = species_arg(arguments);
-    input.depth_m = depth_arg(arguments);
-    auto rating = rating_arg(arguments);
-    if (!rating) return std::move(rating).take_error();
-    input.rating = *rating;
+    if (auto read = read_described_fields(arguments, input); !read) return std::move(read).take_error();
 
     auto saved = create_spot(spots, input);
     if (!saved) return std::move(saved).take_error();
@@ -190,15 +197,9 @@ ToolResult update_fishing_spot_tool(const SpotStore& spots, UiLanguage language,
     auto id = spot_id_arg(arguments);
     if (!id) return std::move(id).take_error();
     SpotInput input;
-    input.name = raw_text_arg(arguments, "name");
-    input.note = raw_text_arg(arguments, "note");
     input.lat = tool_number_arg(arguments, "lat");
     input.lon = tool_number_arg(arguments, "lon");
-    input.species = species_arg(arguments);
-    input.depth_m = depth_arg(arguments);
-    auto rating = rating_arg(arguments);
-    if (!rating) return std::move(rating).take_error();
-    input.rating = *rating;
+    if (auto read = read_described_fields(arguments, input); !read) return std::move(read).take_error();
 
     auto updated = update_spot(spots, *id, input);
     if (!updated) return std::move(updated).take_error();
