@@ -70,4 +70,6 @@ bool is_valid_bbox(const std::array<double, 4>& box) {
            north <= 90.0;
 }
 
+bool is_valid_bbox(const BoundingBox& box) { return is_valid_bbox(std::array<double, 4>{box.west, box.south, box.east, box.north}); }
+
 }  // namespace sondrel

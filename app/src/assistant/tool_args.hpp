@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/bounding_box.hpp"
+
 namespace sondrel {
 
 // The value as a double when it is a JSON number (integer or floating
@@ -42,5 +44,6 @@ std::optional<std::string> checked_slug(std::string_view text);
 // A rectangle [west, south, east, north] in degrees that is usable as such:
 // every value finite, -180 <= west < east <= 180, -90 <= south < north <= 90.
 bool is_valid_bbox(const std::array<double, 4>& box);
+bool is_valid_bbox(const BoundingBox& box);
 
 }  // namespace sondrel
