@@ -59,6 +59,10 @@ void Responder::reject(const nlohmann::json& value) const {
     if (state_) state_->send(false, value);
 }
 
+void Responder::leave_unanswered() const {
+    if (state_) state_->answered.store(true);
+}
+
 bool Responder::answered() const { return state_ && state_->answered.load(); }
 
 Result<Channel> Channel::from_json(const nlohmann::json& value, const PageConnection& page) {
@@ -78,6 +82,14 @@ bool Channel::send(const nlohmann::json& message) const {
     if (!page_.outbox) return false;
     return page_.outbox->post(
         page_.page, nlohmann::json{{"kind", "channel"}, {"id", id_}, {"message", message}});
+}
+
+bool Channel::send_ordered(const nlohmann::ordered_json& message) const {
+    if (!page_.outbox) return false;
+    // The message of send(), with the message's text put in as it is.
+    return page_.outbox->post_text(
+        page_.page, "{\"id\":" + std::to_string(id_) + ",\"kind\":\"channel\",\"message\":" +
+                        message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "}");
 }
 
 }  // namespace sondrel::webview

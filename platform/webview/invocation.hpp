@@ -38,6 +38,9 @@ public:
     // An answer whose objects keep the order their keys were written in.
     void resolve_ordered(const nlohmann::ordered_json& value) const;
     void reject(const nlohmann::json& value) const;
+    // For a call that ends the process (an update's restart): no answer is
+    // sent, and none is sent for it when the last copy goes away.
+    void leave_unanswered() const;
     bool answered() const;
     bool valid() const { return state_ != nullptr; }
 
@@ -69,6 +72,9 @@ public:
 
     // False when the page has gone (closed or navigated away).
     bool send(const nlohmann::json& message) const;
+    // The same for a message whose objects keep the order their keys were
+    // written in.
+    bool send_ordered(const nlohmann::ordered_json& message) const;
     std::uint64_t id() const { return id_; }
 
 private:

@@ -143,6 +143,34 @@ TEST(ChannelTest, ReadsTheChannelReferenceAndSendsToItsPage) {
     }
 }
 
+TEST(ChannelTest, AnOrderedMessageKeepsItsKeysInTheirOrder) {
+    auto outbox = std::make_shared<PageOutbox>([] {});
+    const PageConnection page{outbox, outbox->current_page()};
+    auto channel = Channel::from_json(json{{kChannelKey, 7}}, page);
+    ASSERT_TRUE(channel);
+    nlohmann::ordered_json message = nlohmann::ordered_json::object();
+    message["event"] = "started";
+    message["data"] = nlohmann::ordered_json{{"contentLength", nullptr}};
+    EXPECT_TRUE(channel->send_ordered(message));
+    const std::string script = outbox->take_script();
+    EXPECT_NE(script.find(R"({"id":7,"kind":"channel","message":{"event":"started","data":{"contentLength":null}}})"),
+              std::string::npos)
+        << script;
+    outbox->begin_page();
+    EXPECT_FALSE(channel->send_ordered(message)) << "the page that made the channel has gone";
+}
+
+TEST(ResponderTest, ACallLeftUnansweredSendsNothing) {
+    auto outbox = std::make_shared<PageOutbox>([] {});
+    const PageConnection page{outbox, outbox->current_page()};
+    {
+        Responder responder(page, 5, "update_install");
+        responder.leave_unanswered();
+        responder.resolve(nullptr);
+    }
+    EXPECT_TRUE(delivered_messages(*outbox).empty());
+}
+
 TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
     PageOutbox outbox([] {});
     EXPECT_EQ(outbox.take_script(), "") << "nothing queued, nothing to run";
