@@ -1,6 +1,7 @@
 // An application without windows, for the dispatcher, the setup hook's
 // steps and the commands that send events: managed state, a data folder
-// that is given or unknown, and the events sent, recorded as text.
+// that is given or unknown, the events sent, recorded as text, and the
+// exits and restarts asked for.
 #pragma once
 
 #include <atomic>
@@ -44,12 +45,18 @@ public:
         std::lock_guard lock(events_mutex_);
         return events_;
     }
-    void exit(int) override {}
-    Status restart() override { return {}; }
+    void exit(int code) override { exit_code = code; }
+    Status restart() override {
+        ++restarts;
+        return {};
+    }
 
     std::optional<std::string> data_dir;
     // Every delivery fails by throwing.
     std::atomic<bool> emit_throws{false};
+    // What commands asked of the application (from any thread).
+    std::atomic<int> exit_code{-1};
+    std::atomic<int> restarts{0};
 
 private:
     mutable std::mutex events_mutex_;

@@ -1,9 +1,10 @@
 // The application's own start-up path in a real window under Xvfb: the
 // states start-up registers, the real context with the embedded page, the
-// real setup hook and invoke handler. The page's name and version arrive
-// through the bridge, an unknown command and a built-in outside the grant
-// are refused with their texts, and an event reaches the page. The
-// snapshot is kept in the build directory (app-window.png).
+// real setup hook and invoke handler, and the real updater pointed at a
+// loopback update service. The page's name and version arrive through the
+// bridge, an unknown command and a built-in outside the grant are refused
+// with their texts, the user guide reaches the assistant, the release
+// facts and an update check answer, and an event reaches the page. The snapshot is kept in the build directory (app-window.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -12,11 +13,14 @@
 #include <functional>
 
 #include "lib/app_setup.hpp"
+#include "lib/assistant_state.hpp"
 #include "shell/run_app.hpp"
 #include "lib/update_state.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "shell/quiet_links.hpp"
+#include "support/fake_backend.hpp"
 #include "support/xvfb_server.hpp"
+#include "updater/update_endpoint.hpp"
 
 namespace sondrel {
 namespace {
@@ -51,6 +55,8 @@ results.name = await s.invoke('core:app|name');
 results.version = await s.invoke('core:app|version');
 results.unknown = await refusal(s.invoke('no_such_command', {}));
 results.acl = await refusal(s.invoke('core:window|set_position', { x: 0, y: 0 }));
+results.release = await s.invoke('app_release');
+results.check = await s.invoke('update_check');
 window.__shellEvent = new Promise((resolve) => { s.listen('shell-check', (e) => resolve(e.payload)); });
 await s.invoke('core:app|name');
 return results;
@@ -67,8 +73,19 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     json event_payload;
     Status snapshot = Error{"no snapshot taken"};
     bool states_before_setup = false;
+    std::size_t guide_articles = 0;
 
-    webview::AppBuilder builder = assemble_app();
+    testing::FakeBackend update_service;
+    update_service.answer("GET", "/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION,
+                          testing::FakeAnswer::json(204, ""));
+    updater::Updater updater = application_updater();
+    updater.settings.backend_base = update_service.base_url();
+    int restarts = 0;
+    updater.settings.restart = [&restarts] {
+        ++restarts;
+        return Status{};
+    };
+    webview::AppBuilder builder = assemble_app(std::move(updater));
     // The real setup hook, followed by the test's drive of the page.
     builder.setup([&](webview::App& app) -> Status {
         states_before_setup = app.state<UpdateState>() && app.state<AuthState>();
@@ -94,6 +111,12 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
             [&, main](json state) {
                 page_state = state;
                 main->evaluate_script(kChecks, [&, main](Result<json> result) {
+                    // By now the page has handed its user guide to the assistant.
+                    if (auto guard = app.state<AssistantState>()->guide.lock()) {
+                        if (GuideSnapshot guide = snapshot_guide(std::move(guard).value())) {
+                            guide_articles = guide->articles.size();
+                        }
+                    }
                     checks = result ? *result : json{{"error", result.error()}};
                     app.emit("shell-check", json{{"from", "back end"}});
                     main->evaluate_script("return await window.__shellEvent;", [&, main](Result<json> got) {
@@ -115,6 +138,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(states_before_setup);
+    EXPECT_GE(guide_articles, 10u) << "the page sends its user guide at start";
     EXPECT_EQ(page_state["ready"], "complete");
     EXPECT_EQ(page_state["bridge"], "object");
     EXPECT_EQ(page_state["title"], "Halvoria Sondrel");
@@ -122,6 +146,13 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["version"], SONDREL_VERSION);
     EXPECT_EQ(checks["unknown"], "Command no_such_command not found");
     EXPECT_EQ(checks["acl"], "Command core:window|set_position not allowed by ACL");
+    EXPECT_EQ(checks["release"]["version"], SONDREL_VERSION) << checks.dump();
+    EXPECT_EQ(checks["check"], nullptr) << checks.dump();
+    EXPECT_FALSE(
+        update_service.requests_to("/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION)
+            .empty())
+        << "checks go to the test's service";
+    EXPECT_EQ(restarts, 0);
     EXPECT_EQ(event_payload, (json{{"from", "back end"}}));
     EXPECT_TRUE(snapshot) << snapshot.error();
     EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);

@@ -125,6 +125,13 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
     return version;
 }
 
+UpdaterConfig updater_config() {
+    UpdaterConfig updater;
+    updater.pubkey = std::string(kUpdaterPubkey);
+    updater.windows_install_mode = "passive";
+    return updater;
+}
+
 AppContext build_context() {
     AppContext context;
 
@@ -138,8 +145,7 @@ AppContext build_context() {
     config.dev_url = "http://127.0.0.1:1420/";
     config.frontend_dist = "../dist";
     config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.icns", "icons/icon.ico"};
-    config.updater.pubkey = std::string(kUpdaterPubkey);
-    config.updater.windows_install_mode = "passive";
+    config.updater = updater_config();
     config.properties = {
         .bundle_name = std::string(kProductName),
         .display_name = std::string(kProductName),

@@ -119,6 +119,10 @@ struct AppContext {
 
 AppContext build_context();
 
+// The updater's part of the configuration; start-up hands it to the
+// updater before the context is built.
+UpdaterConfig updater_config();
+
 // The configuration of the window with this label, or null.
 const WindowConfig* find_window_config(const AppConfig& config, std::string_view label);
 

@@ -22,6 +22,7 @@ constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     ais_commands,
     assistant_commands,
     link_commands,
+    update_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

@@ -9,11 +9,15 @@
 
 #include "lib/app_setup.hpp"
 #include "lib/asset_serving.hpp"
+#include "lib/backend_address.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/process_basics.hpp"
+#include "lib/product_identity.hpp"
 #include "lib/update_state.hpp"
 #include "sondrel_auth/auth_state.hpp"
+#include "updater/http_update_fetcher.hpp"
 #include "webview/fatal_exit.hpp"
+#include "webview/program_restart.hpp"
 
 namespace sondrel {
 
@@ -38,8 +42,23 @@ void* build_context_job(void* data) {
 
 }  // namespace
 
-webview::AppBuilder assemble_app() {
+updater::Updater application_updater() {
+    updater::Updater updater;
+    updater.settings.pubkey = updater_config().pubkey;
+    updater.settings.current_version = std::string(kProductVersion);
+    updater.settings.backend_base = std::string(kBuiltInBackendBaseUrl);
+    // Without the program's path (no /proc) an install is refused as one
+    // outside an application folder.
+    if (auto program = webview::installed_program_path()) updater.settings.program = *program;
+    auto fetcher = updater::HttpUpdateFetcher::create();
+    if (!fetcher) webview::fatal_exit("Halvoria Sondrel failed to start: " + fetcher.error());
+    updater.fetcher = std::move(fetcher).value();
+    return updater;
+}
+
+webview::AppBuilder assemble_app(updater::Updater updater) {
     webview::AppBuilder builder;
+    builder.manage(std::make_shared<updater::Updater>(std::move(updater)));
     builder.manage(std::make_shared<UpdateState>());
     builder.manage(std::make_shared<AuthState>());
     builder.setup(app_setup);
@@ -94,7 +113,7 @@ void run_app() {
     g_set_prgname("halvoria-sondrel");
     g_set_application_name("Halvoria Sondrel");
 
-    webview::AppBuilder builder = assemble_app();
+    webview::AppBuilder builder = assemble_app(application_updater());
     const AppContext context = build_context_on_startup_thread();
 
     auto built = std::move(builder).build(app_settings(context));

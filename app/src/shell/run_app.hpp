@@ -1,20 +1,27 @@
 // The program's entry: it prepares the process, assembles the application
-// (managed state, setup hook, invoke handler), builds the application
+// (the updater, managed state, setup hook, invoke handler), builds the application
 // context on a start-up thread, builds the application and runs its event
 // loop on the main thread. It does not return: the end of the loop ends the
 // process.
 #pragma once
 
 #include "lib/app_context.hpp"
+#include "updater/updater.hpp"
 #include "webview/app_builder.hpp"
 
 namespace sondrel {
 
 [[noreturn]] void run_app();
 
-// The builder as start-up assembles it: UpdateState, then AuthState, the
+// The updater of this application: the configuration's key, the running
+// version, the built-in backend base, the installed program, the
+// application's own restart, requests over HTTPS.
+updater::Updater application_updater();
+
+// The builder as start-up assembles it: the updater (tests give their own
+// key, endpoint base and restart action), UpdateState, then AuthState, the
 // setup hook and the invoke handler.
-webview::AppBuilder assemble_app();
+webview::AppBuilder assemble_app(updater::Updater updater);
 
 // The context, built on a thread with an 8 MiB stack; a failure to make
 // that thread or to build the context ends the process.

@@ -25,7 +25,8 @@ struct UpdaterSettings {
     // when that folder carries the application's marker.
     std::filesystem::path program;
     // Starts the application again after an install; returns only when
-    // the new process could not be started.
+    // the new process could not be started. Left empty, the command restarts
+    // the running application (its App::restart).
     std::function<Status()> restart;
 };
 

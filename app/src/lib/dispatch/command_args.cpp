@@ -1,6 +1,7 @@
 #include "lib/dispatch/command_args.hpp"
 
 #include "json/json_parser.hpp"
+#include "json/to_nlohmann.hpp"
 
 namespace sondrel {
 
@@ -76,6 +77,14 @@ Result<std::int64_t> CommandArgs::spot_id(std::string_view key) const { return r
 
 Result<std::optional<double>> CommandArgs::optional_number(std::string_view key) const {
     return optional(key, json::read_f64);
+}
+
+Result<webview::Channel> CommandArgs::channel(std::string_view key) const {
+    const json::Value* value = find(key);
+    if (value == nullptr) return missing(key);
+    auto channel = webview::Channel::from_json(nlohmann::json(json::to_ordered_json(*value)), call_.page);
+    if (!channel) return refused(key, channel.error());
+    return std::move(channel).value();
 }
 
 }  // namespace sondrel

@@ -39,6 +39,9 @@ public:
     Result<std::int64_t> spot_id(std::string_view key) const;
     // Any number, or none when absent or null.
     Result<std::optional<double>> optional_number(std::string_view key) const;
+    // The page's per-call channel (`new sondrel.Channel()`); refused when
+    // absent or null.
+    Result<webview::Channel> channel(std::string_view key) const;
 
     // A record read by `read` (value, context) -> Result<T>.
     template <class Read>

@@ -25,6 +25,8 @@ std::span<const CommandEntry> assistant_guide_commands();
 std::span<const CommandEntry> ais_commands();
 // The NMEA links: their status, configuration and control.
 std::span<const CommandEntry> link_commands();
+// The release facts, quitting, and the update check and installation.
+std::span<const CommandEntry> update_commands();
 
 // The assistant's turns.
 std::span<const CommandEntry> assistant_commands();
