@@ -20,6 +20,7 @@ import { createHistoryPanel } from "./history_panel.mjs";
 import { createSpotsPanel } from "./spots_panel.mjs";
 import { createChatsPanel } from "./chats_panel.mjs";
 import { followUserGuide } from "../guide/user_guide.mjs";
+import { createUpdatePanel } from "./update_panel.mjs";
 
 const { invoke } = createBridge(window);
 const storage = (() => {
@@ -235,3 +236,6 @@ spots.load();
 livePoller.now();
 linksPoller.now();
 followUserGuide(invoke, getLanguage, onLanguageChange, (error) => console.warn("user guide:", errorText(error)));
+const updates = createUpdatePanel(invoke, { Channel: window.sondrel?.Channel, onError: (e) => console.warn("update:", errorText(e)) });
+byId("layout").before(updates.element);
+updates.start(window, window);

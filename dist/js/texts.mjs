@@ -184,6 +184,18 @@ export const TEXTS = {
     "chats.role.assistant": "Trợ lý",
     "chats.role.error": "Lỗi",
     "chats.role.other": "Khác",
+
+    "update.available": "Có phiên bản mới {version}",
+    "update.current": "(đang dùng {version})",
+    "update.published": "phát hành {date}",
+    "update.forced": "Bản cập nhật này là bắt buộc: hãy cài đặt, hoặc thoát ứng dụng.",
+    "update.install": "Cài đặt và khởi động lại",
+    "update.later": "Để sau",
+    "update.quit": "Thoát ứng dụng",
+    "update.downloading": "Đang tải bản cập nhật… {percent}%",
+    "update.downloadingSize": "Đang tải bản cập nhật… {size}",
+    "update.installing": "Đang kiểm tra chữ ký và cài đặt; ứng dụng sẽ tự khởi động lại.",
+    "update.failed": "Không cài được bản cập nhật: {reason}",
   },
 
   en: {
@@ -367,5 +379,17 @@ export const TEXTS = {
     "chats.role.assistant": "Assistant",
     "chats.role.error": "Error",
     "chats.role.other": "Other",
+
+    "update.available": "Version {version} is available",
+    "update.current": "(you have {version})",
+    "update.published": "released {date}",
+    "update.forced": "This update is required: install it, or quit the application.",
+    "update.install": "Install and restart",
+    "update.later": "Later",
+    "update.quit": "Quit the application",
+    "update.downloading": "Downloading the update… {percent}%",
+    "update.downloadingSize": "Downloading the update… {size}",
+    "update.installing": "Checking the signature and installing; the application will start again by itself.",
+    "update.failed": "The update could not be installed: {reason}",
   },
 };

@@ -4,7 +4,8 @@
 // loopback update service. The page's name and version arrive through the
 // bridge, an unknown command and a built-in outside the grant are refused
 // with their texts, the user guide reaches the assistant, the release
-// facts and an update check answer, and an event reaches the page. The snapshot is kept in the build directory (app-window.png).
+// facts and an update check answer, the update bar stays hidden with
+// nothing offered, and an event reaches the page. The snapshot is kept in the build directory (app-window.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -57,6 +58,8 @@ results.unknown = await refusal(s.invoke('no_such_command', {}));
 results.acl = await refusal(s.invoke('core:window|set_position', { x: 0, y: 0 }));
 results.release = await s.invoke('app_release');
 results.check = await s.invoke('update_check');
+const bar = document.querySelector('.update-bar');
+results.updateBar = bar ? (bar.hidden ? 'hidden' : 'shown') : 'missing';
 window.__shellEvent = new Promise((resolve) => { s.listen('shell-check', (e) => resolve(e.payload)); });
 await s.invoke('core:app|name');
 return results;
@@ -148,6 +151,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["acl"], "Command core:window|set_position not allowed by ACL");
     EXPECT_EQ(checks["release"]["version"], SONDREL_VERSION) << checks.dump();
     EXPECT_EQ(checks["check"], nullptr) << checks.dump();
+    EXPECT_EQ(checks["updateBar"], "hidden");
     EXPECT_FALSE(
         update_service.requests_to("/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION)
             .empty())
