@@ -19,6 +19,21 @@
 
 namespace sondrel::testing {
 
+// The invocation of `command` from the page of `outbox`, its arguments as
+// the page wrote them (`args_text` must be JSON).
+inline webview::Invocation page_invocation(webview::App& app, const std::shared_ptr<webview::PageOutbox>& outbox,
+                                           std::uint64_t call_id, const std::string& command,
+                                           const std::string& args_text) {
+    webview::Invocation invocation;
+    invocation.command = command;
+    invocation.args_text = args_text;
+    invocation.payload = nlohmann::json::parse(args_text);
+    invocation.app = &app;
+    invocation.page = webview::PageConnection{outbox, outbox->current_page()};
+    invocation.responder = webview::Responder(invocation.page, call_id, command);
+    return invocation;
+}
+
 class PageCaller {
 public:
     explicit PageCaller(webview::App& app) : app_(app) {}
@@ -28,13 +43,7 @@ public:
     // "no answer" when none came within `wait`.
     std::string call(const std::string& command, const std::string& args_text = "{}",
                      std::chrono::milliseconds wait = std::chrono::seconds(20)) {
-        webview::Invocation invocation;
-        invocation.command = command;
-        invocation.args_text = args_text;
-        invocation.payload = nlohmann::json::parse(args_text);
-        invocation.app = &app_;
-        invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
-        invocation.responder = webview::Responder(invocation.page, ++call_id_, command);
+        webview::Invocation invocation = page_invocation(app_, outbox_, ++call_id_, command, args_text);
         if (!invoke_handler(invocation)) {
             // The framework answers an unknown name; drop this test's copy.
             invocation = webview::Invocation{};

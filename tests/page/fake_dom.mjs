@@ -89,24 +89,31 @@ export function installDocument() {
   return document;
 }
 
-// Timers that fire only inside advance(); `now` is in ms from the start.
+// Timers (and repeating ones) that fire only inside advance(); `now` is in
+// ms from the start.
 export function fakeClock() {
   let now = 0;
   let nextId = 1;
   const timers = new Map();
   const settle = () => new Promise((resolve) => setImmediate(resolve));
+  const add = (fn, delay, every) => {
+    const id = nextId++;
+    timers.set(id, { at: now + delay, fn, every });
+    return id;
+  };
   return {
     get now() {
       return now;
     },
-    setTimeout(fn, delay) {
-      const id = nextId++;
-      timers.set(id, { at: now + delay, fn });
-      return id;
-    },
+    setTimeout: (fn, delay) => add(fn, delay, null),
+    setInterval: (fn, delay) => add(fn, delay, delay),
     clearTimeout(id) {
       timers.delete(id);
     },
+    clearInterval(id) {
+      timers.delete(id);
+    },
+    pending: () => timers.size,
     settle,
     async advance(ms) {
       const end = now + ms;
@@ -116,9 +123,11 @@ export function fakeClock() {
           if (timer.at <= end && (!due || timer.at < due[1].at)) due = [id, timer];
         }
         if (!due) break;
-        timers.delete(due[0]);
-        now = due[1].at;
-        due[1].fn();
+        const [id, timer] = due;
+        now = timer.at;
+        if (timer.every) timer.at += timer.every;
+        else timers.delete(id);
+        timer.fn();
         await settle();
       }
       now = end;

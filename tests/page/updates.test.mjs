@@ -6,7 +6,7 @@
 // and a failed install shown with the program's text and tried again.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
+import { installDocument, fakeClock } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { scheduleUpdateChecks, followDownload } from "../../dist/js/updates.mjs";
 
@@ -17,42 +17,6 @@ test.beforeEach(() => {
   setLanguage("vi");
 });
 const { createUpdatePanel } = await import("../../dist/js/update_panel.mjs");
-
-// Timers with intervals that fire only inside advance().
-function intervalClock() {
-  let now = 0;
-  let nextId = 1;
-  const timers = new Map();
-  const add = (fn, delay, every) => {
-    const id = nextId++;
-    timers.set(id, { fn, at: now + delay, every });
-    return id;
-  };
-  return {
-    setTimeout: (fn, delay) => add(fn, delay, null),
-    setInterval: (fn, delay) => add(fn, delay, delay),
-    clearTimeout: (id) => timers.delete(id),
-    clearInterval: (id) => timers.delete(id),
-    // Runs every timer due up to `ms` from now, in time order.
-    advance(ms) {
-      const end = now + ms;
-      for (;;) {
-        let next = null;
-        for (const [id, timer] of timers) {
-          if (timer.at <= end && (!next || timer.at < next[1].at)) next = [id, timer];
-        }
-        if (!next) break;
-        const [id, timer] = next;
-        now = timer.at;
-        if (timer.every) timer.at += timer.every;
-        else timers.delete(id);
-        timer.fn();
-      }
-      now = end;
-    },
-    pending: () => timers.size,
-  };
-}
 
 function fakeWindow() {
   const listeners = {};
@@ -72,26 +36,21 @@ function fakeWindow() {
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 test("checks 5 s after start, every 4 hours and when the network is back", async () => {
-  const clock = intervalClock();
+  const clock = fakeClock();
   const window = fakeWindow();
   let checks = 0;
   const stop = scheduleUpdateChecks(() => checks++, clock, window);
 
-  clock.advance(4999);
-  await settle();
+  await clock.advance(4999);
   assert.equal(checks, 0, "no check before 5 s");
-  clock.advance(1);
-  await settle();
+  await clock.advance(1);
   assert.equal(checks, 1, "the first check at 5 s");
 
-  clock.advance(4 * 3600 * 1000 - 5000 - 1);
-  await settle();
+  await clock.advance(4 * 3600 * 1000 - 5000 - 1);
   assert.equal(checks, 1);
-  clock.advance(1);
-  await settle();
+  await clock.advance(1);
   assert.equal(checks, 2, "again after 4 hours");
-  clock.advance(8 * 3600 * 1000);
-  await settle();
+  await clock.advance(8 * 3600 * 1000);
   assert.equal(checks, 4, "and every 4 hours after that");
 
   window.fire("online");
@@ -100,14 +59,13 @@ test("checks 5 s after start, every 4 hours and when the network is back", async
 
   stop();
   window.fire("online");
-  clock.advance(24 * 3600 * 1000);
-  await settle();
+  await clock.advance(24 * 3600 * 1000);
   assert.equal(checks, 5, "nothing after stop");
   assert.equal(clock.pending(), 0);
 });
 
 test("a failed check does not stop the schedule", async () => {
-  const clock = intervalClock();
+  const clock = fakeClock();
   const window = fakeWindow();
   const errors = [];
   let checks = 0;
@@ -121,12 +79,10 @@ test("a failed check does not stop the schedule", async () => {
     window,
     (error) => errors.push(error),
   );
-  clock.advance(5000);
-  await settle();
+  await clock.advance(5000);
   window.fire("online");
   await settle();
-  clock.advance(4 * 3600 * 1000);
-  await settle();
+  await clock.advance(4 * 3600 * 1000);
   assert.equal(checks, 3);
   assert.deepEqual(errors, [
     "thrown",

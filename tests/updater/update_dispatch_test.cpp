@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dispatch/fake_app.hpp"
+#include "dispatch/page_call.hpp"
 #include "lib/update_state.hpp"
 #include "release_archive_builder.hpp"
 #include "release_signing.hpp"
@@ -39,13 +40,7 @@ class UpdateDispatch : public ::testing::Test {
 protected:
     // Sends one call; the page's messages are collected by `messages()`.
     void call(const std::string& command, const std::string& args_text = "{}") {
-        webview::Invocation invocation;
-        invocation.command = command;
-        invocation.args_text = args_text;
-        invocation.payload = json::parse(args_text);
-        invocation.app = &app_;
-        invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
-        invocation.responder = webview::Responder(invocation.page, ++call_id_, command);
+        webview::Invocation invocation = testing::page_invocation(app_, outbox_, ++call_id_, command, args_text);
         ASSERT_TRUE(invoke_handler(invocation)) << command;
     }
 
