@@ -5,7 +5,8 @@
 // bridge, an unknown command and a built-in outside the grant are refused
 // with their texts, the user guide reaches the assistant, the release
 // facts and an update check answer, the update bar stays hidden with
-// nothing offered, and an event reaches the page. The snapshot is kept in the build directory (app-window.png).
+// nothing offered, and an event reaches the page. The snapshot is kept in
+// the build directory (app-window-bridge.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -27,7 +28,7 @@ namespace sondrel {
 namespace {
 
 // Left in the test's build folder for a person to look at; never in the sources.
-const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window.png";
+const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window-bridge.png";
 
 using nlohmann::json;
 
