@@ -2,7 +2,7 @@
 // dispatcher: name matching, arguments, managed state, the body and the
 // answer written as the text the page receives. ais_live runs every 2 s on
 // a receiver that has seen 50,000 vessels, 2,000 of them in the last half
-// hour.
+// hour; the links configuration is read each time the links panel opens.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -54,10 +54,18 @@ struct DispatchedApp {
         auto store = open_ais_store(dir.file("ais.sqlite3"));
         if (!store) throw std::runtime_error(store.error());
         fill_fifty_thousand_vessels(*store);
+        // No link is started: the manager only holds the configuration.
+        links::LinksConfig config;
+        config.sources = {
+            links::ManualSource{"tcp-1", links::LinkKind::Tcp, true, "192.168.1.20", 10110, std::nullopt,
+                                std::nullopt, "Máy thu AIS"},
+            links::ManualSource{"serial-1", links::LinkKind::Serial, true, std::nullopt, std::nullopt,
+                                "/dev/ttyUSB0", 38400, std::nullopt},
+        };
         links::LinksManagerParts parts;
         parts.options = std::make_shared<links::LinksOptions>(*store);
         app.manage(std::make_shared<links::LinksState>(
-            links::make_links_state(links::make_links_manager(links::LinksConfig{}, std::move(parts)))));
+            links::make_links_state(links::make_links_manager(std::move(config), std::move(parts)))));
         app.manage(std::make_shared<AisState>(*store));
     }
 };
@@ -75,6 +83,19 @@ void BM_AisLive(benchmark::State& state) {
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_AisLive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The links panel reads the configuration when it opens: matching, the
+// state look-up and the answer, with two manual sources configured.
+void BM_AisLinksGetConfig(benchmark::State& state) {
+    DispatchedApp dispatched;
+    std::string answer;
+    for (auto _ : state) {
+        answer = dispatched.page.call("ais_links_get_config");
+        benchmark::DoNotOptimize(answer.data());
+    }
+    if (answer.rfind(R"({"autoConnect":)", 0) != 0) state.SkipWithError(answer.c_str());
+}
+BENCHMARK(BM_AisLinksGetConfig)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace sondrel

@@ -1,12 +1,18 @@
-// The AIS commands end to end, in the real window under Xvfb and the
-// test's private network namespace, with the real setup hook: pasted text
-// and the demo voyage through the bridge reach the store, and a fishing spot
-// made with the page's own form at the own vessel's position lands in the
-// spot book. The snapshot, taken once the offline land has been drawn, is
-// kept in the build directory (app-window.png).
+// The live AIS picture end to end, in the real window under Xvfb and the
+// test's private network namespace, with the real setup hook and a links
+// configuration of one UDP port (no serial device, no LAN probe): sentences
+// sent to that port on loopback, pasted text and the demo voyage through the
+// bridge reach the store and, through the page's own polling, its vessel
+// table and map markers; a fishing spot made with the page's own form at the
+// own vessel's position lands in the spot book. The snapshot, taken once the
+// offline land has been drawn, is kept in the build directory
+// (app-window.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,45 +22,52 @@
 #include "lib/app_setup.hpp"
 #include "lib/ais_state.hpp"
 #include "lib/assistant_state.hpp"
+#include "shell/page_polling.hpp"
+#include "shell/quiet_links.hpp"
 #include "shell/run_app.hpp"
 #include "store/ais_queries.hpp"
 #include "store/spot_store.hpp"
+#include "support/loopback.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {
 
 using nlohmann::json;
+using testing::poll_page;
 
 const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window.png";
 
-// A position report of MMSI 440348000, from the sample log.
+// A position report of MMSI 371798000 (sent over UDP) and one of 440348000
+// (pasted), from the sample log.
+constexpr const char* kUdpSentence = "!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A\r\n";
 constexpr const char* kPastedSentence = "!AIVDM,1,1,,A,16SteH0P00Jt63hHaa6SagvJ087r,0*42";
 
-// Runs a function on the main loop after `ms`, once.
-void after(guint ms, std::function<void()> run) {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(run)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+// The test's sender of NMEA datagrams to a loopback port.
+class UdpFeed {
+public:
+    explicit UdpFeed(std::uint16_t port)
+        : fd_(::socket(AF_INET, SOCK_DGRAM, 0)), to_(testing::loopback_address(port)) {}
+    UdpFeed(const UdpFeed&) = delete;
+    UdpFeed& operator=(const UdpFeed&) = delete;
+    ~UdpFeed() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void send(std::string_view text) const {
+        (void)::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    }
 
-// Runs `body` in the page every 200 ms until `ready` accepts its result.
-void poll_page(std::shared_ptr<webview::Window> window, std::string body, std::function<bool(const json&)> ready,
-               std::function<void(json)> then) {
-    window->evaluate_script(body, [=](Result<json> result) {
-        if (result && ready(*result)) return then(*result);
-        after(200, [=] { poll_page(window, body, ready, then); });
-    });
-}
+private:
+    int fd_;
+    sockaddr_in to_;
+};
 
-// What the page shows: whether it has started, the spot list and its form,
-// whether the land of the map's zoom is drawn and the pixels of the land's
-// fill colour on the map's canvases.
+// What the page shows: the MMSIs of the vessel table's rows, the own vessel
+// box, the number of vessel markers, the spot list and its form, whether the
+// land of the map's zoom is drawn and the pixels of the land's fill colour
+// on the map's canvases.
 constexpr const char* kPageView = R"JS(
+const rows = [...document.querySelectorAll('#live-rows tr')];
 let land = 0;
 for (const canvas of document.querySelectorAll('#map canvas')) {
   if (!canvas.width || !canvas.height) continue;
@@ -64,19 +77,30 @@ for (const canvas of document.querySelectorAll('#map canvas')) {
   }
 }
 return {
+  rows: rows.map((row) => row.title),
+  own: document.getElementById('own-vessel').textContent,
+  markers: document.querySelectorAll('#map .vessel-icon').length,
+  live: !document.getElementById('live-content').hidden,
   spots: document.getElementById('spot-list').textContent,
   spotFormOpen: !document.getElementById('spot-form').hidden,
-  ready: document.readyState === 'complete' && typeof window.sondrel === 'object',
   landState: document.getElementById('map').dataset.land,
   land,
 };
 )JS";
+
+bool has_row(const json& view, const std::string& title) {
+    for (const auto& row : view.value("rows", json::array())) {
+        if (row == title) return true;
+    }
+    return false;
+}
 
 constexpr const char* kPasteAndSeed = R"JS(
 const s = window.sondrel;
 const out = {};
 out.ingest = await s.invoke('ingest_nmea', { text: TEXT });
 out.seed = await s.invoke('seed_demo');
+out.status = await s.invoke('ais_status');
 return out;
 )JS";
 
@@ -100,11 +124,14 @@ await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame
 return true;
 )JS";
 
-TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBook) {
+TEST(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereTheBook) {
     testing::XvfbServer xvfb;
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
+    const std::uint16_t port = testing::write_quiet_links_config(environment.home());
+    UdpFeed feed(port);
 
+    json udp_view;
     json answers;
     json spot_view;
     json land_view;
@@ -117,7 +144,7 @@ TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBoo
     builder.setup([&](webview::App& app) -> Status {
         Status status = app_setup(app);
         if (!status) return status;
-        after(120'000, [&] {
+        testing::run_after(120'000, [&] {
             failure = "the page did not show everything in time";
             app.exit(3);
         });
@@ -152,7 +179,9 @@ TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBoo
                             poll_page(
                                 main, kPageView,
                                 [](const json& view) {
-                                    return view.value("spots", "").find("Bãi thử") != std::string::npos;
+                                    return view.value("spots", "").find("Bãi thử") != std::string::npos &&
+                                           has_row(view, "MMSI 440348000") && has_row(view, "MMSI 574220002") &&
+                                           has_row(view, "MMSI 567330003");
                                 },
                                 [&, wait_for_land](json view) {
                                     spot_view = view;
@@ -166,9 +195,15 @@ TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBoo
                     });
             });
         };
+        // The link may not listen yet: the datagram goes again with every look.
         poll_page(
-            main, kPageView, [](const json& view) { return view.value("ready", false); },
-            [&, main, make_spot](json) {
+            main, kPageView,
+            [&](const json& view) {
+                feed.send(kUdpSentence);
+                return has_row(view, "MMSI 371798000") && view.value("markers", 0) >= 1;
+            },
+            [&, main, make_spot](json view) {
+                udp_view = view;
                 std::string paste = kPasteAndSeed;
                 paste.replace(paste.find("TEXT"), 4, json(kPastedSentence).dump());
                 main->evaluate_script(paste, [&, make_spot](Result<json> result) {
@@ -185,15 +220,19 @@ TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBoo
     const int code = (*built)->run();
 
     EXPECT_EQ(code, 0) << failure;
+    EXPECT_TRUE(udp_view.value("live", false)) << udp_view.dump();
     EXPECT_EQ(answers["ingest"], (json{{"lines", 1}, {"decoded", 1}, {"samplesStored", 1}, {"ignored", 0}}))
         << answers.dump();
     EXPECT_EQ(answers["seed"]["ownMmsi"], 574110001) << answers.dump();
     EXPECT_EQ(answers["seed"]["mmsi"], (json{574110001, 574220002, 567330003})) << answers.dump();
+    EXPECT_EQ(answers["status"]["udpPort"], port) << answers.dump();
+    EXPECT_GE(answers["status"]["sentencesOk"].get<std::uint64_t>(), 2u) << answers.dump();
 
-    // The pasted vessel and the three demo vessels, 361 samples each plus one.
+    // The UDP and the pasted vessel and the three demo vessels: 361 samples
+    // each, and one for each of the others.
     ASSERT_TRUE(stats) << stats.error();
-    EXPECT_EQ(stats->vessel_count, 4u);
-    EXPECT_EQ(stats->sample_count, 3u * 361u + 1u);
+    EXPECT_EQ(stats->vessel_count, 5u);
+    EXPECT_EQ(stats->sample_count, 3u * 361u + 2u);
     EXPECT_EQ(stats->own_mmsi, 574110001u);
 
     ASSERT_EQ(spots.size(), 1u) << spot_view.dump();
@@ -202,6 +241,12 @@ TEST(AisWindowTest, PastedTextAndTheDemoReachTheStoreAndASpotMadeInThePageTheBoo
     EXPECT_EQ(spots[0].species, (std::vector<std::string>{"cá ngừ", "cá thu"}));
     EXPECT_NEAR(spots[0].lat, 12.86, 1e-4);
     EXPECT_NEAR(spots[0].lon, 110.08, 1e-4);
+
+    // The demo's own vessel is apart; the others are rows of the table and markers.
+    EXPECT_NE(spot_view.value("own", "").find("Tàu mình"), std::string::npos) << spot_view.dump();
+    EXPECT_FALSE(has_row(spot_view, "MMSI 574110001")) << spot_view.dump();
+    EXPECT_TRUE(has_row(spot_view, "MMSI 371798000")) << spot_view.dump();
+    EXPECT_GE(spot_view.value("markers", 0), 5) << spot_view.dump();
 
     EXPECT_EQ(land_view.value("landState", ""), "drawn") << land_view.dump();
     EXPECT_TRUE(snapshot) << snapshot.error();

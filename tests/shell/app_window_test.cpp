@@ -19,6 +19,7 @@
 #include "shell/run_app.hpp"
 #include "lib/update_state.hpp"
 #include "sondrel_auth/auth_state.hpp"
+#include "shell/page_polling.hpp"
 #include "shell/quiet_links.hpp"
 #include "support/fake_backend.hpp"
 #include "support/xvfb_server.hpp"
@@ -31,23 +32,7 @@ namespace {
 const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window-bridge.png";
 
 using nlohmann::json;
-
-// Runs `body` in the page again and again (every 100 ms) until `ready`
-// accepts its result, then hands the result on.
-void poll_page(std::shared_ptr<webview::Window> window, std::string body,
-               std::function<bool(const json&)> ready, std::function<void(json)> then) {
-    window->evaluate_script(body, [=](Result<json> result) {
-        if (result && ready(*result)) return then(*result);
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, 100,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>([=] { poll_page(window, body, ready, then); }),
-            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    });
-}
+using testing::poll_page;
 
 constexpr const char* kChecks = R"JS(
 const s = window.sondrel;
