@@ -66,8 +66,8 @@ private:
 
 // What the page shows: the MMSIs of the vessel table's rows, the own vessel
 // box, the number of vessel markers, the spot list and its form, whether the
-// land of the map's zoom is drawn and the pixels of the land's fill colour
-// on the map's canvases.
+// land of the map's zoom is drawn (and no zoom is under way) and the pixels
+// of the land's fill colour on the map's canvases.
 constexpr const char* kPageView = R"JS(
 const rows = [...document.querySelectorAll('#live-rows tr')];
 let land = 0;
@@ -86,6 +86,7 @@ return {
   spots: document.getElementById('spot-list').textContent,
   spotFormOpen: !document.getElementById('spot-form').hidden,
   landState: document.getElementById('map').dataset.land,
+  zooming: document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim') !== null,
   land,
 };
 )JS";
@@ -171,7 +172,8 @@ TEST(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereThe
                 poll_page(
                     main, kPageView,
                     [](const json& view) {
-                        return view.value("landState", "") == "drawn" && view.value("land", 0) > 1000;
+                        return view.value("landState", "") == "drawn" && !view.value("zooming", true) &&
+                               view.value("land", 0) > 1000;
                     },
                     [&, save_snapshot](json view) {
                         land_view = view;
