@@ -238,6 +238,16 @@ RequestBuilder::RequestBuilder(std::shared_ptr<const Client> client, std::string
     }
 }
 
+RequestBuilder::RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, UrlParts url)
+    : client_(std::move(client)), method_(method), url_(std::move(url)) {
+    if (!is_http_token(method_)) fail("invalid HTTP method");
+    if (url_.scheme != "http" && url_.scheme != "https") {
+        fail("invalid URL: the scheme " + url_.scheme + " is not http or https");
+    } else if (!url_.handle) {
+        fail("invalid URL: not parsed");
+    }
+}
+
 void RequestBuilder::fail(std::string text) {
     if (!error_) error_ = std::move(text);
 }
@@ -362,8 +372,11 @@ Outcome RequestBuilder::send() const {
         hop.on_head = &on_head_;
         hop.on_body = &on_body_;
 
+        // The transfer reads the very parse the checks looked at.
+        UrlHandle hop_url(curl_url_dup(url.handle.get()));
+        if (!hop_url) return Failure{FailureKind::other, "out of memory"};
         curl_easy_setopt(e, CURLOPT_SHARE, client_->share());
-        curl_easy_setopt(e, CURLOPT_URL, url.text.c_str());
+        curl_easy_setopt(e, CURLOPT_CURLU, hop_url.get());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -432,6 +445,10 @@ Outcome RequestBuilder::send() const {
 RequestBuilder new_http_request(std::shared_ptr<const Client> client, std::string_view method,
                                 std::string_view url) {
     return RequestBuilder(std::move(client), method, url);
+}
+
+RequestBuilder new_http_request(std::shared_ptr<const Client> client, std::string_view method, UrlParts url) {
+    return RequestBuilder(std::move(client), method, std::move(url));
 }
 
 }  // namespace sondrel::http

@@ -58,6 +58,9 @@ using BodyCallback = std::function<bool(std::string_view piece)>;
 class RequestBuilder {
 public:
     RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, std::string_view url);
+    // An address the caller has parsed and checked already: the transfer is
+    // made from that parse (only http and https are sent).
+    RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, UrlParts url);
 
     // "Authorization: Bearer {token}".
     RequestBuilder& bearer_auth(std::string_view token);
@@ -103,5 +106,6 @@ private:
 
 RequestBuilder new_http_request(std::shared_ptr<const Client> client, std::string_view method,
                                 std::string_view url);
+RequestBuilder new_http_request(std::shared_ptr<const Client> client, std::string_view method, UrlParts url);
 
 }  // namespace sondrel::http

@@ -175,11 +175,15 @@ void FakeBackend::handle(const void* raw_request, void* raw_response) {
     if (!answer.chunks.empty()) {
         response.set_chunked_content_provider(
             answer.content_type, [this, answer](std::size_t, httplib::DataSink& sink) {
-                for (std::size_t i = 0; i < answer.chunks.size(); ++i) {
-                    if (i > 0 && answer.pause_between_chunks.count() > 0 && !pause(answer.pause_between_chunks)) {
-                        return false;
+                for (std::size_t round = 0; round < answer.repeat_chunks; ++round) {
+                    for (std::size_t i = 0; i < answer.chunks.size(); ++i) {
+                        if ((i > 0 || round > 0) && answer.pause_between_chunks.count() > 0 &&
+                            !pause(answer.pause_between_chunks)) {
+                            return false;
+                        }
+                        if (!sink.write(answer.chunks[i].data(), answer.chunks[i].size())) return false;
+                        chunk_bytes_sent_ += answer.chunks[i].size();
                     }
-                    if (!sink.write(answer.chunks[i].data(), answer.chunks[i].size())) return false;
                 }
                 sink.done();
                 return true;

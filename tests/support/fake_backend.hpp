@@ -16,6 +16,7 @@
 // server's would, so that connection reuse is the client's doing.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,6 +53,9 @@ struct FakeAnswer {
     // (`body` is then not used).
     std::vector<std::string> chunks;
     std::chrono::milliseconds pause_between_chunks{0};
+    // The chunks are sent this many times over: a long answer without
+    // holding all of it in memory.
+    std::size_t repeat_chunks = 1;
     // The headers announce the whole body's length, but the connection is
     // closed after this many bytes of it.
     std::optional<std::size_t> close_after_bytes;
@@ -118,6 +122,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_to(std::string_view path) const;
     std::size_t connection_count() const;
+    // Bytes of chunked bodies the server has handed to its connections.
+    std::size_t chunk_bytes_sent() const { return chunk_bytes_sent_.load(); }
 
 private:
     void handle(const void* request, void* response);
@@ -138,6 +144,7 @@ private:
     std::map<std::pair<std::string, std::string>, Responder> routes_;
     std::vector<RecordedRequest> requests_;
     std::set<int> client_ports_;
+    std::atomic<std::size_t> chunk_bytes_sent_{0};
 };
 
 }  // namespace sondrel::testing
