@@ -46,6 +46,12 @@ public:
     virtual Status set_title(const std::string& title) = 0;
     virtual Result<std::string> title() = 0;
     virtual Status close() = 0;
+    // Loads `url` (a full address, or one inside the application) in the
+    // window's view, under the window's navigation rule.
+    virtual Status navigate(const std::string& url) {
+        (void)url;
+        return Error{"this window cannot navigate"};
+    }
 
     // Diagnostics for the window tests: run an async JavaScript function
     // body in the page and pass on its JSON-converted result; write what the

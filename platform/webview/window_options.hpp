@@ -49,6 +49,12 @@ struct WindowOptions {
     // Called on the main thread once the window has been destroyed (closed
     // by the user or by close()).
     std::function<void()> on_destroyed;
+    // When set: asked on the main thread before every navigation of the
+    // window's view (the first load, links, forms, scripts, redirects,
+    // frames), with the target address; false cancels it, silently. Such a
+    // window never opens another one: a request for a new window is
+    // followed in the same view when the target is allowed, else dropped.
+    std::function<bool(const std::string& url)> allow_navigation;
 };
 
 }  // namespace sondrel::webview

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -27,7 +28,13 @@ std::string display_name() {
 }  // namespace
 
 std::string window_address(const std::string& url) {
-    if (url.find("://") != std::string::npos) return url;
+    // A full address ("https://...", "data:...", "about:blank") names its
+    // scheme before the first ":"; a path inside the application has none.
+    const std::size_t colon = url.find(':');
+    const bool has_scheme =
+        colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+        url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") == colon;
+    if (has_scheme) return url;
     std::string path = url;
     while (!path.empty() && path.front() == '/') path.erase(path.begin());
     return std::string(kAppOrigin) + "/" + path;

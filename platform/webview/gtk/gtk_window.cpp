@@ -82,7 +82,7 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
     // A command may hold the last reference on a worker thread; the GTK
     // objects are released on the main thread all the same.
     std::shared_ptr<GtkAppWindow> self(
-        new GtkAppWindow(options.label, host, options.bridge, options.on_destroyed),
+        new GtkAppWindow(options.label, host, options.bridge, options.on_destroyed, options.allow_navigation),
         [](GtkAppWindow* window) {
             if (on_main_thread()) {
                 delete window;
@@ -138,6 +138,9 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
 
     g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+    if (self->allow_navigation_) {
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
+    }
 
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), window_address(options.url).c_str());
     if (options.fullscreen) gtk_window_fullscreen(window);
@@ -184,6 +187,32 @@ void GtkAppWindow::on_destroy(GtkWidget* /*widget*/, gpointer data) {
     self->listeners_.clear();
     self->host_.window_destroyed(self->label_);
     if (self->on_destroyed_) self->on_destroyed_();
+}
+
+gboolean GtkAppWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;  // answers to allowed navigations: WebKit's own handling
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+    const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::string target = uri != nullptr ? uri : "";
+    if (target.empty() || !self->allow_navigation_(target)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // No second window: the target opens here, asked again as a
+        // navigation of this view.
+        webkit_policy_decision_ignore(decision);
+        webkit_web_view_load_uri(view, target.c_str());
+        return TRUE;
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
 }
 
 void GtkAppWindow::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
@@ -307,6 +336,14 @@ Result<std::string> GtkAppWindow::title() {
     return with_window([](GtkWindow* window) -> Result<std::string> {
         const gchar* title = gtk_window_get_title(window);
         return std::string(title != nullptr ? title : "");
+    });
+}
+
+Status GtkAppWindow::navigate(const std::string& url) {
+    return run_on_main_thread([this, url]() -> Status {
+        if (destroyed_) return kWindowGone;
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_.get()), window_address(url).c_str());
+        return {};
     });
 }
 

@@ -51,6 +51,7 @@ public:
     Status set_title(const std::string& title) override;
     Result<std::string> title() override;
     Status close() override;
+    Status navigate(const std::string& url) override;
     void evaluate_script(const std::string& function_body,
                          std::function<void(Result<nlohmann::json>)> done) override;
     void save_snapshot_png(const std::string& path, std::function<void(Status)> done) override;
@@ -63,9 +64,13 @@ public:
     bool shows_app_page() const;
 
 private:
-    GtkAppWindow(std::string label, WindowHost& host, bool bridge,
-                 std::function<void()> on_destroyed)
-        : label_(std::move(label)), host_(host), bridge_(bridge), on_destroyed_(std::move(on_destroyed)) {}
+    GtkAppWindow(std::string label, WindowHost& host, bool bridge, std::function<void()> on_destroyed,
+                 std::function<bool(const std::string&)> allow_navigation)
+        : label_(std::move(label)),
+          host_(host),
+          bridge_(bridge),
+          on_destroyed_(std::move(on_destroyed)),
+          allow_navigation_(std::move(allow_navigation)) {}
 
     // Runs `operation` on the main thread while the window exists.
     template <class F>
@@ -73,6 +78,8 @@ private:
 
     void flush_outbox();
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                   gpointer self);
@@ -81,6 +88,7 @@ private:
     WindowHost& host_;
     bool bridge_ = false;
     std::function<void()> on_destroyed_;
+    std::function<bool(const std::string&)> allow_navigation_;
     bool destroyed_ = false;  // main thread only
     GObjectRef<GtkWidget> window_;
     GObjectRef<GtkWidget> view_;
