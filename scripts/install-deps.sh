@@ -17,6 +17,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libwebkit2gtk-4.1-dev libgtk-3-dev
   libbrotli-dev libcurl4-openssl-dev libsecret-1-dev libsodium-dev libarchive-dev
   libicu-dev  # full Unicode lower-casing
+  xdg-utils  # xdg-open: links open in the user's browser
 )
 
 sudo_cmd=()

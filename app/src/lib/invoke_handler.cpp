@@ -23,6 +23,7 @@ constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     assistant_commands,
     link_commands,
     update_commands,
+    maker_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

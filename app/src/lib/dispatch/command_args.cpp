@@ -88,3 +88,38 @@ Result<webview::Channel> CommandArgs::channel(std::string_view key) const {
 }
 
 }  // namespace sondrel
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::string_view kDesktopApiCallFields[] = {"url", "method", "body", "token", "acceptLanguage"};
+enum DesktopApiCallField { kUrl, kMethod, kBody, kToken, kAcceptLanguage };
+
+}  // namespace
+
+Result<DesktopApiCall> read_desktop_api_call(const json::Value& value, const json::ReadContext& context) {
+    const json::RecordShape shape{"DesktopApiCall", kDesktopApiCallFields, std::size(kDesktopApiCallFields)};
+    auto fields = json::read_record(value, shape, context);
+    if (!fields) return std::move(fields).take_error();
+    DesktopApiCall call;
+    for (const auto& [field, target] : {std::pair{kUrl, &call.url}, std::pair{kMethod, &call.method}}) {
+        auto present = fields->require(field);
+        if (!present) return std::move(present).take_error();
+        auto text = json::read_string(**present, context);
+        if (!text) return std::move(text).take_error();
+        *target = std::move(*text);
+    }
+    if (const json::Value* body = fields->get(kBody); body != nullptr && !body->is_null()) {
+        call.body = json::to_ordered_json(*body);
+    }
+    for (const auto& [field, target] :
+         {std::pair{kToken, &call.token}, std::pair{kAcceptLanguage, &call.accept_language}}) {
+        auto text = json::read_optional(fields->get(field), context, json::read_string);
+        if (!text) return std::move(text).take_error();
+        *target = std::move(*text);
+    }
+    return call;
+}
+
+}  // namespace sondrel

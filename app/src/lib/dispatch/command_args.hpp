@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core_api/desktop_api.hpp"
 #include "json/json_value.hpp"
 #include "json/record_reader.hpp"
 #include "webview/app.hpp"
@@ -74,5 +75,10 @@ private:
     const webview::Invocation& call_;
     json::Value payload_;
 };
+
+// The argument "call" of desktop_api: an object with `url` and `method`
+// (texts), `body` (any JSON value), `token` and `acceptLanguage` (texts),
+// the last three optional with null as none; or an array of the five.
+Result<DesktopApiCall> read_desktop_api_call(const json::Value& value, const json::ReadContext& context);
 
 }  // namespace sondrel

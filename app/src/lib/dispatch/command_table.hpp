@@ -31,4 +31,7 @@ std::span<const CommandEntry> update_commands();
 // The assistant's turns.
 std::span<const CommandEntry> assistant_commands();
 
+// The maker API proxy and sign-in, the payment window and external links.
+std::span<const CommandEntry> maker_commands();
+
 }  // namespace sondrel
