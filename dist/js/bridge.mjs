@@ -14,6 +14,14 @@ export function createBridge(host = globalThis.window) {
       }
       return bridge.invoke(command, args);
     },
+    // Listens to an event of the program; a promise of the unlisten function.
+    listen(event, handler) {
+      const bridge = host && host.sondrel;
+      if (!bridge || typeof bridge.listen !== "function") {
+        return Promise.reject("the connection to the application is missing");
+      }
+      return bridge.listen(event, handler);
+    },
   };
 }
 

@@ -21,8 +21,10 @@ import { createSpotsPanel } from "./spots_panel.mjs";
 import { createChatsPanel } from "./chats_panel.mjs";
 import { followUserGuide } from "../guide/user_guide.mjs";
 import { createUpdatePanel } from "./update_panel.mjs";
+import { createPlansPanel } from "./plans_panel.mjs";
+import { isPayWindowClosed } from "./plans.mjs";
 
-const { invoke } = createBridge(window);
+const { invoke, listen } = createBridge(window);
 const storage = (() => {
   try {
     return window.localStorage;
@@ -196,6 +198,8 @@ const spots = createSpotsPanel(invoke, {
   confirm: ask.confirm,
 });
 const chats = createChatsPanel(invoke, ask);
+const plans = createPlansPanel(invoke);
+listen("pay-window", (event) => isPayWindowClosed(event) && plans.payWindowClosed()).catch(() => {});
 
 const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {
@@ -208,6 +212,7 @@ const tabs = createTabs(byId("tabs"), (name) => {
   // Lists that change only through this page are read when first shown.
   if (name === "history" && !loaded.has(name)) history.load();
   if (name === "chats") chats.load();
+  if (name === "plans") plans.load();
   loaded.add(name);
 });
 
@@ -226,6 +231,7 @@ onLanguageChange((code) => {
   history.rerender();
   spots.rerender();
   chats.rerender();
+  plans.rerender();
 });
 
 // ---- start -------------------------------------------------------------------
