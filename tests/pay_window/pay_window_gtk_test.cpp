@@ -221,6 +221,15 @@ TEST(PayWindowGtk, OpensReusesGuardsAndReportsItsClosing) {
                     responder.reject(result.error());
                 }
             });
+            // WebKit may drop a script whose document is being replaced; the
+            // page then hears a refusal instead of waiting for ever.
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 3000,
+                [](gpointer data) -> gboolean {
+                    static_cast<webview::Responder*>(data)->reject("the script did not answer");
+                    return G_SOURCE_REMOVE;
+                },
+                new webview::Responder(call.responder), [](gpointer data) { delete static_cast<webview::Responder*>(data); });
             return true;
         }
         if (call.command == "control_window") {
