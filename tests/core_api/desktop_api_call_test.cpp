@@ -4,42 +4,20 @@
 // Every call here is refused before anything is sent.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "dispatch/fake_app.hpp"
-#include "lib/invoke_handler.hpp"
-#include "webview/page_outbox.hpp"
+#include "dispatch/page_call.hpp"
 
 namespace sondrel {
 namespace {
 
 class MakerCommands : public ::testing::Test {
 protected:
-    // The answer's value as text, once the command has answered.
-    std::string call(const std::string& command, const std::string& args_text) {
-        webview::Invocation invocation;
-        invocation.command = command;
-        invocation.args_text = args_text;
-        invocation.payload = nlohmann::json::parse(args_text);
-        invocation.app = &app_;
-        invocation.page = webview::PageConnection{outbox_, outbox_->current_page()};
-        invocation.responder = webview::Responder(invocation.page, 1, command);
-        if (!invoke_handler(invocation)) return "not found";
-        invocation = webview::Invocation{};
-        std::string script;
-        for (int i = 0; i < 500 && script.empty(); ++i) {
-            script = outbox_->take_script();
-            if (script.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        const auto start = script.find("\"value\":");
-        if (start == std::string::npos) return "no answer";
-        return script.substr(start + 8, script.rfind('}') - start - 8);
-    }
+    std::string call(const std::string& command, const std::string& args_text) { return caller_.call(command, args_text); }
 
     testing::FakeApp app_;
-    std::shared_ptr<webview::PageOutbox> outbox_ = std::make_shared<webview::PageOutbox>(nullptr);
+    testing::PageCaller caller_{app_};
 };
 
 TEST_F(MakerCommands, TheCallRecordIsReadStrictly) {
