@@ -24,6 +24,7 @@ constexpr std::span<const CommandEntry> (*kCommandGroups[])() = {
     link_commands,
     update_commands,
     maker_commands,
+    account_commands,
 };
 
 std::unordered_map<std::string_view, CommandFn> join_command_groups() {

@@ -43,7 +43,7 @@ ApiOutcome send_json(const std::shared_ptr<http::Client>& client, std::string_vi
     if (!outcome.ok()) return TransportFailure{outcome.failure().text};
     const http::Response& response = outcome.response();
     // A body that broke off counts as empty: its status is still real.
-    if (response.body_failure) return JsonReply{response.status(), nullptr};
+    if (response.body_failure) return JsonReply{response.status(), nullptr, true};
     return JsonReply{response.status(), read_json_body(response.body)};
 }
 

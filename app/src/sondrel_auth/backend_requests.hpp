@@ -25,6 +25,10 @@ namespace sondrel {
 struct JsonReply {
     std::uint16_t status = 0;
     nlohmann::json body;  // null: empty, unreadable or not JSON
+    // The body broke off before its end (the connection dropped, or it was
+    // larger than the bound): `body` is then null. Most callers only need
+    // the status; the sign-up commands treat such an answer as unreadable.
+    bool body_cut = false;
 };
 
 struct TransportFailure {

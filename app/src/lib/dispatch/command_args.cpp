@@ -17,6 +17,10 @@ json::Value parse_arguments(const webview::Invocation& call) {
     return json::Value{};
 }
 
+Result<nlohmann::json> read_any_json(const json::Value& value, const json::ReadContext&) {
+    return nlohmann::json(json::to_ordered_json(value));
+}
+
 Result<std::vector<std::uint32_t>> read_u32_list(const json::Value& value, const json::ReadContext& context) {
     return json::read_list(value, context, json::read_u32);
 }
@@ -85,6 +89,12 @@ Result<webview::Channel> CommandArgs::channel(std::string_view key) const {
     auto channel = webview::Channel::from_json(nlohmann::json(json::to_ordered_json(*value)), call_.page);
     if (!channel) return refused(key, channel.error());
     return std::move(channel).value();
+}
+
+Result<nlohmann::json> CommandArgs::json_value(std::string_view key) const { return required(key, read_any_json); }
+
+Result<std::optional<nlohmann::json>> CommandArgs::optional_json_value(std::string_view key) const {
+    return optional(key, read_any_json);
 }
 
 }  // namespace sondrel

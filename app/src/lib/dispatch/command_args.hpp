@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/result.hpp"
 #include "core_api/desktop_api.hpp"
 #include "json/json_value.hpp"
@@ -43,6 +45,10 @@ public:
     // The page's per-call channel (`new sondrel.Channel()`); refused when
     // absent or null.
     Result<webview::Channel> channel(std::string_view key) const;
+    // Any JSON value, null included; refused only when absent.
+    Result<nlohmann::json> json_value(std::string_view key) const;
+    // Any JSON value, or none when absent or null.
+    Result<std::optional<nlohmann::json>> optional_json_value(std::string_view key) const;
 
     // A record read by `read` (value, context) -> Result<T>.
     template <class Read>

@@ -27,6 +27,8 @@ std::span<const CommandEntry> ais_commands();
 std::span<const CommandEntry> link_commands();
 // The release facts, quitting, and the update check and installation.
 std::span<const CommandEntry> update_commands();
+// The account, sign-up, saved zones and the backend API.
+std::span<const CommandEntry> account_commands();
 
 // The assistant's turns.
 std::span<const CommandEntry> assistant_commands();

@@ -1,0 +1,94 @@
+#include "sondrel_auth/signup_form.hpp"
+
+#include <iterator>
+#include <string_view>
+
+#include "sondrel_auth/ui_language.hpp"
+#include "text/unicode_text.hpp"
+
+namespace sondrel {
+
+namespace {
+
+constexpr std::string_view kSignupFormFields[] = {"email",   "password",        "fullname",
+                                                  "country", "accountLanguage", "termsVersion"};
+enum SignupField { kEmail, kPassword, kFullname, kCountry, kAccountLanguage, kTermsVersion };
+
+Status take_required(const json::RecordFields& fields, SignupField field, std::string& target) {
+    auto value = fields.require(field);
+    if (!value) return std::move(value).take_error();
+    auto text = json::read_string(**value, fields.context());
+    if (!text) return std::move(text).take_error();
+    target = std::move(text).value();
+    return {};
+}
+
+Status take_optional(const json::RecordFields& fields, SignupField field, std::optional<std::string>& target) {
+    auto value = json::read_optional(fields.get(field), fields.context(), json::read_string);
+    if (!value) return std::move(value).take_error();
+    target = std::move(value).value();
+    return {};
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<SignupForm> read_signup_form(const json::Value& value, const json::ReadContext& context) {
+    const json::RecordShape shape{"SignupForm", kSignupFormFields, std::size(kSignupFormFields)};
+    auto fields = json::read_record(value, shape, context);
+    if (!fields) return std::move(fields).take_error();
+    SignupForm form;
+    for (Status status : {take_required(*fields, kEmail, form.email),
+                          take_required(*fields, kPassword, form.password),
+                          take_optional(*fields, kFullname, form.fullname),
+                          take_required(*fields, kCountry, form.country),
+                          take_optional(*fields, kAccountLanguage, form.account_language),
+                          take_required(*fields, kTermsVersion, form.terms_version)}) {
+        if (!status) return std::move(status).take_error();
+    }
+    return form;
+}
+
+std::optional<nlohmann::json> signup_form_fault(const SignupForm& form) {
+    if (trim_white_space(form.email).empty() || form.email.find('@') == std::string::npos) {
+        return nlohmann::json{{"errorCode", "invalid_email"}};
+    }
+    if (count_chars(form.password) < 8) return nlohmann::json{{"errorCode", "password_too_short"}};
+    const std::string_view country = trim_white_space(form.country);
+    if (country.size() != 2 || !is_ascii_letter(country[0]) || !is_ascii_letter(country[1])) {
+        return nlohmann::json{{"errorCode", "invalid_country"}};
+    }
+    if (trim_white_space(form.terms_version).empty()) {
+        return nlohmann::json{{"errorCode", "validation_failed"},
+                              {"details", nlohmann::json::array({{{"path", "accept_terms"}}})}};
+    }
+    return std::nullopt;
+}
+
+nlohmann::json register_body(const SignupForm& form) {
+    nlohmann::json fullname = nullptr;
+    if (form.fullname) {
+        const std::string_view name = trim_white_space(*form.fullname);
+        if (!name.empty()) fullname = name;
+    }
+    std::optional<std::string_view> account_language;
+    if (form.account_language) account_language = *form.account_language;
+    return nlohmann::json{{"accept_terms", true},
+                          {"country", upper_ascii(trim_white_space(form.country))},
+                          {"email", trim_white_space(form.email)},
+                          {"fullname", std::move(fullname)},
+                          {"language", ui_language_code(ui_language_from_code(account_language))},
+                          {"password", form.password},
+                          {"terms_version", trim_white_space(form.terms_version)}};
+}
+
+}  // namespace sondrel

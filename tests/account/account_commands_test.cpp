@@ -1,0 +1,303 @@
+// Signing in and out, the session snapshot and the password change, through
+// the dispatcher against the fake backend: what is sent (byte for byte, or
+// nothing), what the page is answered, and the words in each language.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "account/account_dispatch_fixture.hpp"
+#include "sondrel_auth/device_identity.hpp"
+#include "sondrel_auth/login_error_message.hpp"
+
+namespace sondrel::testing {
+namespace {
+
+constexpr const char* kLogin = "/api/v1/auth/login";
+constexpr const char* kLogout = "/api/v1/auth/logout";
+constexpr const char* kChange = "/api/v1/auth/change-password";
+constexpr const char* kMe = "/api/v1/me";
+
+using Account = AccountDispatch;
+
+std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+TEST_F(Account, SignInSendsTheTrimmedLoginAndAdoptsTheSession) {
+    backend.answer("POST", kLogin,
+                   FakeAnswer::json(200, R"({"result":{"accessToken":"a1","refreshToken":"r1",)"
+                                         R"("accessTokenExpiresAt":"2030-01-01T00:00:00Z",)"
+                                         R"("user":{"id":7,"username":"ha","email":"ha@x.vn","role":"captain"},)"
+                                         R"("signed_out_devices":[" Old laptop ",{"id":3}]}})"));
+    const PageAnswer answer = call("sondrel_login", R"({"login":"  ha@x.vn \t","password":" ","language":"en"})");
+    ASSERT_TRUE(answer.ok) << answer.value;
+    EXPECT_EQ(answer.value, R"({"signedIn":true,"backendUrl":")" + backend.base_url() +
+                                R"(","user":{"email":"ha@x.vn","fullname":null,"id":7,"language":null,)"
+                                R"("role":"captain","username":"ha"},"mustChangePassword":false,"message":null,)"
+                                R"("signedOutDevices":["Old laptop","Unnamed device"]})");
+    const auto sent = backend.requests_to(kLogin);
+    ASSERT_EQ(sent.size(), 1U);
+    const DeviceIdentity& device = device_identity();
+    EXPECT_EQ(sent[0].body, R"({"client":"desktop","deviceName":)" + quoted(device.device_name) +
+                                R"(,"device_name":)" + quoted(device.device_name) +
+                                R"(,"device_os":)" + quoted(device.device_os) +
+                                R"(,"login":"ha@x.vn","password":" "})");
+    EXPECT_EQ(sent[0].header("Authorization"), nullptr);
+    EXPECT_EQ(keychain->stored(), "r1");
+    // The next session call uses the new token without asking anything.
+    EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").json()["signedIn"], true);
+    EXPECT_EQ(backend.requests().size(), 1U);
+}
+
+TEST_F(Account, SignInWithoutLoginOrPasswordSendsNothing) {
+    for (const char* args : {R"({"login":" \u3000 ","password":"secret"})", R"({"login":"ha","password":""})"}) {
+        EXPECT_EQ(call("sondrel_login", args).value, R"("Nhập tên đăng nhập (hoặc email) và mật khẩu.")") << args;
+    }
+    EXPECT_EQ(call("sondrel_login", R"({"login":"","password":"","language":"en"})").value,
+              R"("Enter your username (or email) and password.")");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(Account, RefusedSignInIsWordedByItsCode) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {401, R"({"errorCode":"invalid_credentials"})", "en", "Wrong username/email or password."},
+        {401, R"({"errorCode":"invalid_credentials"})", "vi", "Tên đăng nhập/email hoặc mật khẩu không đúng."},
+        {401, R"({"errorCode":"invalid_credentials"})", "zh-CN", "用户名/邮箱或密码不正确。"},
+        {401, R"({"errorCode":"invalid_credentials"})", "zh-TW", "使用者名稱/電子郵件或密碼不正確。"},
+        {401, R"({"errorCode":"invalid_credentials"})", "th", "ชื่อผู้ใช้/อีเมล หรือรหัสผ่านไม่ถูกต้อง"},
+        {403, R"({"errorCode":"account_disabled"})", "zh-CN", "这个账户已停用。请联系支持。"},
+        {429, R"({"errorCode":"too_many_attempts"})", "zh-TW", "失敗次數太多。請過幾分鐘再試。"},
+        {403, R"({"errorCode":"Invalid_Credentials","message":"Tài khoản chờ duyệt"})", "en", "Tài khoản chờ duyệt"},
+        {403, R"({"errorCode":"pending","message":""})", "en", "That did not work. Try again later."},
+        {403, R"({"errorCode":"pending"})", "zh-CN", "未能完成。请稍后再试。"},
+        {400, "<html>bad</html>", "th", "ทำรายการไม่สำเร็จ กรุณาลองใหม่ภายหลัง"},
+        {500, R"({"errorCode":"invalid_credentials","message":"db down"})", "en",
+         "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again."},
+        {502, "", "zh-TW", "連不上 Sondrel 伺服器。請檢查網路（網際網路/VSAT）後再試。"},
+        // A 200 without a refresh token is no sign-in.
+        {200, R"({"result":{"accessToken":"a1"}})", "en",
+         "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again."},
+    };
+    for (const Case& c : cases) {
+        backend.answer("POST", kLogin, FakeAnswer::json(c.status, c.body));
+        const PageAnswer answer = call("sondrel_login", std::string(R"({"login":"ha","password":"pw","language":")") +
+                                                            c.language + "\"}");
+        EXPECT_FALSE(answer.ok) << c.body;
+        EXPECT_EQ(answer.value, quoted(c.text)) << c.status << ' ' << c.body << ' ' << c.language;
+    }
+    EXPECT_FALSE(keychain->stored());
+    std::lock_guard lock(auth->session_mutex);
+    EXPECT_FALSE(auth->session);
+}
+
+TEST_F(Account, EveryLoginErrorCodeHasItsOwnTextInEachLanguage) {
+    const char* codes[] = {"account_disabled",    "too_many_attempts",      "password_too_long",
+                           "password_too_short",  "password_unchanged",     "invalid_credentials",
+                           "password_matches_login", "invalid_current_password"};
+    for (const char* code : codes) {
+        const std::string en = login_error_message(code, "x", UiLanguage::english);
+        EXPECT_NE(en, "x") << code;
+        EXPECT_NE(login_error_message(code, "x", UiLanguage::vietnamese), en) << code;
+        EXPECT_NE(login_error_message(code, "x", UiLanguage::thai), en) << code;
+        // Every row has a Chinese rendering.
+        EXPECT_NE(login_error_message(code, "x", UiLanguage::simplified_chinese), en) << code;
+        EXPECT_NE(login_error_message(code, "x", UiLanguage::traditional_chinese), en) << code;
+    }
+}
+
+TEST_F(Account, SignOutWithoutASessionSendsNothing) {
+    const PageAnswer answer = call("sondrel_logout");
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value, "null");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(Account, SignOutEndsTheSessionBeforeTheBackendAnswers) {
+    keychain->value = "refresh-1";
+    sign_in(3600);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    backend.on("POST", kLogout, [released](const RecordedRequest&) {
+        released.wait();
+        return FakeAnswer::json(500, "");
+    });
+    std::thread signing_out([this] { EXPECT_EQ(call("sondrel_logout").value, "null"); });
+    while (backend.requests_to(kLogout).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::lock_guard lock(auth->session_mutex);
+        EXPECT_FALSE(auth->session);
+    }
+    EXPECT_FALSE(keychain->stored());
+    release.set_value();
+    signing_out.join();
+    EXPECT_EQ(backend.requests_to(kLogout).at(0).body, R"({"refreshToken":"refresh-1"})");
+    EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").value,
+              R"({"signedIn":false,"backendUrl":")" + backend.base_url() +
+                  R"(","user":null,"mustChangePassword":false,)"
+                  R"("message":"Sign in to your Sondrel account to use the AI Assistant.","signedOutDevices":[]})");
+}
+
+// A keychain whose delete waits until the test lets it go on.
+class SlowDeleteKeychain final : public secrets::SecretStore {
+public:
+    Result<std::optional<std::string>> read() override {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    Status write(std::string_view secret) override {
+        std::lock_guard lock(mutex_);
+        value_ = std::string(secret);
+        return {};
+    }
+    Status remove() override {
+        deleting.set_value();
+        may_delete.get_future().wait();
+        std::lock_guard lock(mutex_);
+        value_.reset();
+        return {};
+    }
+
+    std::promise<void> deleting;
+    std::promise<void> may_delete;
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> value_ = "stored-refresh";
+};
+
+// Just after start-up nothing has read the keychain yet. A session check
+// that runs while a sign-out is deleting the stored token must not bring
+// that token back.
+TEST_F(Account, SessionCheckDuringSignOutFindsNobodySignedIn) {
+    auto slow = std::make_shared<SlowDeleteKeychain>();
+    auth->keychain = slow;
+    backend.answer("POST", "/api/v1/auth/refresh", token_answer("a2", "r2", kStartSeconds + 3600));
+    std::thread signing_out([this] { EXPECT_EQ(call("sondrel_logout").value, "null"); });
+    slow->deleting.get_future().wait();
+    const PageAnswer during = call("sondrel_session", R"({"language":"en"})");
+    slow->may_delete.set_value();
+    signing_out.join();
+    EXPECT_EQ(during.json()["signedIn"], false) << during.value;
+    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_EQ(call("sondrel_session").json()["signedIn"], false);
+}
+
+TEST_F(Account, PasswordChangeWhileSignedOut) {
+    EXPECT_EQ(call("sondrel_change_password", R"({"currentPassword":"a","newPassword":"b","language":"en"})").value,
+              R"("Your session has ended. Sign in again, then change the password.")");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(Account, PasswordChangeRefreshesTheUser) {
+    sign_in(3600, R"({"id":1,"username":"ha","mustChangePassword":true})");
+    EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").json()["message"],
+              "An administrator set this account's password. Change it to continue.");
+    backend.answer("POST", kChange, FakeAnswer::json(200, R"({"result":{}})"));
+    backend.answer("GET", kMe, FakeAnswer::json(200, R"({"result":{"id":1,"username":"ha","role":"owner"}})"));
+    const PageAnswer answer =
+        call("sondrel_change_password", R"({"currentPassword":" old ","newPassword":"","language":"en"})");
+    ASSERT_TRUE(answer.ok) << answer.value;
+    EXPECT_EQ(answer.json()["mustChangePassword"], false);
+    EXPECT_EQ(answer.json()["user"]["role"], "owner");
+    EXPECT_EQ(answer.json()["message"], nullptr);
+    const auto sent = backend.requests_to(kChange);
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].body, R"({"currentPassword":" old ","newPassword":""})");
+    ASSERT_NE(sent[0].header("Authorization"), nullptr);
+    EXPECT_EQ(*sent[0].header("Authorization"), "Bearer access-1");
+    const auto me = backend.requests_to(kMe);
+    ASSERT_EQ(me.size(), 1U);
+    EXPECT_EQ(*me[0].header("Authorization"), "Bearer access-1");
+    EXPECT_TRUE(me[0].body.empty());
+}
+
+TEST_F(Account, PasswordChangeRefusalsAndFailures) {
+    sign_in(3600, R"({"id":1,"mustChangePassword":true})");
+    struct Case {
+        int status;
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {400, R"({"errorCode":"password_too_short"})", "The new password needs at least 8 characters."},
+        {400, R"({"errorCode":"invalid_current_password"})", "The current password is wrong."},
+        // A 401 is worded like any refusal and not tried again.
+        {401, R"({"errorCode":"invalid_token","message":"token expired"})", "token expired"},
+        {503, R"({"message":"maintenance"})",
+         "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again."},
+    };
+    for (const Case& c : cases) {
+        backend.answer("POST", kChange, FakeAnswer::json(c.status, c.body));
+        EXPECT_EQ(call("sondrel_change_password", R"({"currentPassword":"a","newPassword":"b","language":"en"})").value,
+                  quoted(c.text))
+            << c.status;
+    }
+    EXPECT_EQ(backend.requests_to(kChange).size(), std::size(cases));
+    EXPECT_TRUE(backend.requests_to("/api/v1/auth/refresh").empty());
+    EXPECT_TRUE(backend.requests_to(kMe).empty());
+}
+
+TEST_F(Account, PasswordChangeKeepsTheUserWhenMeFails) {
+    sign_in(3600, R"({"id":1,"mustChangePassword":true})");
+    backend.answer("POST", kChange, FakeAnswer::json(200, "{}"));
+    for (const FakeAnswer& me : {FakeAnswer::json(500, ""), FakeAnswer::json(200, R"({"user":{}})")}) {
+        backend.answer("GET", kMe, me);
+        const PageAnswer answer = call("sondrel_change_password", R"({"currentPassword":"a","newPassword":"b"})");
+        ASSERT_TRUE(answer.ok) << answer.value;
+        EXPECT_EQ(answer.json()["mustChangePassword"], true);
+    }
+}
+
+TEST_F(Account, ArgumentsAreCheckedBeforeTheBodyRuns) {
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"sondrel_login", R"({"password":"x"})",
+         R"("invalid args `login` for command `sondrel_login`: command sondrel_login missing required key login")"},
+        {"sondrel_login", R"({"login":"ha","password":null})",
+         R"("invalid args `password` for command `sondrel_login`: invalid type: null, expected a string")"},
+        {"sondrel_login", R"({"login":"ha","password":"x","language":7})",
+         R"("invalid args `language` for command `sondrel_login`: invalid type: integer `7`, expected a string")"},
+        {"sondrel_change_password", R"({"currentPassword":"a"})",
+         R"("invalid args `newPassword` for command `sondrel_change_password`: command sondrel_change_password missing required key newPassword")"},
+        {"sondrel_session", R"({"language":["en"]})",
+         R"("invalid args `language` for command `sondrel_session`: invalid type: sequence, expected a string")"},
+    };
+    for (const Case& c : cases) {
+        const PageAnswer answer = call(c.command, c.args);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value, c.answer) << c.command << ' ' << c.args;
+    }
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST(AccountState, CommandsBeforeTheStateIsManagedAreRefused) {
+    FakeApp app;
+    auto outbox = std::make_shared<webview::PageOutbox>(nullptr);
+    webview::Invocation invocation;
+    invocation.command = "sondrel_session";
+    invocation.args_text = "{}";
+    invocation.payload = nlohmann::json::object();
+    invocation.app = &app;
+    invocation.page = webview::PageConnection{outbox, outbox->current_page()};
+    invocation.responder = webview::Responder(invocation.page, 1, "sondrel_session");
+    ASSERT_TRUE(invoke_handler(invocation));
+    std::string script;
+    for (int i = 0; i < 2000 && script.empty(); ++i) {
+        script = outbox->take_script();
+        if (script.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(script.find("state not managed for field `auth` on command `sondrel_session`"), std::string::npos)
+        << script;
+}
+
+}  // namespace
+}  // namespace sondrel::testing

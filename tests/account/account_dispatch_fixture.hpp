@@ -1,0 +1,77 @@
+// The account commands as the page reaches them: a call by name with the
+// arguments as the page wrote them, through the dispatcher, answered from a
+// task of the async runtime. The backend is the fake on loopback, the
+// keychain the test's, the clock the test's.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "dispatch/fake_app.hpp"
+#include "lib/invoke_handler.hpp"
+#include "sondrel_auth/session_test_support.hpp"
+#include "webview/page_outbox.hpp"
+
+namespace sondrel::testing {
+
+struct PageAnswer {
+    bool ok = false;
+    std::string value;  // the answer's JSON text as the page receives it
+
+    nlohmann::json json() const { return nlohmann::json::parse(value); }
+};
+
+class AccountDispatch : public SessionFixture {
+protected:
+    AccountDispatch() { app.manage(std::shared_ptr<AuthState>(auth.get(), [](AuthState*) {})); }
+
+    // Calls `command` and waits for its answer. Each call has a page of
+    // its own, so calls made from several threads do not mix answers.
+    PageAnswer call(const std::string& command, const std::string& args_text = "{}") {
+        // Shared with the wake function, which may run after the answer
+        // was taken and this call has returned.
+        struct Waiter {
+            std::mutex mutex;
+            std::condition_variable woken;
+        };
+        auto waiter = std::make_shared<Waiter>();
+        auto outbox = std::make_shared<webview::PageOutbox>([waiter] {
+            std::lock_guard lock(waiter->mutex);
+            waiter->woken.notify_all();
+        });
+        webview::Invocation invocation;
+        invocation.command = command;
+        invocation.args_text = args_text;
+        invocation.payload = nlohmann::json::parse(args_text);
+        invocation.app = &app;
+        invocation.page = webview::PageConnection{outbox, outbox->current_page()};
+        invocation.responder = webview::Responder(invocation.page, 1, command);
+        if (!invoke_handler(invocation)) return {false, "not found"};
+        std::string script;
+        {
+            std::unique_lock lock(waiter->mutex);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((script = outbox->take_script()).empty()) {
+                if (waiter->woken.wait_until(lock, deadline) == std::cv_status::timeout) {
+                    script = outbox->take_script();
+                    break;
+                }
+            }
+        }
+        if (script.empty()) return {false, "no answer"};
+        const bool ok = script.find("\"ok\":true") != std::string::npos;
+        const auto start = script.find("\"value\":");
+        const auto end = script.rfind('}');
+        return {ok, script.substr(start + 8, end - start - 8)};
+    }
+
+    FakeApp app;
+};
+
+}  // namespace sondrel::testing
