@@ -23,6 +23,9 @@ import { followUserGuide } from "../guide/user_guide.mjs";
 import { createUpdatePanel } from "./update_panel.mjs";
 import { createPlansPanel } from "./plans_panel.mjs";
 import { isPayWindowClosed } from "./plans.mjs";
+import { createAccountPanel } from "./account_panel.mjs";
+import { createZonesPanel } from "./zones_panel.mjs";
+import { userName } from "./account.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -74,7 +77,7 @@ const mapView = createMapView(byId("map"), {
   L: window.L,
   topojson: window.topojson,
   onVesselClick: (mmsi) => select(mmsi),
-  onMapClick: (lat, lon, latlng) => offerSpotAt(lat, lon, latlng),
+  onMapClick: (lat, lon, latlng) => (zones.drawing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
   onError: (error) => console.error("base map:", errorText(error)),
 });
 
@@ -200,6 +203,19 @@ const spots = createSpotsPanel(invoke, {
 const chats = createChatsPanel(invoke, ask);
 const plans = createPlansPanel(invoke);
 listen("pay-window", (event) => isPayWindowClosed(event) && plans.payWindowClosed()).catch(() => {});
+const zones = createZonesPanel(invoke, {
+  language: getLanguage,
+  onZones: (list) => mapView.showZones(list),
+  onDraft: (points) => mapView.showDraft(points),
+  onFocus: (ring) => mapView.fit(ring),
+  confirm: ask.confirm,
+});
+const account = createAccountPanel(invoke, { language: getLanguage, onSession: () => { accountChip(); zones.load(); } });
+function accountChip() {
+  const session = account.session();
+  byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
+}
+byId("account-chip").addEventListener("click", () => tabs.show("account"));
 
 const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {
@@ -232,6 +248,10 @@ onLanguageChange((code) => {
   spots.rerender();
   chats.rerender();
   plans.rerender();
+  account.rerender();
+  zones.rerender();
+  accountChip();
+  account.load(); // the program's own messages, in the new language
 });
 
 // ---- start -------------------------------------------------------------------
@@ -239,6 +259,7 @@ onLanguageChange((code) => {
 showNameAndVersion();
 tabs.show("vessels");
 spots.load();
+account.load();
 livePoller.now();
 linksPoller.now();
 followUserGuide(invoke, getLanguage, onLanguageChange, (error) => console.warn("user guide:", errorText(error)));

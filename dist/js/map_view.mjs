@@ -35,6 +35,8 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
   const vesselLayer = L.layerGroup().addTo(map);
   const spotLayer = L.layerGroup().addTo(map);
   const trackLayer = L.layerGroup().addTo(map);
+  const zoneLayer = L.layerGroup().addTo(map);
+  const draftLayer = L.layerGroup().addTo(map);
   const markers = new Map(); // mmsi -> { marker, key, tooltip }
   let selected = null;
   let centredOnOwn = false;
@@ -120,6 +122,24 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
         });
         marker.addTo(spotLayer);
       }
+    },
+    // Saved zones: { name, ring } with the ring as [lat, lon] points.
+    showZones(zones) {
+      zoneLayer.clearLayers();
+      for (const zone of zones) {
+        if (zone.ring.length < 3) continue;
+        L.polygon(zone.ring, { className: "zone", weight: 2, interactive: true })
+          .bindTooltip(el("span", { text: zone.name }), { sticky: true })
+          .addTo(zoneLayer);
+      }
+    },
+    // The zone being drawn: its corners so far.
+    showDraft(points) {
+      draftLayer.clearLayers();
+      if (!points.length) return;
+      if (points.length > 2) L.polygon(points, { className: "zone zone-draft", weight: 2, interactive: false }).addTo(draftLayer);
+      else L.polyline(points, { className: "zone zone-draft", weight: 2, interactive: false }).addTo(draftLayer);
+      for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
       L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content).openOn(map);

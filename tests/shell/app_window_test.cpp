@@ -5,7 +5,8 @@
 // bridge, an unknown command and a built-in outside the grant are refused
 // with their texts, the user guide reaches the assistant, the release
 // facts and an update check answer, the update bar stays hidden with
-// nothing offered, and an event reaches the page. The snapshot is kept in
+// nothing offered, and an event reaches the page. The account panel is
+// there, and the account commands reach the fake backend. The snapshot is kept in
 // the build directory (app-window-bridge.png).
 #include <gtest/gtest.h>
 
@@ -46,6 +47,11 @@ results.release = await s.invoke('app_release');
 results.check = await s.invoke('update_check');
 const bar = document.querySelector('.update-bar');
 results.updateBar = bar ? (bar.hidden ? 'hidden' : 'shown') : 'missing';
+const status = document.getElementById('account-status');
+for (let i = 0; i < 200 && !status.textContent; i++) await new Promise((r) => setTimeout(r, 50));
+results.accountPanel = document.getElementById('panel-account') !== null && document.getElementById('login-form') !== null;
+results.accountStatus = status.textContent;
+results.catalog = await s.invoke('sondrel_public_catalog', { language: 'en' });
 window.__shellEvent = new Promise((resolve) => { s.listen('shell-check', (e) => resolve(e.payload)); });
 await s.invoke('core:app|name');
 return results;
@@ -56,6 +62,10 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
     testing::write_quiet_links_config(environment.home());
+    testing::FakeBackend backend;
+    backend.answer("GET", "/api/v1/public/catalog",
+                   testing::FakeAnswer::json(200, R"({"result":{"signup":{"enabled":true},"countries":["VN"]}})"));
+    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
 
     json page_state;
     json checks;
@@ -144,6 +154,11 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
         << "checks go to the test's service";
     EXPECT_EQ(restarts, 0);
     EXPECT_EQ(event_payload, (json{{"from", "back end"}}));
+    EXPECT_EQ(checks["accountPanel"], true);
+    EXPECT_EQ(checks["accountStatus"], "Chưa đăng nhập.");
+    EXPECT_EQ(checks["catalog"], json::parse(R"({"signupEnabled":true,"countries":["VN"],"regions":null,"trial":null})"));
+    EXPECT_EQ(backend.requests_to("/api/v1/public/catalog").size(), 1U);
+    ::unsetenv("SONDREL_BACKEND_URL");
     EXPECT_TRUE(snapshot) << snapshot.error();
     EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
 

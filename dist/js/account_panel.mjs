@@ -1,0 +1,229 @@
+// The account panel: who is signed in (sondrel_session), signing in
+// (sondrel_login) and out (sondrel_logout), the password change
+// (sondrel_change_password), and opening an account: the public catalogue
+// (sondrel_public_catalog), the form (sondrel_register) with each error
+// shown beside its field, the code (sondrel_register_verify) and a new code
+// (sondrel_register_resend) once the program's wait is over. Every answer
+// and error is shown as the program words it, in the page's language.
+import { byId, clear, el, showMessage } from "./dom.mjs";
+import { t } from "./i18n.mjs";
+import { errorText } from "./bridge.mjs";
+import { showUnavailable } from "./unavailable.mjs";
+import {
+  ACCOUNT_LANGUAGES, countryChoices, fieldErrorOf, loginArgs, passwordArgs, signupArgs, trialText, userName,
+} from "./account.mjs";
+
+const SIGNUP_FIELDS = ["email", "password", "country", "terms", "code"];
+
+// `clock` (its `now` in ms and setTimeout) paces the wait for a new code.
+const SYSTEM_CLOCK = {
+  get now() {
+    return Date.now();
+  },
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+};
+
+export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM_CLOCK }) {
+  const loginForm = byId("login-form");
+  const passwordForm = byId("password-form");
+  const signupForm = byId("signup-form");
+  const verifyForm = byId("verify-form");
+  let session = null;
+  let catalogue = null;
+  // The address a code was sent to, and when a new one may be asked for.
+  let pending = null;
+  let ticking = null;
+  signupForm.hidden = true;
+  verifyForm.hidden = true;
+
+  const message = (text, isError) => showMessage(byId("account-message"), text, isError);
+
+  function fieldErrors(error) {
+    for (const field of SIGNUP_FIELDS) showMessage(byId("signup-error-" + field), "", true);
+    if (!error) return;
+    const { field, message: text } = fieldErrorOf(error);
+    const target = field && SIGNUP_FIELDS.includes(field) ? byId("signup-error-" + field) : null;
+    if (target) showMessage(target, text, true);
+    else showMessage(byId(pending ? "verify-message" : "signup-message"), text, true);
+  }
+
+  function renderSession() {
+    const signedIn = Boolean(session && session.signedIn);
+    byId("account-status").textContent = signedIn
+      ? t("account.signedInAs", { name: userName(session.user) })
+      : t("account.signedOut");
+    const notes = [];
+    if (session && session.message) notes.push(session.message);
+    if (session && Array.isArray(session.signedOutDevices) && session.signedOutDevices.length) {
+      notes.push(t("account.signedOutDevices", { names: session.signedOutDevices.join(", ") }));
+    }
+    showMessage(byId("account-note"), notes.join(" "), false);
+    byId("account-signed-in").hidden = !signedIn;
+    const signingUp = !signupForm.hidden || !verifyForm.hidden;
+    loginForm.hidden = signedIn || signingUp;
+  }
+
+  function renderCountries() {
+    const select = clear(signupForm.elements.country);
+    for (const [code, name] of countryChoices(catalogue)) select.appendChild(el("option", { text: name, attrs: { value: code } }));
+    const trial = trialText(catalogue);
+    showMessage(byId("signup-trial"), trial ? t("signup.trial", { text: trial }) : "", false);
+  }
+
+  function renderResend() {
+    const button = byId("signup-resend");
+    const wait = pending ? Math.ceil((pending.resendAt - clock.now) / 1000) : 0;
+    button.disabled = wait > 0;
+    button.textContent = wait > 0 ? t("signup.resendIn", { seconds: wait }) : t("signup.resend");
+    if (wait > 0 && !ticking) {
+      ticking = clock.setTimeout(() => {
+        ticking = null;
+        renderResend();
+      }, 1000);
+    }
+  }
+
+  function adopt(answer) {
+    session = answer;
+    renderSession();
+    onSession(session);
+  }
+
+  function showSignup(which) {
+    signupForm.hidden = which !== "form";
+    verifyForm.hidden = which !== "code";
+    if (which !== "code") pending = null;
+    renderSession();
+  }
+
+  function codeSent(email, timers) {
+    pending = { email, resendAt: clock.now + timers.resendAfterSeconds * 1000 };
+    byId("verify-info").textContent = t("signup.codeSent", {
+      email: email.trim(), minutes: Math.round(timers.expiresInSeconds / 60),
+    });
+    showSignup("code");
+    renderResend();
+  }
+
+  async function load() {
+    try {
+      adopt(await invoke("sondrel_session", { language: language() }));
+      showUnavailable("account-unavailable", null);
+    } catch (error) {
+      showUnavailable("account-unavailable", errorText(error));
+    }
+  }
+
+  loginForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const { login, password } = loginForm.elements;
+    try {
+      adopt(await invoke("sondrel_login", loginArgs(login.value, password.value, language())));
+      password.value = "";
+      message("", false);
+    } catch (error) {
+      message(errorText(error), true);
+    }
+  });
+
+  byId("logout").addEventListener("click", async () => {
+    try {
+      await invoke("sondrel_logout");
+      message(t("account.signedOutNow"), false);
+    } catch (error) {
+      message(errorText(error), true);
+    }
+    await load();
+  });
+
+  passwordForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const { currentPassword, newPassword } = passwordForm.elements;
+    try {
+      adopt(await invoke("sondrel_change_password", passwordArgs(currentPassword.value, newPassword.value, language())));
+      currentPassword.value = "";
+      newPassword.value = "";
+      message(t("account.passwordChanged"), false);
+    } catch (error) {
+      message(errorText(error), true);
+    }
+  });
+
+  byId("signup-open").addEventListener("click", async () => {
+    message("", false);
+    try {
+      catalogue = await invoke("sondrel_public_catalog", { language: language() });
+    } catch (error) {
+      message(errorText(error), true);
+      return;
+    }
+    if (!catalogue || !catalogue.signupEnabled) {
+      message(t("signup.closed"), false);
+      return;
+    }
+    renderCountries();
+    const languages = clear(signupForm.elements.accountLanguage);
+    for (const [code, name] of ACCOUNT_LANGUAGES) languages.appendChild(el("option", { text: name, attrs: { value: code } }));
+    languages.value = language();
+    fieldErrors(null);
+    showMessage(byId("signup-message"), "", false);
+    showSignup("form");
+  });
+
+  signupForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const values = {};
+    for (const name of ["email", "password", "fullname", "country", "accountLanguage"]) {
+      values[name] = signupForm.elements[name].value;
+    }
+    values.terms = Boolean(signupForm.elements.terms.checked);
+    fieldErrors(null);
+    try {
+      const timers = await invoke("sondrel_register", signupArgs(values, language()));
+      signupForm.elements.password.value = "";
+      codeSent(values.email, timers);
+    } catch (error) {
+      fieldErrors(error);
+    }
+  });
+
+  verifyForm.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    fieldErrors(null);
+    showMessage(byId("verify-message"), "", false);
+    try {
+      const answer = await invoke("sondrel_register_verify", {
+        email: pending.email, code: verifyForm.elements.code.value, language: language(),
+      });
+      verifyForm.elements.code.value = "";
+      showSignup(null);
+      adopt(answer);
+    } catch (error) {
+      fieldErrors(error);
+    }
+  });
+
+  byId("signup-resend").addEventListener("click", async () => {
+    if (!pending) return;
+    fieldErrors(null);
+    showMessage(byId("verify-message"), "", false);
+    try {
+      codeSent(pending.email, await invoke("sondrel_register_resend", { email: pending.email, language: language() }));
+    } catch (error) {
+      fieldErrors(error);
+    }
+  });
+
+  byId("signup-back").addEventListener("click", () => showSignup(null));
+  byId("verify-back").addEventListener("click", () => showSignup("form"));
+
+  return {
+    load,
+    session: () => session,
+    rerender() {
+      renderSession();
+      if (!signupForm.hidden) renderCountries();
+      if (pending) renderResend();
+    },
+  };
+}

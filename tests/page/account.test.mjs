@@ -1,0 +1,294 @@
+// The account and the saved zones over a stand-in DOM and a recording
+// bridge: what reaches the program (with the page's language), and that
+// its answers and its errors, as answered, reach the skipper: a sign-up
+// error beside its field, a plain text under the form.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { installDocument, fakeClock } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
+import {
+  countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneCreateArgs, zoneRing,
+} from "../../dist/js/account.mjs";
+
+setLanguage("vi");
+installDocument();
+test.beforeEach(() => installDocument());
+const byId = (id) => globalThis.document.getElementById(id);
+const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
+const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
+
+function recordingBridge(answers) {
+  const calls = [];
+  const invoke = async (command, args = {}) => {
+    calls.push([command, args]);
+    if (!(command in answers)) throw "Command " + command + " not found";
+    const answer = answers[command];
+    return typeof answer === "function" ? answer(args) : answer;
+  };
+  return { calls, invoke };
+}
+
+const signedOut = {
+  signedIn: false, backendUrl: "http://127.0.0.1:1", user: null, mustChangePassword: false,
+  message: "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.", signedOutDevices: [],
+};
+const signedIn = {
+  signedIn: true, backendUrl: "http://127.0.0.1:1",
+  user: { email: "ha@x.vn", fullname: "Trần Hà", id: 7, language: "vi", role: null, username: "ha" },
+  mustChangePassword: false, message: null, signedOutDevices: ["Máy cũ"],
+};
+
+test("sign-up arguments: the terms box gives the version, an empty name is left out", () => {
+  const values = { email: " a@b ", password: "12345678", fullname: "  ", country: "vn", accountLanguage: "th", terms: false };
+  assert.deepEqual(signupArgs(values, "en"), {
+    form: { email: " a@b ", password: "12345678", country: "vn", accountLanguage: "th", termsVersion: "" },
+    language: "en",
+  });
+  const accepted = signupArgs({ ...values, fullname: "Hà", terms: true, accountLanguage: "" }, "zh-TW");
+  assert.equal(accepted.form.termsVersion, "1");
+  assert.equal(accepted.form.fullname, "Hà");
+  assert.equal(accepted.form.accountLanguage, "zh-TW");
+});
+
+test("a rejection names its field only when it is a field error", () => {
+  assert.deepEqual(fieldErrorOf({ code: "email_taken", field: "email", message: "Email này đã có tài khoản." }),
+    { field: "email", message: "Email này đã có tài khoản." });
+  assert.deepEqual(fieldErrorOf({ code: "unreachable", field: null, message: "x" }), { field: null, message: "x" });
+  assert.deepEqual(fieldErrorOf("invalid args `form` for command `sondrel_register`: missing field `email`"),
+    { field: null, message: "invalid args `form` for command `sondrel_register`: missing field `email`" });
+});
+
+test("the catalogue's countries and trial, whatever their shape", () => {
+  const catalogue = {
+    signupEnabled: true,
+    countries: ["VN", { code: "TH", name: "Thái Lan" }, { iso2: "PH", name_en: "Philippines" }, { name: "no code" }, 3],
+    trial: { description: "14 ngày" },
+  };
+  assert.deepEqual(countryChoices(catalogue), [["VN", "VN"], ["TH", "Thái Lan"], ["PH", "Philippines"]]);
+  assert.equal(trialText(catalogue), "14 ngày");
+  assert.deepEqual(countryChoices({ countries: null }), []);
+  assert.equal(trialText({ trial: null }), null);
+  assert.equal(userName(signedIn.user), "Trần Hà");
+  assert.equal(userName({ id: 5 }), "5");
+});
+
+test("a drawn zone is sent as a closed ring of [lon, lat]; saved zones are read from GeoJSON or coordinates", () => {
+  assert.equal(zoneCreateArgs("x", [[1, 2], [3, 4]], "vi"), null);
+  assert.deepEqual(zoneCreateArgs("  Gò Nổi ", [[12, 109], [12.5, 109], [12.5, 109.5]], "en"), {
+    zone: { name: "Gò Nổi", coordinates: [[109, 12], [109, 12.5], [109.5, 12.5], [109, 12]] },
+    language: "en",
+  });
+  const polygon = { type: "Polygon", coordinates: [[[109, 12], [109.5, 12], [109.5, 12.5], [109, 12]]] };
+  assert.deepEqual(zoneRing({ polygonGeoJson: polygon }), [[12, 109], [12, 109.5], [12.5, 109.5], [12, 109]]);
+  assert.deepEqual(zoneRing({ polygonGeoJson: JSON.stringify(polygon) }).length, 4);
+  assert.deepEqual(zoneRing({ polygonGeoJson: "{not json", coordinates: [{ lat: 1, lng: 2 }, [3, 4], ["x", 1]] }),
+    [[1, 2], [4, 3]]);
+  assert.deepEqual(zoneRing(null), []);
+});
+
+test("sign-in sends the form with the language and shows who is signed in; a refusal is shown as answered", async () => {
+  let refuse = true;
+  const bridge = recordingBridge({
+    sondrel_session: signedOut,
+    sondrel_login: () => {
+      if (refuse) throw "Tên đăng nhập/email hoặc mật khẩu không đúng.";
+      return signedIn;
+    },
+  });
+  const sessions = [];
+  const panel = createAccountPanel(bridge.invoke, { language: () => "th", onSession: (s) => sessions.push(s) });
+  await panel.load();
+  assert.deepEqual(bridge.calls[0], ["sondrel_session", { language: "th" }]);
+  assert.equal(byId("login-form").hidden, false);
+  assert.equal(byId("account-signed-in").hidden, true);
+  assert.equal(byId("account-note").textContent, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.");
+  const form = byId("login-form");
+  form.elements.login.value = " ha ";
+  form.elements.password.value = " pw";
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls[1], ["sondrel_login", { login: " ha ", password: " pw", language: "th" }]);
+  assert.equal(byId("account-message").textContent, "Tên đăng nhập/email hoặc mật khẩu không đúng.");
+  assert.match(byId("account-message").className, /error/);
+  refuse = false;
+  await form.dispatch("submit");
+  assert.equal(byId("account-status").textContent, "Đã đăng nhập: Trần Hà");
+  assert.equal(byId("account-note").textContent, "Đã đăng xuất trên: Máy cũ");
+  assert.equal(byId("login-form").hidden, true);
+  assert.equal(byId("account-signed-in").hidden, false);
+  assert.equal(form.elements.password.value, "");
+  assert.equal(sessions.length, 2);
+});
+
+test("sign-out and the password change", async () => {
+  let session = signedIn;
+  const bridge = recordingBridge({
+    sondrel_session: () => session,
+    sondrel_logout: () => { session = signedOut; return null; },
+    sondrel_change_password: ({ newPassword }) => {
+      if (newPassword.length < 8) throw "Mật khẩu mới cần ít nhất 8 ký tự.";
+      return { ...signedIn, signedOutDevices: [] };
+    },
+  });
+  createAccountPanel(bridge.invoke, { language: () => "vi", onSession() {} }).load();
+  await new Promise((resolve) => setImmediate(resolve));
+  const form = byId("password-form");
+  form.elements.currentPassword.value = "old";
+  form.elements.newPassword.value = "short";
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls.at(-1), ["sondrel_change_password", { currentPassword: "old", newPassword: "short", language: "vi" }]);
+  assert.equal(byId("account-message").textContent, "Mật khẩu mới cần ít nhất 8 ký tự.");
+  form.elements.newPassword.value = "long enough";
+  await form.dispatch("submit");
+  assert.equal(byId("account-message").textContent, "Đã đổi mật khẩu.");
+  assert.equal(form.elements.currentPassword.value, "");
+  await byId("logout").dispatch("click");
+  assert.equal(byId("account-status").textContent, "Chưa đăng nhập.");
+  assert.equal(byId("account-message").textContent, "Đã đăng xuất.");
+});
+
+test("sign-up: closed, then the form with its field errors, the code, a new code after the wait, and the sign-in", async () => {
+  const clock = fakeClock();
+  let open = false;
+  const bridge = recordingBridge({
+    sondrel_session: signedOut,
+    sondrel_public_catalog: () => ({ signupEnabled: open, countries: open ? ["VN", { code: "TH", name: "Thái Lan" }] : null, regions: null, trial: null }),
+    sondrel_register: ({ form }) => {
+      if (!form.termsVersion) throw { code: "validation_failed", field: "terms", message: "Bạn cần đồng ý với Điều khoản sử dụng để tạo tài khoản." };
+      if (form.email === "taken@x.vn") throw { code: "rate_limited", field: null, message: "Bạn đã thao tác quá nhiều lần. Thử lại sau ít phút." };
+      return { expiresInSeconds: 600, resendAfterSeconds: 30 };
+    },
+    sondrel_register_resend: () => ({ expiresInSeconds: 900, resendAfterSeconds: 60 }),
+    sondrel_register_verify: ({ code }) => {
+      if (code.replace(/\D/g, "") !== "123456") throw { code: "invalid_signup_code", field: "code", message: "Mã xác nhận không đúng hoặc đã hết hạn." };
+      return signedIn;
+    },
+  });
+  const panel = createAccountPanel(bridge.invoke, { language: () => "vi", onSession() {}, clock });
+  await panel.load();
+  await byId("signup-open").dispatch("click");
+  assert.equal(byId("account-message").textContent, "Hiện chưa mở đăng ký tài khoản.");
+  assert.equal(byId("signup-form").hidden, true);
+
+  open = true;
+  await byId("signup-open").dispatch("click");
+  const form = byId("signup-form");
+  assert.equal(form.hidden, false);
+  assert.equal(byId("login-form").hidden, true);
+  assert.deepEqual(form.elements.country.children.map((o) => [o.attributes.value, o.textContent]), [["VN", "VN"], ["TH", "Thái Lan"]]);
+  assert.equal(form.elements.accountLanguage.value, "vi");
+  form.elements.email.value = "ha@x.vn";
+  form.elements.password.value = "12345678";
+  form.elements.country.value = "VN";
+  form.elements.terms.checked = false;
+  await form.dispatch("submit");
+  assert.equal(byId("signup-error-terms").textContent, "Bạn cần đồng ý với Điều khoản sử dụng để tạo tài khoản.");
+  assert.equal(byId("signup-error-terms").hidden, false);
+  assert.equal(byId("signup-message").hidden, true);
+
+  form.elements.terms.checked = true;
+  form.elements.email.value = "taken@x.vn";
+  await form.dispatch("submit");
+  assert.equal(byId("signup-error-terms").hidden, true);
+  assert.equal(byId("signup-message").textContent, "Bạn đã thao tác quá nhiều lần. Thử lại sau ít phút.");
+
+  form.elements.email.value = "ha@x.vn";
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls.at(-1), ["sondrel_register", {
+    form: { email: "ha@x.vn", password: "12345678", country: "VN", accountLanguage: "vi", termsVersion: "1" }, language: "vi",
+  }]);
+  assert.equal(byId("verify-form").hidden, false);
+  assert.equal(byId("signup-form").hidden, true);
+  assert.equal(byId("verify-info").textContent, "Đã gửi mã 6 chữ số tới ha@x.vn. Mã còn hiệu lực 10 phút.");
+  assert.equal(byId("signup-resend").disabled, true);
+  assert.equal(byId("signup-resend").textContent, "Gửi lại mã sau 30 giây");
+  await clock.advance(30000);
+  assert.equal(byId("signup-resend").disabled, false);
+  await byId("signup-resend").dispatch("click");
+  assert.deepEqual(bridge.calls.at(-1), ["sondrel_register_resend", { email: "ha@x.vn", language: "vi" }]);
+  assert.equal(byId("signup-resend").textContent, "Gửi lại mã sau 60 giây");
+
+  const verify = byId("verify-form");
+  verify.elements.code.value = "000 000";
+  await verify.dispatch("submit");
+  assert.equal(byId("signup-error-code").textContent, "Mã xác nhận không đúng hoặc đã hết hạn.");
+  verify.elements.code.value = "123 456";
+  await verify.dispatch("submit");
+  assert.deepEqual(bridge.calls.at(-1), ["sondrel_register_verify", { email: "ha@x.vn", code: "123 456", language: "vi" }]);
+  assert.equal(byId("signup-error-code").textContent, "");
+  assert.equal(verify.hidden, true);
+  assert.equal(byId("account-status").textContent, "Đã đăng nhập: Trần Hà");
+});
+
+test("the catalogue's own error is shown as answered", async () => {
+  const bridge = recordingBridge({ sondrel_session: signedOut, sondrel_public_catalog: () => { throw "Không kết nối được máy chủ Sondrel."; } });
+  createAccountPanel(bridge.invoke, { language: () => "vi", onSession() {} });
+  await byId("signup-open").dispatch("click");
+  assert.equal(byId("account-message").textContent, "Không kết nối được máy chủ Sondrel.");
+});
+
+test("zones: signed out is a note; a drawn zone is saved; one is archived; errors are shown as answered", async () => {
+  let list = { signedIn: false, zones: [] };
+  const created = [];
+  const bridge = recordingBridge({
+    sondrel_zones_list: () => list,
+    sondrel_zone_create: (args) => {
+      if (args.zone.name === "xa") throw "Vùng này nằm ngoài vùng biển của tài khoản. Vẽ lại vùng bên trong vùng biển của bạn.";
+      created.push(args);
+      return { id: "z2", name: args.zone.name };
+    },
+    sondrel_zone_archive: () => true,
+  });
+  let drawn = null;
+  let draft = null;
+  const panel = createZonesPanel(bridge.invoke, {
+    language: () => "en", onZones: (z) => { drawn = z; }, onDraft: (p) => { draft = p; }, onFocus() {}, confirm: () => true,
+  });
+  await panel.load();
+  assert.equal(byId("zones-signed-out").textContent, "Đăng nhập để xem các vùng đánh bắt đã lưu.");
+  assert.equal(byId("zone-draw").hidden, true);
+  assert.deepEqual(drawn, []);
+
+  list = { signedIn: true, zones: [{ id: "z1", name: "Gò", coordinates: [[109, 12], [109.5, 12], [109.5, 12.5]] }] };
+  await panel.load();
+  assert.equal(byId("zones-signed-out").hidden, true);
+  assert.equal(byId("zone-list").children.length, 1);
+  assert.deepEqual(drawn, [{ name: "Gò", ring: [[12, 109], [12, 109.5], [12.5, 109.5]] }]);
+
+  assert.equal(panel.drawing(), false);
+  await byId("zone-draw").dispatch("click");
+  assert.equal(panel.drawing(), true);
+  panel.addPoint(12, 109);
+  panel.addPoint(12, 110);
+  const form = byId("zone-form");
+  form.elements.name.value = "Mới";
+  await form.dispatch("submit");
+  assert.equal(byId("zones-message").textContent, "Một vùng cần ít nhất 3 điểm.");
+  panel.addPoint(13, 110);
+  panel.addPoint(14, 111);
+  await byId("zone-undo").dispatch("click");
+  assert.deepEqual(draft, [[12, 109], [12, 110], [13, 110]]);
+  form.elements.name.value = "xa";
+  await form.dispatch("submit");
+  assert.equal(byId("zones-message").textContent,
+    "Vùng này nằm ngoài vùng biển của tài khoản. Vẽ lại vùng bên trong vùng biển của bạn.");
+  assert.equal(panel.drawing(), true);
+  form.elements.name.value = "Mới";
+  await form.dispatch("submit");
+  assert.deepEqual(created, [{ zone: { name: "Mới", coordinates: [[109, 12], [110, 12], [110, 13], [109, 12]] }, language: "en" }]);
+  assert.equal(byId("zones-message").textContent, "Đã lưu vùng Mới.");
+  assert.equal(panel.drawing(), false);
+  assert.deepEqual(draft, []);
+
+  const archiveButton = byId("zone-list").children[0].children[0].children.find((b) => b.textContent === "Lưu trữ");
+  await archiveButton.dispatch("click");
+  assert.deepEqual(bridge.calls.find(([c]) => c === "sondrel_zone_archive")[1], { id: "z1", language: "en" });
+  assert.equal(byId("zones-message").textContent, "Đã lưu trữ vùng.");
+});
+
+test("a zone list error is the unavailable note's reason", async () => {
+  const bridge = recordingBridge({ sondrel_zones_list: () => { throw "Sondrel server error 500"; } });
+  const panel = createZonesPanel(bridge.invoke, { language: () => "en", onZones() {}, onDraft() {}, onFocus() {}, confirm: () => true });
+  await panel.load();
+  assert.equal(byId("zones-unavailable").hidden, false);
+  assert.equal(byId("zones-unavailable").querySelector(".reason").textContent, "Sondrel server error 500");
+});
