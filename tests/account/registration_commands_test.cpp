@@ -302,6 +302,42 @@ TEST_F(Signup, VerifySignsInOnlyOnAUsable200) {
     EXPECT_EQ(auth->session->access_token, "a9");
 }
 
+// Each message with a row in the Chinese table comes out in Chinese; those
+// without one stay English. A literal that drifts from its key shows up here.
+TEST(FieldErrors, ChineseWhereTheTableHasARow) {
+    struct Case {
+        const char* body;
+        const char* simplified;
+        const char* traditional;
+    };
+    const Case cases[] = {
+        {R"({"errorCode":"email_taken"})", "这个邮箱已经有账户。请登录或重置密码。", "這個電子郵件已經有帳戶。請登入或重設密碼。"},
+        {R"({"errorCode":"too_many_requests"})", "操作太频繁。请过几分钟再试。", "操作太頻繁。請過幾分鐘再試。"},
+        {R"({"errorCode":"too_many_attempts"})", "验证码错得太多。请重新发送。", "驗證碼錯得太多。請重新寄出。"},
+        {R"({"errorCode":"password_too_long"})", "密码太长。", "密碼太長。"},
+        {R"({"errorCode":"password_too_short"})", "密码至少 8 个字符。", "密碼至少 8 個字元。"},
+        {R"({"errorCode":"password_matches_login"})", "密码不能和邮箱相同。", "密碼不能和電子郵件相同。"},
+        {R"({"errorCode":"signup_unavailable"})", "注册还没开放。请稍后再试。", "註冊還沒開放。請稍後再試。"},
+        {R"({"errorCode":"invalid_signup_code"})", "验证码不正确或已过期。", "驗證碼不正確或已過期。"},
+        {R"({"errorCode":"validation_failed","details":[{"path":"code"}]})", "验证码是 6 位数字。", "驗證碼是 6 位數字。"},
+        {R"({"errorCode":"validation_failed","details":[{"path":"password"}]})", "密码太长。", "密碼太長。"},
+        {R"({"errorCode":"validation_failed"})", "请再检查填写的资料。", "請再檢查填寫的資料。"},
+        {R"({"errorCode":"other"})", "未能完成。请稍后再试。", "未能完成。請稍後再試。"},
+        {R"({"errorCode":"invalid_email"})", "Enter a valid email address.", "Enter a valid email address."},
+        {R"({"errorCode":"country_required"})", "Choose a country from the list.", "Choose a country from the list."},
+        {R"({"errorCode":"validation_failed","details":[{"path":"accept_terms"}]})",
+         "You need to accept the Terms of Use to create an account.",
+         "You need to accept the Terms of Use to create an account."},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::json body = nlohmann::json::parse(c.body);
+        EXPECT_EQ(register_error(400, body, UiLanguage::simplified_chinese).message, c.simplified) << c.body;
+        EXPECT_EQ(register_error(400, body, UiLanguage::traditional_chinese).message, c.traditional) << c.body;
+    }
+    EXPECT_EQ(unreachable_error(UiLanguage::traditional_chinese).message,
+              "連不上 Sondrel 伺服器。請檢查網路（網際網路/VSAT）後再試。");
+}
+
 TEST(FieldErrors, WrittenWithTheirKeysInByteOrder) {
     EXPECT_EQ(serialize_field_error(field_error_new("email_taken", "m", "email")).dump(),
               R"({"code":"email_taken","field":"email","message":"m"})");

@@ -222,5 +222,19 @@ TEST(ZoneMessages, NonObjectBodiesGoStraightToTheLabel) {
               "Sondrel server error 404");
 }
 
+// The zone texts have no Chinese rows: Chinese shows them in English, while
+// the label and the access texts that have rows are translated.
+TEST(ZoneMessages, ChineseWhereTheTableHasARow) {
+    EXPECT_EQ(zone_error_message(404, {{"errorCode", "zone_not_found"}}, UiLanguage::simplified_chinese),
+              "This zone was not found (it may have been removed).");
+    EXPECT_EQ(zone_error_message(503, nullptr, UiLanguage::traditional_chinese), "Sondrel 伺服器報錯 503");
+    EXPECT_EQ(zones_access_message(ZonesAccess::signed_out, UiLanguage::simplified_chinese),
+              "Sign in to your Sondrel account to use saved fishing zones.");
+    EXPECT_EQ(zones_access_message(ZonesAccess::unreachable, UiLanguage::traditional_chinese),
+              "連不上 Sondrel 伺服器。請檢查網路（網際網路/VSAT）後再試。");
+    EXPECT_EQ(zones_access_message(ZonesAccess::signed_out, UiLanguage::thai),
+              "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้เขตทำประมงที่บันทึกไว้");
+}
+
 }  // namespace
 }  // namespace sondrel::testing

@@ -4,7 +4,7 @@
 // error beside its field, a plain text under the form.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument, fakeClock } from "./fake_dom.mjs";
+import { installDocument, fakeClock, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import {
   countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneCreateArgs, zoneRing,
@@ -16,17 +16,6 @@ test.beforeEach(() => installDocument());
 const byId = (id) => globalThis.document.getElementById(id);
 const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
 const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
-
-function recordingBridge(answers) {
-  const calls = [];
-  const invoke = async (command, args = {}) => {
-    calls.push([command, args]);
-    if (!(command in answers)) throw "Command " + command + " not found";
-    const answer = answers[command];
-    return typeof answer === "function" ? answer(args) : answer;
-  };
-  return { calls, invoke };
-}
 
 const signedOut = {
   signedIn: false, backendUrl: "http://127.0.0.1:1", user: null, mustChangePassword: false,

@@ -1,6 +1,7 @@
 // A small stand-in for the browser the page runs in: elements that keep
 // text as text, a document with visibility, and a fake clock whose timers
-// run only when a test moves time forward. Enough for the page's modules,
+// run only when a test moves time forward, and a bridge to the program that
+// records the calls. Enough for the page's modules,
 // which touch the DOM only through textContent, attributes and events.
 
 export class FakeElement {
@@ -87,6 +88,19 @@ export function installDocument() {
   globalThis.document = document;
   globalThis.Node = FakeElement;
   return document;
+}
+
+// A bridge that records calls and answers from `answers` (value or
+// function of the arguments); a thrown text becomes a rejection.
+export function recordingBridge(answers) {
+  const calls = [];
+  const invoke = async (command, args = {}) => {
+    calls.push([command, args]);
+    if (!(command in answers)) throw "Command " + command + " not found";
+    const answer = answers[command];
+    return typeof answer === "function" ? answer(args) : answer;
+  };
+  return { calls, invoke };
 }
 
 // Timers (and repeating ones) that fire only inside advance(); `now` is in

@@ -5,7 +5,7 @@
 // reaches the skipper.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
+import { installDocument, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 
 setLanguage("vi");
@@ -18,19 +18,6 @@ const { createSpotsPanel } = await import("../../dist/js/spots_panel.mjs");
 const { createStorePanel } = await import("../../dist/js/store_panel.mjs");
 const { createHistoryPanel } = await import("../../dist/js/history_panel.mjs");
 const { createChatsPanel } = await import("../../dist/js/chats_panel.mjs");
-
-// A bridge that records calls and answers from `answers` (value or
-// function of the arguments); a thrown text becomes a rejection.
-function recordingBridge(answers) {
-  const calls = [];
-  const invoke = async (command, args = {}) => {
-    calls.push([command, args]);
-    if (!(command in answers)) throw "Command " + command + " not found";
-    const answer = answers[command];
-    return typeof answer === "function" ? answer(args) : answer;
-  };
-  return { calls, invoke };
-}
 
 const spot = {
   id: 2, name: "Rạn đá Hòn Tre", lat: 12.21, lon: 109.33, note: null, species: ["cá ngừ"], depthM: 42.5,

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "json/field_readers.hpp"
 #include "sondrel_auth/ui_language.hpp"
 #include "text/unicode_text.hpp"
 
@@ -12,23 +13,6 @@ namespace {
 
 constexpr std::string_view kSignupFormFields[] = {"email",   "password",        "fullname",
                                                   "country", "accountLanguage", "termsVersion"};
-enum SignupField { kEmail, kPassword, kFullname, kCountry, kAccountLanguage, kTermsVersion };
-
-Status take_required(const json::RecordFields& fields, SignupField field, std::string& target) {
-    auto value = fields.require(field);
-    if (!value) return std::move(value).take_error();
-    auto text = json::read_string(**value, fields.context());
-    if (!text) return std::move(text).take_error();
-    target = std::move(text).value();
-    return {};
-}
-
-Status take_optional(const json::RecordFields& fields, SignupField field, std::optional<std::string>& target) {
-    auto value = json::read_optional(fields.get(field), fields.context(), json::read_string);
-    if (!value) return std::move(value).take_error();
-    target = std::move(value).value();
-    return {};
-}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -44,17 +28,16 @@ std::string upper_ascii(std::string_view text) {
 
 Result<SignupForm> read_signup_form(const json::Value& value, const json::ReadContext& context) {
     const json::RecordShape shape{"SignupForm", kSignupFormFields, std::size(kSignupFormFields)};
-    auto fields = json::read_record(value, shape, context);
-    if (!fields) return std::move(fields).take_error();
     SignupForm form;
-    for (Status status : {take_required(*fields, kEmail, form.email),
-                          take_required(*fields, kPassword, form.password),
-                          take_optional(*fields, kFullname, form.fullname),
-                          take_required(*fields, kCountry, form.country),
-                          take_optional(*fields, kAccountLanguage, form.account_language),
-                          take_required(*fields, kTermsVersion, form.terms_version)}) {
-        if (!status) return std::move(status).take_error();
-    }
+    using json::read_string;
+    Status read = json::read_record_fields(value, shape, context,
+                                           {json::required_field(read_string, form.email),
+                                            json::required_field(read_string, form.password),
+                                            json::optional_field(read_string, form.fullname),
+                                            json::required_field(read_string, form.country),
+                                            json::optional_field(read_string, form.account_language),
+                                            json::required_field(read_string, form.terms_version)});
+    if (!read) return std::move(read).take_error();
     return form;
 }
 
