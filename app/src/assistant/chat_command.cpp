@@ -11,6 +11,7 @@
 #include "assistant/turn_id.hpp"
 #include "lib/commands/chat_json.hpp"
 #include "sondrel_auth/localized_text.hpp"
+#include "sondrel_auth/service_texts.hpp"
 #include "sondrel_auth/session.hpp"
 #include "text/unicode_text.hpp"
 
@@ -27,12 +28,6 @@ std::string sign_in_text(UiLanguage language) {
     return localized(language, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.",
                      "Sign in to your Sondrel account to use the AI Assistant.",
                      "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI");
-}
-
-std::string unreachable_text(UiLanguage language) {
-    return localized(language, "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.",
-                     "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.",
-                     "เชื่อมต่อเซิร์ฟเวอร์ Sondrel ไม่ได้ ตรวจสอบเครือข่าย (อินเทอร์เน็ต/VSAT) แล้วลองอีกครั้ง");
 }
 
 nlohmann::json finite_or_null(std::optional<double> value) {
