@@ -1,0 +1,147 @@
+#include "assistant/assistant_turn.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assistant/chart_map_artifacts.hpp"
+#include "assistant/closures_tool.hpp"
+#include "assistant/conditions_tool.hpp"
+#include "assistant/context_message.hpp"
+#include "assistant/gateway_client.hpp"
+#include "assistant/gateway_request.hpp"
+#include "assistant/guide_tool.hpp"
+#include "assistant/spot_tools.hpp"
+#include "assistant/tool_catalogue.hpp"
+#include "assistant/turn_input.hpp"
+#include "assistant/turn_loop.hpp"
+#include "assistant/vessel_tools.hpp"
+#include "sondrel_auth/backend_base_url.hpp"
+
+namespace sondrel {
+
+namespace {
+
+
+ToolRun own_vessel_position(ToolCallScope& scope, const nlohmann::json&) {
+    return ToolRun::of(own_vessel_position_tool(scope.turn->ais, scope.language, system_clock_now));
+}
+
+ToolRun nearby_vessels(ToolCallScope& scope, const nlohmann::json& input) {
+    return ToolRun::of(nearby_vessels_tool(scope.turn->ais, scope.language, input, system_clock_now));
+}
+
+SpotsChangedNotice spots_changed(const ToolCallScope& scope) {
+    return [&events = scope.events] { events.spots_changed(); };
+}
+
+ToolRun save_spot(ToolCallScope& scope, const nlohmann::json& input) {
+    return ToolRun::of(
+        save_fishing_spot_tool(scope.turn->spots, scope.turn->ais, scope.language, input, spots_changed(scope)));
+}
+
+ToolRun update_spot(ToolCallScope& scope, const nlohmann::json& input) {
+    return ToolRun::of(update_fishing_spot_tool(scope.turn->spots, scope.language, input, spots_changed(scope)));
+}
+
+ToolRun delete_spot(ToolCallScope& scope, const nlohmann::json& input) {
+    return ToolRun::of(delete_fishing_spot_tool(scope.turn->spots, scope.language, input, spots_changed(scope)));
+}
+
+ToolRun list_spots(ToolCallScope& scope, const nlohmann::json& input) {
+    return ToolRun::of(list_fishing_spots_tool(scope.turn->spots, scope.turn->ais, scope.language, input));
+}
+
+ToolRun fishing_conditions(ToolCallScope& scope, const nlohmann::json& input) {
+    TurnContext& turn = *scope.turn;
+    return ToolRun::of(fishing_conditions_tool(turn.ais, turn.auth, scope.language, input, turn.map.date));
+}
+
+ToolRun fishing_closures(ToolCallScope& scope, const nlohmann::json& input) {
+    TurnContext& turn = *scope.turn;
+    std::optional<std::array<double, 4>> bounds;
+    if (turn.map.bounds) bounds = std::array<double, 4>{turn.map.bounds->west, turn.map.bounds->south,
+                                                        turn.map.bounds->east, turn.map.bounds->north};
+    return ToolRun::of(fishing_closures_tool(turn.auth, scope.language, input, turn.map.date, bounds));
+}
+
+ToolRun user_guide(ToolCallScope& scope, const nlohmann::json& input) {
+    Result<GuideToolResult> result = app_guide_tool(scope.turn->guide, scope.language, input);
+    if (!result) return ToolRun::failure(std::move(result).take_error().text);
+    return ToolRun::success(std::move(result->summary), std::move(result->value));
+}
+
+// A chart or map card: into the parts and to the page, then as any result.
+ToolRun artifact_card(Result<ArtifactToolOutput> output) {
+    if (!output) return ToolRun::failure(std::move(output).take_error().text);
+    ToolRun run = ToolRun::success(std::move(output->summary), std::move(output->result));
+    run.artifact_event = output->artifact;
+    run.artifact_part = std::move(output->artifact);
+    return run;
+}
+
+ToolRun chart(ToolCallScope& scope, const nlohmann::json& input) { return artifact_card(show_chart_tool(input, scope.language)); }
+
+ToolRun mini_map(ToolCallScope& scope, const nlohmann::json& input) { return artifact_card(show_map_tool(input, scope.language)); }
+
+constexpr std::array kTools = {
+    ToolEntry{"get_own_vessel_position", own_vessel_position},
+    ToolEntry{"list_nearby_vessels", nearby_vessels},
+    ToolEntry{"get_fishing_conditions", fishing_conditions},
+    ToolEntry{"get_fishing_closures", fishing_closures},
+    ToolEntry{"app_guide", user_guide},
+    ToolEntry{"save_fishing_spot", save_spot},
+    ToolEntry{"update_fishing_spot", update_spot},
+    ToolEntry{"delete_fishing_spot", delete_spot},
+    ToolEntry{"list_fishing_spots", list_spots},
+    ToolEntry{"show_chart", chart},
+    ToolEntry{"show_map", mini_map},
+};
+
+TurnOutcome outcome_of(TurnEnd end) {
+    TurnOutcome outcome;
+    outcome.fish_charged = end.fish_charged;
+    outcome.fish_balance = end.fish_balance;
+    if (end.failure) {
+        outcome.result = TurnFailure{std::move(end.failure->text), std::move(end.failure->billing)};
+    } else {
+        outcome.result = TurnSuccess{std::move(end.model), std::move(end.stop_reason), end.usage, end.cancelled};
+    }
+    return outcome;
+}
+
+}  // namespace
+
+std::span<const ToolEntry> assistant_tools() { return kTools; }
+
+TurnOutcome run_assistant_turn(TurnContext& turn, const TurnSetup& setup) {
+    const TurnEvents events{&turn.app, turn.request_id};
+
+    std::vector<nlohmann::json> input;
+    input.push_back(message_item("developer", context_message(turn.map, turn.language, turn.ais, turn.spots, setup.now())));
+    std::vector<RoleText> history;
+    history.reserve(turn.history.size());
+    for (const HistoryItem& item : turn.history) history.push_back(RoleText{item.role, item.text});
+    for (nlohmann::json& item : history_items(history)) input.push_back(std::move(item));
+    input.push_back(question_item(turn.question));
+
+    const GatewayTarget target{setup.client, backend_base_url() + "/api/v1/ai/responses", turn.conversation_id,
+                               turn.turn_id, setup.max_event_bytes};
+    const StreamTurn stream{turn.parts, events, turn.cancel, turn.language};
+    ToolCallScope scope{&turn, turn.parts, events, turn.language};
+    TurnLoop loop{scope,
+                  turn.cancel,
+                  setup.tools,
+                  [&](const nlohmann::json& body) { return exchange_with_gateway(turn.auth, target, body, stream); },
+                  std::move(input),
+                  gateway_tool_list(assistant_tool_list()),
+                  turn.turn_id};
+    return outcome_of(run_turn_loop(loop));
+}
+
+TurnOutcome run_assistant_turn(TurnContext& turn) {
+    return run_assistant_turn(turn, TurnSetup{gateway_client(), system_clock_now, assistant_tools()});
+}
+
+}  // namespace sondrel

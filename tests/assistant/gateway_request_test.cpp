@@ -1,0 +1,217 @@
+// One gateway request of a turn over real HTTP against the fake backend:
+// what is sent (headers, body, token), the streamed answer cut anywhere by
+// the network, the one re-send after a 401, error answers, a body that
+// breaks off, a silent gateway that is cancelled, and no request at all
+// when nobody is signed in.
+#include "assistant/gateway_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assistant/recording_app.hpp"
+#include "sondrel_auth/session_test_support.hpp"
+#include "support/loopback.hpp"
+#include "support/wait_until.hpp"
+
+namespace sondrel::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kResponses = "/api/v1/ai/responses";
+constexpr const char* kRefresh = "/api/v1/auth/refresh";
+
+std::string delta(const std::string& text) {
+    return sse_event(json{{"type", "response.output_text.delta"}, {"delta", text}}.dump());
+}
+
+const std::string kCompleted = sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
+
+class GatewayRequestTest : public SessionFixture {
+protected:
+
+    GatewayResult exchange(UiLanguage language = UiLanguage::english) {
+        const TurnEvents events{&app, "req-1"};
+        const GatewayTarget target{client, backend.base_url() + kResponses, "conv-1", "turn-1"};
+        return exchange_with_gateway(*auth, target, body, StreamTurn{parts, events, cancel, language});
+    }
+
+    std::shared_ptr<http::Client> client = gateway_test_client();
+    RecordingApp app;
+    MessageParts parts;
+    CancelFlag cancel = new_cancel_flag();
+    json body = {{"input", json::array({{{"type", "message"}}})}, {"model", "assistant"}, {"stream", true}};
+};
+
+TEST_F(GatewayRequestTest, SendsTheTurnsRequestAndReadsTheStream) {
+    sign_in(3600);
+    // Pieces cut inside a two-byte character, inside "data:", between the
+    // two line breaks of a CRLF pair, with pauses between them.
+    const std::string stream = delta("cá ") + "data: " + json{{"type", "response.output_text.delta"}, {"delta", "ngừ"}}.dump() +
+                               "\r\n\r\n" + kCompleted;
+    const std::size_t in_char = stream.find("á") + 1;
+    const std::size_t in_data = stream.find("data:", 10) + 3;
+    const std::size_t in_crlf = stream.find("\r\n\r\n") + 2;
+    FakeAnswer answer = FakeAnswer::events({stream.substr(0, in_char), stream.substr(in_char, in_data - in_char),
+                                            stream.substr(in_data, in_crlf - in_data), stream.substr(in_crlf)},
+                                           20ms);
+    answer.headers = {{"x-fish-charged", "0.25"}, {"x-fish-balance", "10"}};
+    backend.answer("POST", kResponses, answer);
+
+    const GatewayResult result = exchange();
+    ASSERT_FALSE(result.failure) << result.failure->text;
+    EXPECT_EQ(result.stop_reason, "completed");
+    EXPECT_EQ(result.model, "m");
+    EXPECT_EQ(result.fish_charged, 0.25);
+    EXPECT_EQ(result.fish_balance, 10.0);
+    EXPECT_EQ(json(parts.parts), json::parse(R"([{"text":"cá ngừ","type":"text"}])"));
+    EXPECT_EQ(app.events_of("text_delta").size(), 2u);
+
+    const auto sent = backend.requests_to(kResponses);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(*sent[0].header("Authorization"), "Bearer access-1");
+    EXPECT_EQ(*sent[0].header("Accept"), "text/event-stream");
+    EXPECT_EQ(*sent[0].header("x-conversation-id"), "conv-1");
+    EXPECT_EQ(*sent[0].header("x-turn-id"), "turn-1");
+    EXPECT_EQ(*sent[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(sent[0].body, body.dump());
+}
+
+TEST_F(GatewayRequestTest, OneResendAfterA401WithTheSameBodyAndANewToken) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 7200));
+    backend.answer_in_turn("POST", kResponses,
+                           {FakeAnswer::json(401, R"({"errorCode":"token_expired"})"),
+                            FakeAnswer::events({delta("ok"), kCompleted})});
+    const GatewayResult result = exchange();
+    ASSERT_FALSE(result.failure) << result.failure->text;
+    const auto sent = backend.requests_to(kResponses);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(*sent[0].header("Authorization"), "Bearer access-1");
+    EXPECT_EQ(*sent[1].header("Authorization"), "Bearer access-2");
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1u);
+}
+
+TEST_F(GatewayRequestTest, A401AfterTheResendIsAnErrorAnswer) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 7200));
+    backend.answer("POST", kResponses, FakeAnswer::json(401, "{}"));
+    const GatewayResult result = exchange();
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->text,
+              "Your session has expired or you are not signed in. Sign in again to use the AI Assistant.");
+    EXPECT_EQ(backend.requests_to(kResponses).size(), 2u);
+}
+
+TEST_F(GatewayRequestTest, ARefusedRefreshAfterA401SignsOut) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, FakeAnswer::json(401, R"({"errorCode":"invalid_token"})"));
+    backend.answer("POST", kResponses, FakeAnswer::json(401, "{}"));
+    const GatewayResult result = exchange(UiLanguage::vietnamese);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->text, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.");
+}
+
+TEST_F(GatewayRequestTest, SignedOutSendsNothing) {
+    const GatewayResult result = exchange();
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->text, "Sign in to your Sondrel account to use the AI Assistant.");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(GatewayRequestTest, ErrorAnswersWithTheirFishAndBilling) {
+    sign_in(3600);
+    struct Case {
+        int status;
+        std::string content_type;
+        std::string body;
+        std::string text;
+        bool billing;
+    };
+    const Case cases[] = {
+        {402, "application/json", R"({"errorCode":"fish_insufficient","fish_balance":0})",
+         "You are out of fish for the AI Assistant. Top up fish to continue.", true},
+        {429, "application/json", R"({"errorCode":"rate_limited"})",
+         "The assistant is rate limited. Wait a moment and ask again.", false},
+        {503, "application/json", R"({"message":"down"})", "The AI service is overloaded. Try again in a few minutes.",
+         false},
+        {500, "text/html", "<html><body>Internal error</body></html>", "Sondrel server error 500", false},
+    };
+    for (const Case& c : cases) {
+        FakeAnswer answer;
+        answer.status = c.status;
+        answer.content_type = c.content_type;
+        answer.body = c.body;
+        answer.headers = {{"x-fish-charged", "0.5"}, {"x-fish-balance", "3"}};
+        backend.answer("POST", kResponses, answer);
+        const GatewayResult result = exchange();
+        ASSERT_TRUE(result.failure) << c.status;
+        EXPECT_EQ(result.failure->text, c.text) << c.status;
+        EXPECT_EQ(result.failure->billing.has_value(), c.billing) << c.status;
+        EXPECT_EQ(result.fish_charged, 0.5) << c.status;
+        EXPECT_EQ(result.fish_balance, c.billing ? 0.0 : 3.0) << c.status;
+    }
+}
+
+TEST_F(GatewayRequestTest, ABodyThatBreaksOffLosesTheConnection) {
+    sign_in(3600);
+    FakeAnswer answer;
+    answer.content_type = "text/event-stream";
+    answer.body = delta("half") + delta("never");
+    answer.close_after_bytes = delta("half").size() + 5;
+    backend.answer("POST", kResponses, answer);
+    const GatewayResult result = exchange();
+    ASSERT_TRUE(result.failure);
+    EXPECT_TRUE(result.failure->text.starts_with("Connection lost while receiving the AI Assistant's answer: "))
+        << result.failure->text;
+    EXPECT_EQ(json(parts.parts), json::parse(R"([{"text":"half","type":"text"}])")) << "what came first stays";
+}
+
+TEST_F(GatewayRequestTest, ACancelStopsASilentGatewayAtItsNextPiece) {
+    sign_in(3600);
+    backend.answer("POST", kResponses, FakeAnswer::events({delta("first"), delta("second"), kCompleted}, 1s));
+    // The cancel comes while the gateway is silent after its first piece.
+    std::thread canceller([this] {
+        wait_until([this] { return !app.events_of("text_delta").empty(); }, 10s);
+        cancel.cancel();
+    });
+    const GatewayResult result = exchange();
+    canceller.join();
+    EXPECT_FALSE(result.failure);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.stop_reason, std::nullopt);
+    EXPECT_EQ(json(parts.parts), json::parse(R"([{"text":"firstsecond","type":"text"}])"))
+        << "the piece that arrived after the cancel is handled, then reading stops";
+}
+
+TEST_F(GatewayRequestTest, NoServerIsUnreachable) {
+    sign_in(3600);
+    const TurnEvents events{&app, "req-1"};
+    const GatewayTarget target{client, "http://127.0.0.1:" + std::to_string(free_port(SOCK_STREAM)) + kResponses,
+                               "conv-1", "turn-1"};
+    const GatewayResult result =
+        exchange_with_gateway(*auth, target, body, StreamTurn{parts, events, cancel, UiLanguage::english});
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->text,
+              "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.");
+}
+
+TEST_F(GatewayRequestTest, AnInvalidAddressGivesThePrefixAndTheClientsText) {
+    sign_in(3600);
+    const TurnEvents events{&app, "req-1"};
+    const GatewayTarget target{client, "http://127.0.0.1:99999999/x", "conv-1", "turn-1"};
+    const GatewayResult result =
+        exchange_with_gateway(*auth, target, body, StreamTurn{parts, events, cancel, UiLanguage::english});
+    ASSERT_TRUE(result.failure);
+    EXPECT_TRUE(result.failure->text.starts_with("Sondrel server request failed: ")) << result.failure->text;
+}
+
+}  // namespace
+}  // namespace sondrel::testing
