@@ -26,6 +26,8 @@ import { isPayWindowClosed } from "./plans.mjs";
 import { createAccountPanel } from "./account_panel.mjs";
 import { createZonesPanel } from "./zones_panel.mjs";
 import { userName } from "./account.mjs";
+import { createAssistantPanel } from "./assistant_panel.mjs";
+import { mapContextOf } from "./assistant_turn.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -216,6 +218,7 @@ function accountChip() {
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
+const assistant = createAssistantPanel(invoke, { listen, mapContext: () => mapContextOf(mapView.map), language: getLanguage });
 
 const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {
@@ -229,6 +232,7 @@ const tabs = createTabs(byId("tabs"), (name) => {
   if (name === "history" && !loaded.has(name)) history.load();
   if (name === "chats") chats.load();
   if (name === "plans") plans.load();
+  if (name === "assistant") assistant.load();
   loaded.add(name);
 });
 
@@ -252,6 +256,7 @@ onLanguageChange((code) => {
   zones.rerender();
   accountChip();
   account.load(); // the program's own messages, in the new language
+  assistant.rerender();
 });
 
 // ---- start -------------------------------------------------------------------

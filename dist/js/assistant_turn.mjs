@@ -1,0 +1,131 @@
+// One question to the assistant as the page follows it: the request sent
+// with assistant_chat (ids the program accepts, the map as the skipper sees
+// it), and the answer built up from the "assistant-event" events of that
+// request while the program works: answer and thinking text, tool chips
+// with their summaries, charts and maps, the fish charged and a billing
+// refusal. Events of other requests are ignored. The answer of
+// assistant_chat, stored by the program, stays the full record; events may
+// be lost.
+
+// A request id, conversation id or message id: 1 to 80 of A-Z a-z 0-9 - _.
+export function newId(source = globalThis.crypto) {
+  if (source && typeof source.randomUUID === "function") return source.randomUUID();
+  let id = "";
+  for (let i = 0; i < 32; i += 1) id += Math.floor(Math.random() * 16).toString(16);
+  return id;
+}
+
+function finite(value) {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+// The map context of a Leaflet map: centre and picked points are
+// [longitude, latitude], bounds [west, south, east, north].
+export function mapContextOf(map) {
+  const context = {};
+  if (!map) return context;
+  try {
+    const centre = map.getCenter();
+    if (centre && finite(centre.lat) && finite(centre.lng)) context.center = [centre.lng, centre.lat];
+    const zoom = map.getZoom();
+    if (finite(zoom)) context.zoom = zoom;
+    const bounds = map.getBounds();
+    if (bounds) {
+      const box = [bounds.getWest(), bounds.getSouth(), bounds.getEast(), bounds.getNorth()];
+      if (box.every(finite)) context.bounds = box;
+    }
+  } catch (_) {
+    // a map that is not ready yet: the question goes without it
+  }
+  return context;
+}
+
+export function chatRequest({ question, conversationId, language, context, ids }) {
+  return {
+    requestId: ids.requestId,
+    conversationId,
+    userMessageId: ids.userMessageId,
+    assistantMessageId: ids.assistantMessageId,
+    message: question,
+    context: context || {},
+    language,
+  };
+}
+
+export function createTurnState(requestId) {
+  return {
+    requestId,
+    conversationId: null,
+    title: null,
+    parts: [],
+    mapActions: [],
+    fishCharged: null,
+    fishBalance: null,
+    billing: null,
+  };
+}
+
+function appendText(parts, type, text) {
+  if (!text) return;
+  const last = parts[parts.length - 1];
+  if (last && last.type === type) last.text = (typeof last.text === "string" ? last.text : "") + text;
+  else parts.push({ type, text });
+}
+
+// Applies one event payload; false when it belongs to another request or
+// is not understood.
+export function applyEvent(state, payload) {
+  if (!state || !payload || payload.request_id !== state.requestId) return false;
+  switch (payload.kind) {
+    case "conversation":
+      state.conversationId = payload.conversation_id;
+      state.title = payload.title;
+      return true;
+    case "text_delta":
+      appendText(state.parts, "text", payload.text);
+      return true;
+    case "thinking_delta":
+      appendText(state.parts, "thinking", payload.text);
+      return true;
+    case "tool_start":
+      state.parts.push({ type: "tool", id: payload.id, name: payload.name, input: payload.input, state: "running" });
+      return true;
+    case "tool_end": {
+      for (let i = state.parts.length - 1; i >= 0; i -= 1) {
+        const part = state.parts[i];
+        if (part.type === "tool" && part.id === payload.id) {
+          part.state = payload.ok ? "ok" : "error";
+          part.summary = payload.summary;
+          break;
+        }
+      }
+      return true;
+    }
+    case "artifact":
+      state.parts.push({ type: "artifact", artifact: payload.artifact });
+      return true;
+    case "map_action":
+      state.mapActions.push(payload.action);
+      return true;
+    case "fish":
+      state.fishCharged = payload.fish_charged;
+      state.fishBalance = payload.fish_balance;
+      return true;
+    case "billing":
+      state.billing = { code: payload.code, feature: payload.feature, fishBalance: payload.fish_balance };
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parts of a stored message; a message without parts is its text.
+export function messageParts(message) {
+  if (message && Array.isArray(message.parts) && message.parts.length) return message.parts;
+  return message && message.text ? [{ type: "text", text: message.text }] : [];
+}
+
+// What a tool chip shows: the summary once the call ended, else its name.
+export function chipText(part) {
+  return part.summary || part.name || "";
+}

@@ -1,0 +1,166 @@
+// The assistant panel over a stand-in DOM and a recording bridge: a question
+// goes out with the map as the skipper sees it, the answer streams in from
+// a recorded sequence of assistant events (other requests' events ignored),
+// the stop button cancels that request, and the stored answer or the
+// failure's text is what stays.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { installDocument } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
+import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
+
+setLanguage("en");
+installDocument();
+test.beforeEach(() => installDocument());
+const byId = (id) => globalThis.document.getElementById(id);
+const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
+
+// What the program sends while it answers one question.
+const recorded = [
+  { kind: "conversation", request_id: "r1", conversation_id: "c1", title: "Wind" },
+  { kind: "thinking_delta", request_id: "r1", text: "Looking " },
+  { kind: "thinking_delta", request_id: "r1", text: "at the map" },
+  { kind: "text_delta", request_id: "other", text: "not ours" },
+  { kind: "tool_start", request_id: "r1", id: "call-1", name: "get_own_vessel_position", input: {} },
+  { kind: "tool_end", request_id: "r1", id: "call-1", name: "get_own_vessel_position", ok: true, summary: "10°48'N 106°42'E" },
+  { kind: "text_delta", request_id: "r1", text: "Force 6 " },
+  { kind: "text_delta", request_id: "r1", text: "from the north-east." },
+  { kind: "fish", request_id: "r1", fish_charged: 0.25, fish_balance: 9.75 },
+];
+
+test("a recorded event sequence builds the answer in order", () => {
+  const state = createTurnState("r1");
+  const applied = recorded.map((event) => applyEvent(state, event));
+  assert.deepEqual(applied, [true, true, true, false, true, true, true, true, true]);
+  assert.equal(state.conversationId, "c1");
+  assert.deepEqual(state.parts, [
+    { type: "thinking", text: "Looking at the map" },
+    { type: "tool", id: "call-1", name: "get_own_vessel_position", input: {}, state: "ok", summary: "10°48'N 106°42'E" },
+    { type: "text", text: "Force 6 from the north-east." },
+  ]);
+  assert.equal(state.fishCharged, 0.25);
+  assert.equal(applyEvent(state, { kind: "billing", request_id: "r1", code: "fish_insufficient", feature: null, fish_balance: 0 }), true);
+  assert.equal(state.billing.code, "fish_insufficient");
+  assert.equal(applyEvent(state, { kind: "unknown", request_id: "r1" }), false);
+  assert.equal(applyEvent(null, recorded[0]), false);
+});
+
+test("the map context follows the Leaflet map, longitude first", () => {
+  const map = {
+    getCenter: () => ({ lat: 10.8, lng: 106.7 }),
+    getZoom: () => 9,
+    getBounds: () => ({ getWest: () => 105, getSouth: () => 9, getEast: () => 108, getNorth: () => 12 }),
+  };
+  assert.deepEqual(mapContextOf(map), { center: [106.7, 10.8], zoom: 9, bounds: [105, 9, 108, 12] });
+  assert.deepEqual(mapContextOf(null), {});
+  assert.deepEqual(mapContextOf({ getCenter() { throw new Error("not ready"); } }), {});
+  assert.deepEqual(mapContextOf({ ...map, getZoom: () => NaN }), { center: [106.7, 10.8], bounds: [105, 9, 108, 12] });
+});
+
+test("ids are accepted by the program; a stored message without parts shows its text", () => {
+  for (const id of [newId(), newId(null)]) assert.match(id, /^[A-Za-z0-9_-]{1,80}$/);
+  assert.deepEqual(messageParts({ text: "hi", parts: [] }), [{ type: "text", text: "hi" }]);
+  const request = chatRequest({ question: "q", conversationId: "c", language: "en", context: {}, ids: { requestId: "r", userMessageId: "u", assistantMessageId: "a" } });
+  assert.deepEqual(Object.keys(request), ["requestId", "conversationId", "userMessageId", "assistantMessageId", "message", "context", "language"]);
+});
+
+function setUp(answers) {
+  const calls = [];
+  let handler = null;
+  const invoke = async (command, args = {}) => {
+    calls.push([command, args]);
+    if (!(command in answers)) throw "Command " + command + " not found";
+    const answer = answers[command];
+    return typeof answer === "function" ? answer(args) : answer;
+  };
+  const listen = async (event, fn) => {
+    assert.equal(event, "assistant-event");
+    handler = fn;
+    return () => {};
+  };
+  let next = 0;
+  const ids = ["r1", "u1", "a1", "c1"];
+  const panel = createAssistantPanel(invoke, {
+    listen,
+    mapContext: () => ({ center: [106.7, 10.8], zoom: 9 }),
+    language: () => "en",
+    makeId: () => ids[next++],
+  });
+  return { calls, panel, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
+}
+
+test("a question streams its answer, can be stopped, and the stored answer stays", async () => {
+  let finish;
+  const stored = { id: "a1", role: "assistant", text: "Force 6.", parts: [{ type: "text", text: "Force 6." }], meta: {}, createdAt: "2025-06-01T00:00:00.000Z" };
+  const { calls, panel, send } = setUp({
+    assistant_chat: () => new Promise((resolve) => { finish = () => resolve({ conversationId: "c1", title: "Wind", message: stored }); }),
+    assistant_cancel: null,
+    chat_list: [],
+  });
+  await panel.listening;
+  const asking = panel.ask("  Wind tonight?  ");
+  const [command, args] = calls[0];
+  assert.equal(command, "assistant_chat");
+  assert.deepEqual(args.request, {
+    requestId: "r1", conversationId: "c1", userMessageId: "u1", assistantMessageId: "a1",
+    message: "Wind tonight?", context: { center: [106.7, 10.8], zoom: 9 }, language: "en",
+  });
+  for (const payload of recorded) send(payload);
+  const view = byId("assistant-messages");
+  assert.match(view.textContent, /Wind tonight\?/);
+  assert.match(view.textContent, /Looking at the map/);
+  assert.match(view.textContent, /10°48'N 106°42'E/);
+  assert.match(view.textContent, /Force 6 from the north-east\./);
+  assert.doesNotMatch(view.textContent, /not ours/);
+  assert.match(view.textContent, /0\.25 fish used/);
+  assert.equal(byId("assistant-cancel").hidden, false);
+
+  await byId("assistant-cancel").dispatch("click");
+  assert.deepEqual(calls.find(([c]) => c === "assistant_cancel")[1], { requestId: "r1" });
+
+  finish();
+  await asking;
+  assert.equal(byId("assistant-cancel").hidden, true);
+  assert.match(view.textContent, /Force 6\./);
+  assert.doesNotMatch(view.textContent, /north-east/, "the stored answer replaces the streamed one");
+
+  // The next question continues the conversation.
+  panel.ask("And tomorrow?");
+  assert.equal(calls.filter(([c]) => c === "assistant_chat")[1][1].request.conversationId, "c1");
+});
+
+test("a failure shows the program's text and keeps the question", async () => {
+  const { panel, send } = setUp({
+    assistant_chat: async () => {
+      send({ kind: "conversation", request_id: "r1", conversation_id: "c1", title: "Wind" });
+      throw "You are out of fish for the AI Assistant. Top up fish to continue.";
+    },
+    assistant_status: { message: "You are out of fish for the AI Assistant. Top up fish to continue." },
+    chat_list: [],
+  });
+  await panel.listening;
+  await panel.ask("Wind?");
+  assert.equal(byId("assistant-message").textContent, "You are out of fish for the AI Assistant. Top up fish to continue.");
+  assert.match(byId("assistant-messages").textContent, /Wind\?/);
+});
+
+test("an empty question is not sent; the status line and stored conversations are read", async () => {
+  const conversation = { id: "c9", title: "Old", createdAt: "", updatedAt: "" };
+  const { calls, panel } = setUp({
+    assistant_status: { reachable: true, signedIn: true, configured: true, model: "m", message: null },
+    chat_list: [{ ...conversation, messageCount: 1, preview: "" }],
+    chat_get: { conversation, messages: [{ id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" }] },
+  });
+  await panel.ask("   ");
+  assert.equal(calls.length, 0);
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(calls.find(([c]) => c === "assistant_status")[1], { language: "en" });
+  assert.equal(byId("assistant-status").textContent, "AI Assistant ready m");
+  const picker = byId("assistant-conversation");
+  assert.equal(picker.children.length, 2);
+  picker.value = "c9";
+  await picker.dispatch("change");
+  assert.deepEqual(calls.find(([c]) => c === "chat_get")[1], { id: "c9" });
+  assert.match(byId("assistant-messages").textContent, /Earlier question/);
+});
