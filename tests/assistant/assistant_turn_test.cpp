@@ -34,7 +34,7 @@ protected:
         TurnContext turn{app,       "req-1",          stores.ais,         stores.spots,        map,
                          *auth,     nullptr,          UiLanguage::english, "conv-1",           "turn-1",
                          std::move(history), std::move(question), cancel, MessageParts{}, std::chrono::steady_clock::now()};
-        const TurnSetup setup{client, [] { return at_time("2025-06-01T08:30:00Z"); }, assistant_tools()};
+        const TurnSetup setup{client, [] { return utc("2025-06-01T08:30:00Z"); }, assistant_tools()};
         TurnOutcome outcome = run_assistant_turn(turn, setup);
         parts = turn.parts.parts;
         return outcome;

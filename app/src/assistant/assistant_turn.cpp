@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "assistant/calendar_date.hpp"
 #include "assistant/chart_map_artifacts.hpp"
 #include "assistant/closures_tool.hpp"
 #include "assistant/conditions_tool.hpp"
@@ -12,6 +13,8 @@
 #include "assistant/gateway_client.hpp"
 #include "assistant/gateway_request.hpp"
 #include "assistant/guide_tool.hpp"
+#include "assistant/map_view_proposal.hpp"
+#include "assistant/show_on_map_tool.hpp"
 #include "assistant/spot_tools.hpp"
 #include "assistant/tool_catalogue.hpp"
 #include "assistant/turn_input.hpp"
@@ -85,6 +88,24 @@ ToolRun chart(ToolCallScope& scope, const nlohmann::json& input) { return artifa
 
 ToolRun mini_map(ToolCallScope& scope, const nlohmann::json& input) { return artifact_card(show_map_tool(input, scope.language)); }
 
+ToolRun move_map(ToolCallScope& scope, const nlohmann::json& input) {
+    const SendMapAction send = [&events = scope.events](const nlohmann::json& action) { events.map_action(action); };
+    return ToolRun::of(show_on_map_tool(input, scope.language, scope.turn->map, send));
+}
+
+// The stored card joins the parts; the page's card goes with map_action.
+ToolRun propose_view(ToolCallScope& scope, const nlohmann::json& input) {
+    const MapContext& map = scope.turn->map;
+    Result<ProposalToolOutput> output =
+        propose_map_view_tool(input, map.workspace ? &*map.workspace : nullptr, scope.language, local_today());
+    if (!output) return ToolRun::failure(std::move(output).take_error().text);
+    auto [stored, shown] = proposal_variants(output->card);
+    ToolRun run = ToolRun::success(std::move(output->summary), std::move(output->result));
+    run.artifact_part = std::move(stored);
+    run.map_action_event = std::move(shown);
+    return run;
+}
+
 constexpr std::array kTools = {
     ToolEntry{"get_own_vessel_position", own_vessel_position},
     ToolEntry{"list_nearby_vessels", nearby_vessels},
@@ -97,6 +118,8 @@ constexpr std::array kTools = {
     ToolEntry{"list_fishing_spots", list_spots},
     ToolEntry{"show_chart", chart},
     ToolEntry{"show_map", mini_map},
+    ToolEntry{"show_on_map", move_map},
+    ToolEntry{"propose_map_view", propose_view},
 };
 
 TurnOutcome outcome_of(TurnEnd end) {
