@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "assistant/recording_app.hpp"
+#include "assistant/tool_catalogue.hpp"
 #include "assistant/tool_store_fixture.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 
@@ -135,6 +137,17 @@ TEST_F(AssistantTurnTest, ACancelBeforeTheTurnEndsItWithNothingSent) {
     EXPECT_TRUE(std::get<TurnSuccess>(outcome.result).cancelled);
     EXPECT_TRUE(backend.requests_to(kResponses).empty());
     EXPECT_EQ(outcome.fish_charged, std::nullopt);
+}
+
+// Every tool the model is told of has a body, and no body lacks a description.
+TEST(AssistantTools, EveryCatalogueToolHasABody) {
+    std::vector<std::string> described;
+    for (const auto& tool : assistant_tool_list()) described.push_back(tool.at("name").get<std::string>());
+    std::vector<std::string> bodies;
+    for (const ToolEntry& entry : assistant_tools()) bodies.emplace_back(entry.name);
+    std::sort(described.begin(), described.end());
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(described, bodies);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "assistant/turn_input.hpp"
 #include "assistant/turn_loop.hpp"
 #include "assistant/vessel_tools.hpp"
+#include "assistant/zone_tools.hpp"
 #include "sondrel_auth/backend_base_url.hpp"
 
 namespace sondrel {
@@ -75,6 +76,15 @@ ToolRun user_guide(ToolCallScope& scope, const nlohmann::json& input) {
     return ToolRun::success(std::move(result->summary), std::move(result->value));
 }
 
+ToolRun saved_zones(ToolCallScope& scope, const nlohmann::json&) {
+    return ToolRun::of(list_fishing_zones_tool(scope.turn->auth, scope.language, scope.turn->map.zone));
+}
+
+ToolRun zone_conditions(ToolCallScope& scope, const nlohmann::json& input) {
+    const MapContext& map = scope.turn->map;
+    return ToolRun::of(zone_conditions_tool_call(scope.turn->auth, scope.language, input, map.zone, map.date));
+}
+
 // A chart or map card: into the parts and to the page, then as any result.
 ToolRun artifact_card(Result<ArtifactToolOutput> output) {
     if (!output) return ToolRun::failure(std::move(output).take_error().text);
@@ -111,6 +121,8 @@ constexpr std::array kTools = {
     ToolEntry{"list_nearby_vessels", nearby_vessels},
     ToolEntry{"get_fishing_conditions", fishing_conditions},
     ToolEntry{"get_fishing_closures", fishing_closures},
+    ToolEntry{"get_zone_conditions", zone_conditions},
+    ToolEntry{"list_fishing_zones", saved_zones},
     ToolEntry{"app_guide", user_guide},
     ToolEntry{"save_fishing_spot", save_spot},
     ToolEntry{"update_fishing_spot", update_spot},
