@@ -1,6 +1,7 @@
 #include "support/fake_backend.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -74,8 +75,18 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     server_->Patch(".*", handler);
     server_->Delete(".*", handler);
     server_->Options(".*", handler);
+    // The library listens with a backlog of 5: a client that fans out a
+    // dozen requests at once would have the kernel drop the rest of its
+    // connection attempts, to be sent again a second later. Listening again
+    // on the same socket raises the backlog.
+    int listening_socket = -1;
+    server_->set_socket_options([&listening_socket](int socket) {
+        httplib::default_socket_options(socket);
+        listening_socket = socket;
+    });
     const int port = server_->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("fake backend: cannot listen");
+    if (listening_socket >= 0) ::listen(listening_socket, 128);
     port_ = static_cast<std::uint16_t>(port);
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing to a server that is not running yet, so a fake
