@@ -5,6 +5,7 @@
 
 #include "assistant/data_api.hpp"
 #include "assistant/data_tool_args.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
 #include "assistant/tool_args.hpp"
 #include "assistant/tool_numbers.hpp"
@@ -19,16 +20,6 @@ constexpr const char* kNotes =
     "and probability_zone are suitability levels, not probabilities of fish), estimated from satellite and "
     "ocean-model data and not yet validated against real catch data. Reference only.";
 
-// The member's value, or nothing when `value` is not an object or lacks it.
-const nlohmann::json* member(const nlohmann::json* value, const char* key) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    const auto found = value->find(key);
-    return found == value->end() ? nullptr : &*found;
-}
-
-nlohmann::json copy(const nlohmann::json* value) { return value == nullptr ? nlohmann::json(nullptr) : *value; }
-
-nlohmann::json copy_member(const nlohmann::json* value, const char* key) { return copy(member(value, key)); }
 
 // The member when it is there and not null.
 const nlohmann::json* present(const nlohmann::json* value, const char* key) {

@@ -8,6 +8,7 @@
 
 #include "assistant/closures_tool.hpp"
 #include "assistant/great_circle.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
 #include "assistant/request_fan_out.hpp"
 #include "assistant/tool_numbers.hpp"
@@ -25,17 +26,6 @@ constexpr double kMaxNearbyKm = 300.0;
 
 const std::vector<std::string> kSeaLayers = {"ocean-depth", "ocean-temp-depth", "ocean-salinity", "ocean-wave",
                                              "ocean-chlorophyll"};
-
-const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    const auto found = value->find(key);
-    return found == value->end() ? nullptr : &*found;
-}
-
-nlohmann::json copy_member(const nlohmann::json* value, std::string_view key) {
-    const nlohmann::json* found = member(value, key);
-    return found == nullptr ? nlohmann::json(nullptr) : *found;
-}
 
 std::optional<double> number_member(const nlohmann::json* value, std::string_view key) {
     const nlohmann::json* found = member(value, key);

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "assistant/data_tool_args.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
 #include "assistant/summary_text.hpp"
 #include "assistant/tool_numbers.hpp"
@@ -17,17 +18,6 @@
 
 namespace sondrel {
 namespace {
-
-const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    const auto found = value->find(key);
-    return found == value->end() ? nullptr : &*found;
-}
-
-nlohmann::json copy_member(const nlohmann::json* value, std::string_view key) {
-    const nlohmann::json* found = member(value, key);
-    return found == nullptr ? nlohmann::json(nullptr) : *found;
-}
 
 // A text id as it is, any other JSON value as its compact text.
 std::optional<std::string> id_text(const nlohmann::json* value) {

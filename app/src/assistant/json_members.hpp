@@ -1,0 +1,25 @@
+// Reading the data server's answers, whose shape is never promised: a
+// member of something that may not be an object, or may be missing.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace sondrel {
+
+// The member's value, or nothing when `value` is missing, not an object or
+// lacks it.
+inline const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {
+    if (value == nullptr || !value->is_object()) return nullptr;
+    const auto found = value->find(key);
+    return found == value->end() ? nullptr : &*found;
+}
+
+// A copy of the member's value, null when there is none.
+inline nlohmann::json copy_member(const nlohmann::json* value, std::string_view key) {
+    const nlohmann::json* found = member(value, key);
+    return found == nullptr ? nlohmann::json(nullptr) : *found;
+}
+
+}  // namespace sondrel
