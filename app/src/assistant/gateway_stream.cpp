@@ -173,8 +173,10 @@ void GatewayStreamReader::handle_event(const nlohmann::json& root) {
 
     if (type == "response.output_text.delta" || type == "response.reasoning_summary_text.delta") {
         const nlohmann::json* delta_value = member(root, "delta");
-        const std::string_view delta =
-            delta_value != nullptr && delta_value->is_string() ? delta_value->get_ref<const std::string&>() : "";
+        // Not a conditional expression: its two sides would meet in a
+        // temporary string that dies before the view is read.
+        std::string_view delta;
+        if (delta_value != nullptr && delta_value->is_string()) delta = delta_value->get_ref<const std::string&>();
         if (type == "response.output_text.delta") {
             append_delta(turn_.parts, "text", delta);
             turn_.events.text_delta(delta);
