@@ -20,8 +20,6 @@ constexpr const char* kMe = "/api/v1/me";
 
 using Account = AccountDispatch;
 
-std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
-
 TEST_F(Account, SignInSendsTheTrimmedLoginAndAdoptsTheSession) {
     backend.answer("POST", kLogin,
                    FakeAnswer::json(200, R"({"result":{"accessToken":"a1","refreshToken":"r1",)"

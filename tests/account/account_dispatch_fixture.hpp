@@ -27,6 +27,9 @@ struct PageAnswer {
     nlohmann::json json() const { return nlohmann::json::parse(value); }
 };
 
+// A text as a JSON string, the way an answer carries it.
+inline std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
 class AccountDispatch : public SessionFixture {
 protected:
     AccountDispatch() { app.manage(std::shared_ptr<AuthState>(auth.get(), [](AuthState*) {})); }

@@ -20,8 +20,6 @@ constexpr const char* kVerify = "/api/v1/auth/register/verify";
 
 using Signup = AccountDispatch;
 
-std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
-
 std::string error_object(const char* code, const char* field, const std::string& message) {
     return std::string(R"({"code":")") + code + R"(","field":)" + (field ? quoted(field) : "null") +
            R"(,"message":)" + quoted(message) + "}";
