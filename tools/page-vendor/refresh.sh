@@ -8,6 +8,8 @@
 #   leaflet          the map library (its script, style sheet and images)
 #   topojson-client  turns the land polygons from TopoJSON into GeoJSON in the page
 #   world-atlas      Natural Earth land polygons (public domain) at 1:50m and 1:10m
+#   chart.js         draws the assistant's charts in the chat (its UMD build, which
+#                    carries its one dependency, @kurkle/color, inside)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 vendor="$here/../../dist/vendor"
@@ -16,7 +18,7 @@ cd "$here"
 npm ci --no-audit --no-fund --ignore-scripts
 
 rm -rf "$vendor"
-mkdir -p "$vendor/leaflet/images" "$vendor/topojson-client" "$vendor/world-atlas"
+mkdir -p "$vendor/leaflet/images" "$vendor/topojson-client" "$vendor/world-atlas" "$vendor/chartjs"
 
 cp node_modules/leaflet/dist/leaflet.js node_modules/leaflet/dist/leaflet.css "$vendor/leaflet/"
 cp node_modules/leaflet/dist/images/*.png "$vendor/leaflet/images/"
@@ -36,7 +38,12 @@ themselves are Natural Earth's 1:50m and 1:10m land data, which Natural
 Earth places in the public domain (naturalearthdata.com).
 NOTE
 
-for package in leaflet topojson-client world-atlas; do
+cp node_modules/chart.js/dist/chart.umd.js "$vendor/chartjs/"
+cp node_modules/chart.js/LICENSE.md "$vendor/chartjs/LICENSE.txt"
+cp node_modules/@kurkle/color/LICENSE "$vendor/chartjs/LICENSE-kurkle-color.txt"
+sed -i '/^\/\/# sourceMappingURL=/d' "$vendor/chartjs/chart.umd.js"
+
+for package in leaflet topojson-client world-atlas chart.js @kurkle/color; do
   node -e 'const p = require(process.argv[1]); console.log(p.name + " " + p.version)' \
     "$here/node_modules/$package/package.json"
 done > "$vendor/VERSIONS.txt"
