@@ -13,28 +13,30 @@ import { errorText } from "./bridge.mjs";
 import { messageRoleClass, roleTextKey } from "./chats.mjs";
 import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId } from "./assistant_turn.mjs";
 
-function partNode(part) {
+function partNode(part, cards) {
   if (part.type === "text") return el("div", { className: "chat-text", text: part.text });
   if (part.type === "thinking") return el("div", { className: "chat-thinking muted", text: part.text });
   if (part.type === "tool") {
     return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: part.name });
   }
   if (part.type === "artifact" && part.artifact) {
+    const card = cards ? cards.node(part.artifact) : null;
+    if (card) return card;
     const title = part.artifact.title || part.artifact.type || "";
     return el("div", { className: "chat-artifact card", text: title });
   }
   return null;
 }
 
-function messageNode(role, parts, extra) {
+function messageNode(role, parts, extra, cards) {
   return el("div", { className: "chat-message " + messageRoleClass(role) }, [
     el("div", { className: "muted", text: t(roleTextKey(role)) }),
-    ...parts.map(partNode),
+    ...parts.map((part) => partNode(part, cards)),
     extra || null,
   ]);
 }
 
-export function createAssistantPanel(invoke, { listen, mapContext, language, makeId = newId }) {
+export function createAssistantPanel(invoke, { listen, mapContext, language, makeId = newId, artifactCards = null }) {
   const form = byId("assistant-form");
   const question = byId("assistant-question");
   const cancelButton = byId("assistant-cancel");
@@ -50,11 +52,11 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
 
   function render() {
     const view = clear(byId("assistant-messages"));
-    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m)));
+    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), null, artifactCards));
     if (turn) {
       view.appendChild(messageNode("user", [{ type: "text", text: turn.question }]));
       const fish = turn.state.fishCharged !== null ? el("div", { className: "muted", text: t("assistant.fish", { n: turn.state.fishCharged }) }) : null;
-      view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], fish));
+      view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], fish, artifactCards));
     }
     cancelButton.hidden = !turn;
     renderPicker();

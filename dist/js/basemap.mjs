@@ -12,6 +12,14 @@ export function landStyle() {
   return { stroke: true, color: "#5b7a62", weight: 1, fillColor: "#2c4a3a", fillOpacity: 1, interactive: false };
 }
 
+// Reads one of the page's own JSON files (served from the program, never
+// from a network).
+export async function fetchJson(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(url + ": " + response.status);
+  return response.json();
+}
+
 async function landGeoJson(url, fetchJson, topojson) {
   const topology = await fetchJson(url);
   return topojson.feature(topology, topology.objects.land);

@@ -28,6 +28,8 @@ import { createZonesPanel } from "./zones_panel.mjs";
 import { userName } from "./account.mjs";
 import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
+import { createArtifactCards } from "./artifact_cards.mjs";
+import { fetchJson } from "./basemap.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -218,7 +220,8 @@ function accountChip() {
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
-const assistant = createAssistantPanel(invoke, { listen, mapContext: () => mapContextOf(mapView.map), language: getLanguage });
+const artifactCards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
+const assistant = createAssistantPanel(invoke, { listen, mapContext: () => mapContextOf(mapView.map), language: getLanguage, artifactCards });
 
 const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {

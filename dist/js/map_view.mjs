@@ -2,7 +2,7 @@
 // heading or course, the own vessel set apart, the selected vessel's track
 // and the fishing spots. Leaflet (dist/vendor/leaflet) draws it; this module
 // only keeps the markers in step with the answers it is given.
-import { addLand } from "./basemap.mjs";
+import { addLand, fetchJson } from "./basemap.mjs";
 import { vesselName, number } from "./format.mjs";
 import { markerLook, markerSvg, lookKey } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
@@ -25,11 +25,6 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   L.control.scale({ imperial: false, metric: true }).addTo(map);
 
-  const fetchJson = async (url) => {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ": " + response.status);
-    return response.json();
-  };
   addLand(map, { L, topojson, fetchJson, onError });
 
   const vesselLayer = L.layerGroup().addTo(map);

@@ -265,6 +265,9 @@ export const TEXTS = {
     "assistant.working": "Đang trả lời…",
     "assistant.fish": "Đã dùng {n} cá",
     "assistant.ready": "Trợ lý AI sẵn sàng {model}",
+    "artifact.map": "Bản đồ",
+    "artifact.chartFailed": "Không vẽ được biểu đồ này.",
+    "artifact.mapFailed": "Không vẽ được bản đồ này.",
   },
 
   en: {
@@ -529,5 +532,8 @@ export const TEXTS = {
     "assistant.working": "Answering…",
     "assistant.fish": "{n} fish used",
     "assistant.ready": "AI Assistant ready {model}",
+    "artifact.map": "Map",
+    "artifact.chartFailed": "This chart could not be drawn.",
+    "artifact.mapFailed": "This map could not be drawn.",
   },
 };

@@ -10,6 +10,7 @@ export class FakeElement {
     this.children = [];
     this.listeners = {};
     this.attributes = {};
+    this.dataset = {};
     this.hidden = false;
     this.open = false;
     this.className = "";
@@ -54,6 +55,10 @@ export class FakeElement {
   appendChild(child) {
     this.children.push(child);
     return child;
+  }
+  replaceChildren(...nodes) {
+    this.textContent = "";
+    for (const node of nodes) this.appendChild(node);
   }
   setAttribute(name, value) {
     this.attributes[name] = String(value);

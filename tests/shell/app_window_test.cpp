@@ -6,8 +6,9 @@
 // with their texts, the user guide reaches the assistant, the release
 // facts and an update check answer, the update bar stays hidden with
 // nothing offered, and an event reaches the page. The account panel is
-// there, and the account commands reach the fake backend. The snapshot is kept in
-// the build directory (app-window-bridge.png).
+// there, and the account commands reach the fake backend. A chart card and a
+// map card of the assistant draw in the page (the snapshot shows them at the
+// bottom left). The snapshot is kept in the build directory (app-window-bridge.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -52,6 +53,37 @@ for (let i = 0; i < 200 && !status.textContent; i++) await new Promise((r) => se
 results.accountPanel = document.getElementById('panel-account') !== null && document.getElementById('login-form') !== null;
 results.accountStatus = status.textContent;
 results.catalog = await s.invoke('sondrel_public_catalog', { language: 'en' });
+// A chart card and a map card of the assistant, drawn in the real page.
+const { createArtifactCards } = await import('/js/artifact_cards.mjs');
+const { fetchJson } = await import('/js/basemap.mjs');
+const cards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
+const chartArtifact = { id: 'check-chart', kind: 'area', series: [{ data: [1.2, null, 2.5, 2.1], name: 'Hs' }],
+  title: 'Waves', type: 'chart', unit: 'm', x: ['Mon', 'Tue', 'Wed', 'Thu'], xLabel: null, yLabel: 'Wave height' };
+const mapArtifact = { id: 'check-map', lines: [{ coords: [[106.7, 10.3], [107.4, 9.8]], label: 'Route' }],
+  points: [{ kind: 'own', label: 'Us', lat: 10.3, lon: 106.7 }, { kind: 'hotspot', label: null, lat: 9.8, lon: 107.4 }],
+  title: 'Near Vung Tau', type: 'map' };
+const shelf = document.createElement('div');
+shelf.style.cssText = 'position: fixed; left: 8px; bottom: 8px; width: 340px; z-index: 2000';
+document.body.appendChild(shelf);
+const chartCard = cards.node(chartArtifact);
+const mapCard = cards.node(mapArtifact);
+shelf.append(chartCard, mapCard);
+results.sameCard = cards.node(chartArtifact) === chartCard && cards.node(mapArtifact) === mapCard;
+const land = () => mapCard.querySelector('.leaflet-container')?.dataset.land;
+for (let i = 0; i < 200 && (chartCard.dataset.drawn === 'waiting' || mapCard.dataset.drawn === 'waiting' || land() !== 'drawn'); i++) {
+  await new Promise((r) => setTimeout(r, 50));
+}
+results.chartDrawn = chartCard.dataset.drawn;
+results.mapDrawn = mapCard.dataset.drawn;
+const canvas = chartCard.querySelector('canvas');
+const pixels = canvas && canvas.width ? canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data : [];
+let inked = 0;
+for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) inked++;
+results.chartInked = inked;
+results.mapContainer = mapCard.querySelector('.leaflet-container') !== null;
+results.mapLand = land() || null;
+results.mapPoints = mapCard.querySelectorAll('path.artifact-point').length;
+results.mapLines = mapCard.querySelectorAll('path.artifact-line').length;
 window.__shellEvent = new Promise((resolve) => { s.listen('shell-check', (e) => resolve(e.payload)); });
 await s.invoke('core:app|name');
 return results;
@@ -158,6 +190,16 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["accountStatus"], "Chưa đăng nhập.");
     EXPECT_EQ(checks["catalog"], json::parse(R"({"signupEnabled":true,"countries":["VN"],"regions":null,"trial":null})"));
     EXPECT_EQ(backend.requests_to("/api/v1/public/catalog").size(), 1U);
+    // The assistant's cards: made once per id, the chart's canvas inked, the
+    // small map with its land, its two points and its line.
+    EXPECT_EQ(checks["sameCard"], true) << checks.dump();
+    EXPECT_EQ(checks["chartDrawn"], "chart") << checks.dump();
+    EXPECT_GT(checks.value("chartInked", 0), 0) << checks.dump();
+    EXPECT_EQ(checks["mapDrawn"], "map") << checks.dump();
+    EXPECT_EQ(checks["mapContainer"], true);
+    EXPECT_EQ(checks["mapLand"], "drawn");
+    EXPECT_EQ(checks["mapPoints"], 2) << checks.dump();
+    EXPECT_EQ(checks["mapLines"], 1) << checks.dump();
     ::unsetenv("SONDREL_BACKEND_URL");
     EXPECT_TRUE(snapshot) << snapshot.error();
     EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
