@@ -141,6 +141,8 @@ export function chartConfig(artifact) {
   const ticks = { color: MUTED };
   const x = { title: axisTitle(text(source.xLabel)), ticks: { ...ticks }, grid: { color: GRID } };
   const y = { title: axisTitle(yAxisTitle(text(source.yLabel), unit)), ticks: { ...ticks }, grid: { color: GRID } };
+  // A filled area is read against zero, so its axis shows zero.
+  if (kind === "area") y.beginAtZero = true;
   let xNumbers = null;
   if (kind === "scatter") {
     xNumbers = numericLabels(labels);

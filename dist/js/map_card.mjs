@@ -81,7 +81,12 @@ export function drawMapCard(container, artifact, { L, topojson, fetchJson, onErr
     }).addTo(map);
     if (point.label) drawn.bindTooltip(el("span", { text: point.label }), { direction: "top" });
   }
-  if (geometry.bounds) map.fitBounds(geometry.bounds, { padding: [18, 18], maxZoom: CLOSEST_FIT_ZOOM });
+  if (geometry.bounds) map.fitBounds(geometry.bounds, {
+    // Clear of the zoom buttons at the top left.
+    paddingTopLeft: [44, 24],
+    paddingBottomRight: [20, 20],
+    maxZoom: CLOSEST_FIT_ZOOM,
+  });
   else map.setView([0, 0], 2);
   return map;
 }

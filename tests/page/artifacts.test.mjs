@@ -56,6 +56,7 @@ test("bar, line and area keep the labels, the series names and the gaps", () => 
   assert.equal(area.type, "line");
   assert.equal(area.data.datasets[0].fill, "origin");
   assert.match(area.data.datasets[0].backgroundColor, /^rgba\(/);
+  assert.equal(area.options.scales.y.beginAtZero, true, "a filled area is read against zero");
 });
 
 test("an unknown kind is a bar chart; without x the positions are the labels; no names, no legend", () => {
