@@ -10,18 +10,30 @@
 // Bar: 40 MB/s.
 // Turn: two gateway requests of 100 deltas each over loopback HTTP with a
 // stand-in tool between them, no chat store. Bar: median 10 ms.
+// Chat turn: the whole chat command with the real chat store (SQLite files
+// in a temporary folder): the question stored, one answer of 100 deltas
+// streamed over loopback HTTP, the answer stored. Each turn opens its own
+// conversation, so the stored history does not grow from turn to turn.
+// Report only, no bar.
 #include <atomic>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "assistant/assistant_turn.hpp"
+#include "assistant/chat_command.hpp"
 #include "assistant/gateway_request.hpp"
 #include "assistant/gateway_stream.hpp"
 #include "assistant/turn_loop.hpp"
+#include "dispatch/fake_app.hpp"
+#include "lib/data_stores.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "support/fake_backend.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel {
 namespace {
@@ -116,6 +128,60 @@ void BM_TurnOverLoopback(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TurnOverLoopback)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A page that reads each event's text and drops it.
+class DiscardingApp : public testing::FakeApp {
+public:
+    void emit_ordered(std::string_view, const nlohmann::ordered_json& payload) override {
+        benchmark::DoNotOptimize(payload.dump());
+    }
+};
+
+void BM_ChatTurnWithStore(benchmark::State& state) {
+    testing::FakeBackend backend;
+    std::vector<std::string> answer;
+    for (std::size_t i = 0; i < 100; ++i) answer.push_back(delta_event(i));
+    answer.push_back(testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})"));
+    backend.answer("POST", "/api/v1/ai/responses", testing::FakeAnswer::events(answer));
+    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
+
+    testing::TempDir folder;
+    auto stores = open_data_stores(folder.path().string(), system_clock_now());
+    if (!stores) {
+        state.SkipWithError(stores.error().c_str());
+        return;
+    }
+    AssistantState assistant(stores->ais, stores->spots, stores->chats);
+    AuthState auth;
+    auth.session = Session{"token", "refresh", nullptr, std::numeric_limits<std::int64_t>::max() / 2};
+    auth.keychain_checked = true;
+    DiscardingApp app;
+    http::ClientOptions options;
+    options.connect_timeout = std::chrono::seconds(15);
+    options.request_timeout = std::chrono::seconds(300);
+    const TurnSetup setup{http::Client::create(options).value(), system_clock_now, assistant_tools()};
+    const RunTurn run = [&setup](TurnContext& turn) { return run_assistant_turn(turn, setup); };
+
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::string n = std::to_string(turn++);
+        ChatRequest request;
+        request.request_id = "req-" + n;
+        request.conversation_id = "conv-" + n;
+        request.user_message_id = "u-" + n;
+        request.assistant_message_id = "a-" + n;
+        request.message = "Gió thế nào ở rạn Hòn Tre?";
+        request.language = "vi";
+        auto answered = assistant_chat(app, assistant, auth, request, run);
+        if (!answered) {
+            state.SkipWithError(answered.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(answered);
+    }
+    ::unsetenv("SONDREL_BACKEND_URL");
+}
+BENCHMARK(BM_ChatTurnWithStore)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace sondrel

@@ -1,13 +1,19 @@
 // The chat command with the real turn against the fake gateway: what a
 // question leaves in the chat store when its answer streams in whole, and
 // when the stream breaks off halfway (the question, the parts received and
-// the error text).
+// the error text); the cards the model's tools leave in the stored answer
+// and send to the page; and the guide a turn reads while the page replaces
+// it.
 #include "assistant/assistant_turn.hpp"
 #include "assistant/chat_command.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include "assistant/recording_app.hpp"
+#include "assistant/set_guide_command.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/temp_dir.hpp"
@@ -22,6 +28,39 @@ constexpr const char* kResponses = "/api/v1/ai/responses";
 
 std::string delta(const std::string& text) {
     return sse_event(json{{"type", "response.output_text.delta"}, {"delta", text}}.dump());
+}
+
+const std::string kCompleted = sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
+
+json function_call(const std::string& id, const std::string& name, const json& arguments) {
+    return {{"type", "function_call"}, {"call_id", id}, {"name", name}, {"arguments", arguments.dump()}};
+}
+
+// A gateway answer that asks for these calls, in this order.
+FakeAnswer calling(const std::vector<json>& calls) {
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        events.push_back(sse_event(
+            json{{"type", "response.output_item.done"}, {"output_index", i}, {"item", calls[i]}}.dump()));
+    }
+    events.push_back(kCompleted);
+    return FakeAnswer::events(std::move(events));
+}
+
+// The output the model was sent for one call, parsed.
+json tool_output(const RecordedRequest& request, const std::string& call_id) {
+    const json input = json::parse(request.body).at("input");
+    for (const json& item : input) {
+        if (item.value("type", "") == "function_call_output" && item.value("call_id", "") == call_id) {
+            return json::parse(item.at("output").get<std::string>());
+        }
+    }
+    ADD_FAILURE() << "no output for " << call_id << " in " << input;
+    return nullptr;
+}
+
+GuideArticle guide_article(std::string id, std::string title, std::string body) {
+    return {std::move(id), "Alarms", std::move(title), "", std::move(body), ""};
 }
 
 class ChatTurnTest : public SessionFixture {
@@ -44,6 +83,15 @@ protected:
         const TurnSetup setup{client, system_clock_now, assistant_tools()};
         return assistant_chat(app, *state, *auth, request,
                               [&setup](TurnContext& turn) { return run_assistant_turn(turn, setup); });
+    }
+
+    // The tool_end event of one call.
+    json tool_end(const std::string& call_id) const {
+        for (json& end : app.events_of("tool_end")) {
+            if (end.value("id", "") == call_id) return end;
+        }
+        ADD_FAILURE() << "no tool_end for " << call_id;
+        return nullptr;
     }
 
     std::vector<ChatMessage> stored() {
@@ -93,6 +141,125 @@ TEST_F(ChatTurnTest, ABrokenStreamStoresTheQuestionThePartsAndTheError) {
     EXPECT_EQ(messages[1].role, "error");
     EXPECT_EQ(messages[1].text, answered.error());
     EXPECT_EQ(json(messages[1].parts), json::parse(R"([{"text":"Half an ","type":"text"}])"));
+}
+
+TEST_F(ChatTurnTest, AMapAndOneProposalAreStoredAndSentTheSecondProposalIsRefused) {
+    const json proposal = {{"title", "Tuna grounds"},
+                           {"reason", "Warm water along the shelf"},
+                           {"center", {{"lat", 12.2}, {"lon", 109.3}, {"zoom", 9}}}};
+    backend.answer_in_turn(
+        "POST", kResponses,
+        {calling({function_call("map-1", "show_map",
+                                {{"title", "Hòn Tre"},
+                                 {"points", json::array({{{"lat", 12.21}, {"lon", 109.33}, {"kind", "spot"}}})}}),
+                  function_call("prop-1", "propose_map_view", proposal),
+                  function_call("prop-2", "propose_map_view", proposal)}),
+         FakeAnswer::events({delta("Here is the map and a suggestion."), kCompleted})});
+
+    auto answered = ask("Where is the tuna?");
+    ASSERT_TRUE(answered) << answered.error();
+    EXPECT_EQ((*answered)["message"]["text"], "Here is the map and a suggestion.");
+
+    const auto messages = stored();
+    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages[1].role, "assistant");
+    std::vector<json> cards;
+    for (const auto& part : messages[1].parts) {
+        if (part.at("type") == "artifact") cards.push_back(json(part.at("artifact")));
+    }
+    ASSERT_EQ(cards.size(), 2u) << messages[1].parts.dump();
+    EXPECT_EQ(cards[0].at("type"), "map");
+    EXPECT_EQ(cards[0].at("points").size(), 1u);
+    EXPECT_EQ(cards[1].at("type"), "proposal");
+    EXPECT_EQ(cards[1].at("title"), "Tuna grounds");
+
+    const auto artifacts = app.events_of("artifact");
+    ASSERT_EQ(artifacts.size(), 1u) << "a proposal sends no artifact event";
+    EXPECT_EQ(artifacts[0].at("artifact"), cards[0]);
+    const auto actions = app.events_of("map_action");
+    ASSERT_EQ(actions.size(), 1u) << "the refused proposal sends nothing";
+    EXPECT_EQ(actions[0].at("action").at("type"), "propose");
+    EXPECT_EQ(actions[0].at("action").at("id"), cards[1].at("id"));
+
+    const auto sent = backend.requests_to(kResponses);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(tool_output(sent[1], "prop-1").at("proposal_id"), cards[1].at("id"));
+    EXPECT_EQ(tool_output(sent[1], "prop-2"),
+              json({{"error", "only one proposal per answer: the first one is already shown"}}));
+
+    EXPECT_EQ(tool_end("map-1").at("ok"), true);
+    EXPECT_EQ(tool_end("prop-1").at("ok"), true);
+    const json refused = tool_end("prop-2");
+    EXPECT_EQ(refused.at("ok"), false);
+    EXPECT_EQ(refused.at("summary"), "One suggestion per answer");
+    const auto& last_tool = messages[1].parts[messages[1].parts.size() - 2];
+    EXPECT_EQ(last_tool.at("id"), "prop-2");
+    EXPECT_EQ(last_tool.at("state"), "error");
+    EXPECT_EQ(last_tool.at("summary"), "One suggestion per answer");
+}
+
+// The guide tool through a whole turn, with the page changing the guide
+// while the first gateway request is on its way: what the model is sent.
+class GuideTurnTest : public ChatTurnTest {
+protected:
+    json guide_output_after(const std::function<void()>& change_guide) {
+        auto set = assistant_set_guide(state->guide, "en",
+                                       {guide_article("anchor-alarm", "Anchor alarm",
+                                                      "The anchor alarm sounds when the vessel drifts.")});
+        EXPECT_TRUE(set) << set.error();
+        backend.on("POST", kResponses, [this, change_guide](const RecordedRequest&) {
+            if (requests_seen++ > 0) return FakeAnswer::events({delta("Open the alarm panel."), kCompleted});
+            change_guide();
+            return calling({function_call("guide-1", "app_guide", {{"query", "anchor alarm"}})});
+        });
+        auto answered = ask("How does the anchor alarm work?");
+        EXPECT_TRUE(answered) << answered.error();
+        EXPECT_EQ(tool_end("guide-1").at("summary"), "Guide: Anchor alarm");
+        const auto sent = backend.requests_to(kResponses);
+        if (sent.size() != 2) {
+            ADD_FAILURE() << sent.size() << " gateway requests";
+            return nullptr;
+        }
+        return tool_output(sent[1], "guide-1");
+    }
+
+    GuideSnapshot guide_now() {
+        auto slot = state->guide.lock();
+        EXPECT_TRUE(slot);
+        return slot ? snapshot_guide(std::move(*slot)) : nullptr;
+    }
+
+    std::atomic<int> requests_seen{0};
+};
+
+TEST_F(GuideTurnTest, AGuideReplacedDuringTheTurnIsNotTheOneRead) {
+    const json output = guide_output_after([this] {
+        auto set = assistant_set_guide(state->guide, "vi",
+                                       {guide_article("alarm-new", "Anchor alarm (new)",
+                                                      "Anchor alarm anchor alarm anchor alarm.")});
+        EXPECT_TRUE(set) << set.error();
+    });
+    ASSERT_TRUE(output.is_object()) << output;
+    EXPECT_EQ(output.at("language"), "en");
+    ASSERT_EQ(output.at("matches").size(), 1u) << output;
+    EXPECT_EQ(output.at("matches")[0].at("id"), "anchor-alarm");
+    EXPECT_EQ(output.at("matches")[0].at("body"), "The anchor alarm sounds when the vessel drifts.");
+
+    const GuideSnapshot current = guide_now();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->articles.at(0).id, "alarm-new") << "the slot itself was replaced";
+}
+
+TEST_F(GuideTurnTest, AGuideEmptiedDuringTheTurnIsStillRead) {
+    const json output = guide_output_after([this] {
+        auto slot = state->guide.lock();
+        ASSERT_TRUE(slot);
+        (*slot)->reset();
+    });
+    ASSERT_TRUE(output.is_object()) << output;
+    ASSERT_EQ(output.at("matches").size(), 1u) << output;
+    EXPECT_EQ(output.at("matches")[0].at("id"), "anchor-alarm");
+    EXPECT_FALSE(guide_now());
 }
 
 }  // namespace
