@@ -1,43 +1,60 @@
 // The assistant panel: ask a question about the map, the vessel or the
 // fishing grounds and watch the answer arrive. A question goes out with
-// assistant_chat and the map as the skipper sees it; while the program
-// works, the panel follows the "assistant-event" events of that request
-// (answer and thinking text, tool chips, charts and maps, fish charged) and
-// offers to stop it (assistant_cancel). When assistant_chat answers, the
-// stored answer replaces what the events built; a failure shows its text as
-// the program wrote it. Earlier conversations are continued from chat_list
-// and chat_get; assistant_status says whether the assistant can be used.
+// assistant_chat, the map as the skipper sees it and, when one is picked, a
+// saved zone or the zone being drawn; while the program works, the panel
+// follows the "assistant-event" events of that request (answer and thinking
+// text, tool chips, charts and maps, fish charged), moves the main map where
+// the assistant points, refreshes the spot book when the assistant changed
+// it, and offers to stop the question (assistant_cancel). A proposed map
+// view is a card under the answer that the skipper may apply or dismiss.
+// When assistant_chat answers, the stored answer replaces what the events
+// built; a failure shows its text as the program wrote it. Earlier
+// conversations are continued from chat_list and chat_get;
+// assistant_status says whether the assistant can be used.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { messageRoleClass, roleTextKey } from "./chats.mjs";
-import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId } from "./assistant_turn.mjs";
+import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, zoneContextOf } from "./assistant_turn.mjs";
+import { flyToOf, proposalOf } from "./map_proposal.mjs";
+import { proposalCard } from "./proposal_card.mjs";
 
-function partNode(part, cards) {
+function partNode(part, shown) {
   if (part.type === "text") return el("div", { className: "chat-text", text: part.text });
   if (part.type === "thinking") return el("div", { className: "chat-thinking muted", text: part.text });
   if (part.type === "tool") {
     return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: part.name });
   }
   if (part.type === "artifact" && part.artifact) {
-    const card = cards ? cards.node(part.artifact) : null;
+    const card = shown.cards ? shown.cards.node(part.artifact) : null;
     if (card) return card;
+    const proposal = proposalOf(part.artifact);
+    if (proposal) return shown.proposalNode(proposal);
     const title = part.artifact.title || part.artifact.type || "";
     return el("div", { className: "chat-artifact card", text: title });
   }
   return null;
 }
 
-function messageNode(role, parts, extra, cards) {
+// `shown` draws what a part holds besides text: the chart and map cards
+// and the proposal cards.
+function messageNode(role, parts, shown, extra) {
   return el("div", { className: "chat-message " + messageRoleClass(role) }, [
     el("div", { className: "muted", text: t(roleTextKey(role)) }),
-    ...parts.map((part) => partNode(part, cards)),
+    ...parts.map((part) => partNode(part, shown)),
     extra || null,
   ]);
 }
 
-export function createAssistantPanel(invoke, { listen, mapContext, language, makeId = newId, artifactCards = null }) {
+const NO_ZONE = "";
+
+export function createAssistantPanel(invoke, options) {
+  const { listen, mapContext, language, makeId = newId, artifactCards = null } = options;
+  const onFlyTo = options.onFlyTo || (() => {});
+  const onSpotsChanged = options.onSpotsChanged || (() => {});
+  const zones = options.zones || (() => []);
   const form = byId("assistant-form");
+  const zonePicker = byId("assistant-zone");
   const question = byId("assistant-question");
   const cancelButton = byId("assistant-cancel");
   const picker = byId("assistant-conversation");
@@ -45,6 +62,24 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
   let messages = []; // stored messages of the open conversation
   let turn = null; // the question being answered: { state, question }
   let conversations = [];
+  const proposalStates = new Map(); // proposal id -> "applied" or "dismissed"
+  let zoneKey = NO_ZONE;
+
+  const shown = { cards: artifactCards, proposalNode };
+
+  function proposalNode(proposal) {
+    return proposalCard(proposal, proposalStates.get(proposal.id) || "new", {
+      onApply(card) {
+        proposalStates.set(card.id, "applied");
+        onFlyTo({ lat: card.center.lat, lon: card.center.lon, zoom: card.center.zoom, label: card.title });
+        render();
+      },
+      onDismiss(card) {
+        proposalStates.set(card.id, "dismissed");
+        render();
+      },
+    });
+  }
 
   function message(text, isError) {
     showMessage(byId("assistant-message"), text, isError);
@@ -52,14 +87,36 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
 
   function render() {
     const view = clear(byId("assistant-messages"));
-    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), null, artifactCards));
+    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown));
     if (turn) {
-      view.appendChild(messageNode("user", [{ type: "text", text: turn.question }]));
+      view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
       const fish = turn.state.fishCharged !== null ? el("div", { className: "muted", text: t("assistant.fish", { n: turn.state.fishCharged }) }) : null;
-      view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], fish, artifactCards));
+      view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], shown, fish));
     }
     cancelButton.hidden = !turn;
     renderPicker();
+  }
+
+  // The zones a question may carry, read afresh: a zone archived or a
+  // drawing given up since leaves the list, and the choice falls back to
+  // no zone.
+  function renderZones() {
+    const list = zones();
+    if (!list.some((zone) => zone.key === zoneKey)) zoneKey = NO_ZONE;
+    clear(zonePicker);
+    zonePicker.appendChild(el("option", { text: t("assistant.noZone"), attrs: { value: NO_ZONE } }));
+    for (const zone of list) {
+      const text = zone.drawn ? t("assistant.drawnZone", { n: zone.ring.length }) : zone.label || zone.name || t("assistant.unnamedZone");
+      zonePicker.appendChild(el("option", { text, attrs: { value: zone.key } }));
+    }
+    zonePicker.value = zoneKey;
+  }
+
+  function questionContext() {
+    const context = mapContext() || {};
+    const zone = zoneKey === NO_ZONE ? null : zones().find((item) => item.key === zoneKey);
+    const attached = zone ? zoneContextOf(zone) : null;
+    return attached ? { ...context, zone: attached } : context;
   }
 
   function renderPicker() {
@@ -121,7 +178,7 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
     turn = { question: trimmed, state: createTurnState(ids.requestId) };
     message("", false);
     render();
-    const request = chatRequest({ question: trimmed, conversationId: conversation, language: language(), context: mapContext(), ids });
+    const request = chatRequest({ question: trimmed, conversationId: conversation, language: language(), context: questionContext(), ids });
     try {
       const answer = await invoke("assistant_chat", { request });
       conversationId = answer.conversationId;
@@ -151,9 +208,21 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
     return undefined;
   });
   picker.addEventListener("change", () => openConversation(picker.value));
+  zonePicker.addEventListener("focus", renderZones);
+  zonePicker.addEventListener("change", () => {
+    zoneKey = zonePicker.value;
+  });
 
   const listening = Promise.resolve(listen("assistant-event", (event) => {
-    if (turn && applyEvent(turn.state, event && event.payload)) render();
+    const payload = event && event.payload;
+    if (!turn || !applyEvent(turn.state, payload)) return;
+    if (payload.kind === "map_action") {
+      const place = flyToOf(payload.action);
+      if (place) onFlyTo(place);
+    } else if (payload.kind === "spots_changed") {
+      onSpotsChanged();
+    }
+    render();
   })).catch(() => null);
 
   return {
@@ -162,7 +231,11 @@ export function createAssistantPanel(invoke, { listen, mapContext, language, mak
     load() {
       showStatus();
       loadConversations();
+      renderZones();
     },
-    rerender: render,
+    rerender() {
+      render();
+      renderZones();
+    },
   };
 }

@@ -3,9 +3,10 @@
 // it), and the answer built up from the "assistant-event" events of that
 // request while the program works: answer and thinking text, tool chips
 // with their summaries, charts and maps, the fish charged and a billing
-// refusal. Events of other requests are ignored. The answer of
-// assistant_chat, stored by the program, stays the full record; events may
-// be lost.
+// refusal, the map's moves and proposals, and changes of the spot book.
+// Events of other requests are ignored. The answer of assistant_chat,
+// stored by the program, stays the full record; events may be lost.
+import { proposalArtifact } from "./map_proposal.mjs";
 
 // A request id, conversation id or message id: 1 to 80 of A-Z a-z 0-9 - _.
 export function newId(source = globalThis.crypto) {
@@ -40,6 +41,19 @@ export function mapContextOf(map) {
   return context;
 }
 
+// The zone attached to a question: a saved zone or the one being drawn,
+// its ring as the page holds it ([lat, lon]) turned longitude first. The
+// program checks the ring; a zone being drawn never counts as saved.
+export function zoneContextOf(zone) {
+  if (!zone || !Array.isArray(zone.ring)) return null;
+  const context = {};
+  if (!zone.drawn && (typeof zone.id === "string" || typeof zone.id === "number")) context.id = String(zone.id);
+  if (typeof zone.name === "string" && zone.name) context.name = zone.name;
+  context.ring = zone.ring.filter((point) => Array.isArray(point) && finite(point[0]) && finite(point[1])).map(([lat, lon]) => [lon, lat]);
+  context.drawn = Boolean(zone.drawn);
+  return context;
+}
+
 export function chatRequest({ question, conversationId, language, context, ids }) {
   return {
     requestId: ids.requestId,
@@ -59,6 +73,7 @@ export function createTurnState(requestId) {
     title: null,
     parts: [],
     mapActions: [],
+    spotsChanged: 0,
     fishCharged: null,
     fishBalance: null,
     billing: null,
@@ -106,6 +121,13 @@ export function applyEvent(state, payload) {
       return true;
     case "map_action":
       state.mapActions.push(payload.action);
+      // The proposal's card stands in the answer where the program stores it.
+      if (payload.action && payload.action.type === "propose") {
+        state.parts.push({ type: "artifact", artifact: proposalArtifact(payload.action) });
+      }
+      return true;
+    case "spots_changed":
+      state.spotsChanged += 1;
       return true;
     case "fish":
       state.fishCharged = payload.fish_charged;

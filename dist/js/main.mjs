@@ -221,7 +221,15 @@ function accountChip() {
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
 const artifactCards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
-const assistant = createAssistantPanel(invoke, { listen, mapContext: () => mapContextOf(mapView.map), language: getLanguage, artifactCards });
+const assistant = createAssistantPanel(invoke, {
+  listen,
+  mapContext: () => mapContextOf(mapView.map),
+  language: getLanguage,
+  artifactCards,
+  zones: () => zones.attachable(),
+  onFlyTo: (place) => mapView.showPlace(place),
+  onSpotsChanged: () => spots.load(),
+});
 
 const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {

@@ -1,6 +1,7 @@
 // The map: the offline land, the live vessels as markers turned to their
-// heading or course, the own vessel set apart, the selected vessel's track
-// and the fishing spots. Leaflet (dist/vendor/leaflet) draws it; this module
+// heading or course, the own vessel set apart, the selected vessel's track,
+// the fishing spots, the saved zones and the place the assistant pointed
+// at. Leaflet (dist/vendor/leaflet) draws it; this module
 // only keeps the markers in step with the answers it is given.
 import { addLand, fetchJson } from "./basemap.mjs";
 import { vesselName, number } from "./format.mjs";
@@ -32,6 +33,7 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
   const trackLayer = L.layerGroup().addTo(map);
   const zoneLayer = L.layerGroup().addTo(map);
   const draftLayer = L.layerGroup().addTo(map);
+  const placeLayer = L.layerGroup().addTo(map);
   const markers = new Map(); // mmsi -> { marker, key, tooltip }
   let selected = null;
   let centredOnOwn = false;
@@ -144,6 +146,19 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
     },
     focus(lat, lon, zoom) {
       map.setView([lat, lon], Math.max(map.getZoom(), zoom || 10));
+    },
+    // The place the assistant moved the map to: one pin, labelled when it
+    // has a label, replaced by the next one.
+    showPlace({ lat, lon, zoom, label }) {
+      placeLayer.clearLayers();
+      const marker = L.marker([lat, lon], {
+        icon: L.divIcon({ className: "place-icon", html: "<span></span>", iconSize: [18, 18] }),
+        keyboard: false,
+        interactive: Boolean(label),
+      });
+      if (label) marker.bindTooltip(el("span", { text: label }), { permanent: true, direction: "top", offset: [0, -10] });
+      marker.addTo(placeLayer);
+      map.setView([lat, lon], zoom);
     },
     fit(points) {
       if (points.length) map.fitBounds(L.latLngBounds(points), { padding: [40, 40], maxZoom: 12 });

@@ -121,6 +121,26 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
       draft.push([lat, lon]);
       renderDraft();
     },
+    // The zones a question can carry: the saved ones with a ring, and the
+    // one being drawn once it has three corners.
+    attachable() {
+      const found = [];
+      if (signedIn && zones) {
+        zones.forEach((zone, index) => {
+          const ring = zoneRing(zone);
+          if (ring.length >= 3) found.push({
+            key: "saved:" + (zone.id ?? "#" + index),
+            id: zone.id,
+            name: typeof zone.name === "string" ? zone.name.trim() : "",
+            label: zoneName(zone),
+            ring,
+            drawn: false,
+          });
+        });
+      }
+      if (draft && draft.length >= 3) found.push({ key: "draft", name: drawForm.elements.name.value.trim(), ring: draft.slice(), drawn: true });
+      return found;
+    },
     rerender: render,
   };
 }

@@ -258,7 +258,7 @@ test("the chat panel shows the card of an artifact and keeps it through re-rende
   const artifactCards = createArtifactCards({ Chart, ResizeObserver: watch.ResizeObserver });
   let handler = null;
   let finish;
-  const stored = { id: "a1", role: "assistant", text: "", parts: [{ type: "artifact", artifact: chart() }, { type: "artifact", artifact: { id: "p1", type: "proposal", title: "Go north" } }] };
+  const stored = { id: "a1", role: "assistant", text: "", parts: [{ type: "artifact", artifact: chart() }, { type: "artifact", artifact: { id: "t1", type: "table", title: "Go north" } }] };
   const invoke = async (command) => {
     if (command === "assistant_chat") return new Promise((resolve) => { finish = () => resolve({ conversationId: "c1", message: stored }); });
     return [];
