@@ -81,23 +81,31 @@ return true;
 constexpr const char* kView = R"JS(
 const messages = document.getElementById('assistant-messages');
 let drawn = 0;
-for (const canvas of messages.querySelectorAll('canvas')) {
+for (const canvas of messages.querySelectorAll('.artifact-chart canvas')) {
   if (!canvas.width || !canvas.height) continue;
   const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 0) drawn++;
 }
 const pin = document.querySelector('#map .place-icon');
+const mapBox = document.getElementById('map').getBoundingClientRect();
+const pinBox = pin ? pin.getBoundingClientRect() : null;
 const pinLabel = document.querySelector('#map .leaflet-tooltip');
 return {
   done: document.getElementById('assistant-cancel').hidden && messages.textContent.includes('Xong rồi.'),
   text: messages.textContent,
+  cards: [...messages.querySelectorAll('.artifact-card')].map((c) => (c.dataset.drawn || '?') + ' ' + c.offsetWidth + 'x' + c.offsetHeight),
   drawn,
-  miniMaps: messages.querySelectorAll('.leaflet-container').length,
-  miniMapShapes: messages.querySelectorAll('.leaflet-container path').length,
+  miniMaps: messages.querySelectorAll('.artifact-map .leaflet-container').length,
+  miniMapPoints: messages.querySelectorAll('.artifact-map path.artifact-point').length,
+  miniMapLines: messages.querySelectorAll('.artifact-map path.artifact-line').length,
   proposals: messages.querySelectorAll('[data-proposal]').length,
   applyButtons: messages.querySelectorAll('[data-proposal] button.primary').length,
   applied: messages.querySelectorAll('[data-proposal] .proposal-done').length,
   pins: document.querySelectorAll('#map .place-icon').length,
+  // How far the pin stands from the middle of the main map, in pixels.
+  pinOffCentre: pinBox ? Math.hypot(pinBox.x + pinBox.width / 2 - (mapBox.x + mapBox.width / 2),
+                                    pinBox.y + pinBox.height / 2 - (mapBox.y + mapBox.height / 2)) : null,
+  zooming: document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim') !== null,
   pinLabel: pinLabel ? pinLabel.textContent : null,
   spots: document.getElementById('spot-list').textContent,
   message: document.getElementById('assistant-message').textContent,
@@ -116,6 +124,7 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
     testing::write_quiet_links_config(environment.home());
     testing::FakeBackend backend;
     backend.answer_in_turn("POST", "/api/v1/ai/responses", gateway_answers());
+    backend.answer("GET", "/api/v1/ai/status", testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
     ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
 
     testing::FakeBackend update_service;
@@ -166,7 +175,8 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
                     main, kView,
                     [&](const json& view) {
                         last_view = view;
-                        return view.value("applied", 0) == 1 && view.value("pinLabel", json()) == "Mép nước ấm";
+                        return view.value("applied", 0) == 1 && view.value("pinLabel", json()) == "Mép nước ấm" &&
+                               !view.value("zooming", true);
                     },
                     [&, finish](json view) {
                         applied = view;
@@ -184,7 +194,7 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
                         [&](const json& view) {
                             last_view = view;
                             return view.value("done", false) && view.value("drawn", 0) > 0 &&
-                                   view.value("miniMapShapes", 0) > 0 &&
+                                   view.value("miniMapLines", 0) > 0 &&
                                    view.value("spots", "").find("Bãi AI") != std::string::npos;
                         },
                         [&, apply](json view) {
@@ -205,12 +215,15 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
     EXPECT_EQ(code, 0) << failure << "\nlast seen: " << last_view.dump();
     EXPECT_GT(answered.value("drawn", 0), 0) << "the chart is drawn";
     EXPECT_EQ(answered.value("miniMaps", 0), 1);
+    EXPECT_EQ(answered.value("miniMapPoints", 0), 2);
+    EXPECT_EQ(answered.value("miniMapLines", 0), 1);
     EXPECT_EQ(answered.value("proposals", 0), 1);
     EXPECT_EQ(answered.value("applyButtons", 0), 1);
     EXPECT_EQ(answered.value("pins", 0), 1);
     EXPECT_EQ(answered.value("pinLabel", json()), "Phao số 3") << answered.dump();
     EXPECT_NE(answered.value("text", "").find("Nước ấm gặp thềm lục địa"), std::string::npos) << answered.dump();
     EXPECT_EQ(applied.value("applyButtons", -1), 0) << "an applied card offers no second apply";
+    EXPECT_LT(applied.value("pinOffCentre", 1e9), 30.0) << "the map is centred on the proposed place: " << applied.dump();
     ASSERT_EQ(spots.size(), 1U);
     EXPECT_EQ(spots[0].name, "Bãi AI");
     EXPECT_EQ(spots[0].source, "ai");
