@@ -13,6 +13,7 @@ packages=(
   dbus dbus-daemon gnome-keyring libsecret-tools
   nodejs  # runs the page's script tests
   minisign openssl  # sign test releases, make the test service's TLS certificate
+  locales  # the locale sources the build compiles a decimal-comma test locale from
   # libraries
   libsqlite3-dev nlohmann-json3-dev libwebkit2gtk-4.1-dev libgtk-3-dev
   libbrotli-dev libcurl4-openssl-dev libsecret-1-dev libsodium-dev libarchive-dev

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,19 +86,38 @@ TEST(ContextMessage, MapViewLinesPutTheLatitudeFirst) {
     EXPECT_EQ(lines[5], "Date selected on the map timeline: 2025-06-02.");
 }
 
+// Sets LC_NUMERIC to a locale with a decimal comma: the one the build
+// compiles into its own tree, else one the machine has. LOCPATH points at
+// the build's folder for that one call only: glibc's newlocale, which
+// libraries call, leaks its copy of LOCPATH, so it is never set for the
+// whole program.
+bool use_decimal_comma_locale() {
+    const char* outer = std::getenv("LOCPATH");
+    const std::optional<std::string> saved = outer != nullptr ? std::optional<std::string>(outer) : std::nullopt;
+    ::setenv("LOCPATH", SONDREL_TEST_LOCALES, 1);
+    const bool built = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (saved) {
+        ::setenv("LOCPATH", saved->c_str(), 1);
+    } else {
+        ::unsetenv("LOCPATH");
+    }
+    return built || std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+           std::setlocale(LC_NUMERIC, "vi_VN.UTF-8") != nullptr;
+}
+
 TEST(ContextMessage, NumbersIgnoreTheProcessLocale) {
     // GTK sets the locale from the environment; a decimal comma must never
-    // reach the model. (Only where the machine has such a locale.)
+    // reach the model.
     const char* before = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = before != nullptr ? before : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "vi_VN.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma here";
-    }
+    if (!use_decimal_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma here";
+    const std::string decimal_point = std::localeconv()->decimal_point;
     MapContext map;
     map.center = LonLat{106.7, 10.8};
     map.zoom = 9.25;
     const std::string text = context_message(facts(map));
     std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_EQ(decimal_point, ",") << "the locale the test runs under";
     EXPECT_NE(text.find("lat 10.80000, lon 106.70000"), std::string::npos) << text;
     EXPECT_NE(text.find("zoom 9.2"), std::string::npos) << text;
 }
