@@ -8,7 +8,9 @@
 // nothing offered, and an event reaches the page. The account panel is
 // there, and the account commands reach the fake backend. A chart card and a
 // map card of the assistant draw in the page (the snapshot shows them at the
-// bottom left). The snapshot is kept in the build directory (app-window-bridge.png).
+// bottom left). Each of the side column's tabs shows its Vietnamese label on
+// one line, inside the column. The snapshot is kept in the build directory
+// (app-window-bridge.png).
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -53,6 +55,15 @@ for (let i = 0; i < 200 && !status.textContent; i++) await new Promise((r) => se
 results.accountPanel = document.getElementById('panel-account') !== null && document.getElementById('login-form') !== null;
 results.accountStatus = status.textContent;
 results.catalog = await s.invoke('sondrel_public_catalog', { language: 'en' });
+// The tabs whose label wraps or leaves the side column (none should).
+const tabsBox = document.getElementById('tabs').getBoundingClientRect();
+results.crampedTabs = [...document.querySelectorAll('#tabs [data-tab]')].filter((tab) => {
+  const label = document.createRange();
+  label.selectNodeContents(tab);
+  const box = tab.getBoundingClientRect();
+  return label.getClientRects().length !== 1 || tab.scrollWidth > tab.clientWidth ||
+    box.left < tabsBox.left || box.right > tabsBox.right + 0.5;
+}).map((tab) => tab.textContent);
 // A chart card and a map card of the assistant, drawn in the real page.
 const { createArtifactCards } = await import('/js/artifact_cards.mjs');
 const { fetchJson } = await import('/js/basemap.mjs');
@@ -190,6 +201,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["accountStatus"], "Chưa đăng nhập.");
     EXPECT_EQ(checks["catalog"], json::parse(R"({"signupEnabled":true,"countries":["VN"],"regions":null,"trial":null})"));
     EXPECT_EQ(backend.requests_to("/api/v1/public/catalog").size(), 1U);
+    EXPECT_EQ(checks["crampedTabs"], json::array()) << "tab labels on one line, inside the column";
     // The assistant's cards: made once per id, the chart's canvas inked, the
     // small map with its land, its two points and its line.
     EXPECT_EQ(checks["sameCard"], true) << checks.dump();
