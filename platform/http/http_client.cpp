@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "http/easy_pool.hpp"
+
 namespace sondrel::http {
 
 struct Client::ShareLocks {
@@ -14,6 +16,10 @@ struct Client::ShareLocks {
 };
 
 namespace {
+
+// Enough for the commands that run at once; more idle handles would only
+// hold more sockets open.
+constexpr std::size_t kMaxIdleHandles = 8;
 
 extern "C" void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Client::ShareLocks*>(user)->mutexes.at(static_cast<std::size_t>(data)).lock();
@@ -36,27 +42,30 @@ Status global_init() {
 
 }  // namespace
 
-Client::Client(ClientOptions options) : options_(std::move(options)), locks_(std::make_unique<ShareLocks>()) {}
+void Client::ShareDeleter::operator()(CURLSH* share) const { curl_share_cleanup(share); }
 
-Client::~Client() {
-    if (share_ != nullptr) curl_share_cleanup(share_);
-}
+Client::Client(ClientOptions options)
+    : options_(std::move(options)),
+      locks_(std::make_unique<ShareLocks>()),
+      easy_pool_(std::make_unique<EasyPool>(kMaxIdleHandles)) {}
+
+Client::~Client() = default;
 
 Result<std::shared_ptr<Client>> Client::create(ClientOptions options) {
     if (Status init = global_init(); !init) return std::move(init).take_error();
     std::shared_ptr<Client> client(new Client(std::move(options)));
-    client->share_ = curl_share_init();
-    if (client->share_ == nullptr) return Error{"libcurl: could not create a share"};
+    client->share_.reset(curl_share_init());
+    if (!client->share_) return Error{"libcurl: could not create a share"};
     CURLSHcode code = CURLSHE_OK;
     const auto set = [&](CURLSHoption option, auto value) {
-        if (code == CURLSHE_OK) code = curl_share_setopt(client->share_, option, value);
+        if (code == CURLSHE_OK) code = curl_share_setopt(client->share_.get(), option, value);
     };
     set(CURLSHOPT_LOCKFUNC, &lock_share);
     set(CURLSHOPT_UNLOCKFUNC, &unlock_share);
     set(CURLSHOPT_USERDATA, static_cast<void*>(client->locks_.get()));
     set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    // Connections stay out of the share: they live in the easy handles.
     if (code != CURLSHE_OK) return Error{std::string("libcurl: ") + curl_share_strerror(code)};
     return client;
 }

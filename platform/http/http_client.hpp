@@ -1,10 +1,13 @@
 // A shared HTTP client over libcurl.
 //
-// A client is one libcurl share: the DNS cache, TLS sessions and the pool of
-// open connections are kept there, so that every request of the client can
-// reuse a connection another request left open, whichever thread sends it.
-// Each request gets its own easy handle (see http_request.hpp), so any
-// number of threads may send on one client at once without further locking.
+// A client is one libcurl share, which keeps the DNS cache and the TLS
+// sessions of all its requests, and a pool of idle easy handles, which keep
+// the open connections (see easy_pool.hpp): libcurl does not support one
+// connection cache used from several threads at once, so a connection
+// belongs to one handle, and a handle to one request at a time. Every
+// request borrows a handle for as long as it runs, so any number of threads
+// may send on one client at once, and a request reuses the connection an
+// earlier one left open, whichever thread sent that.
 //
 // The client also holds the settings its requests start from: the connect
 // limit, the whole-request limit, the redirect policy and an optional
@@ -26,6 +29,8 @@
 typedef void CURLSH;
 
 namespace sondrel::http {
+
+class EasyPool;
 
 struct ClientOptions {
     // Time to set up a connection (TCP and TLS). Zero: libcurl's default.
@@ -55,18 +60,29 @@ public:
     Client& operator=(const Client&) = delete;
 
     const ClientOptions& options() const { return options_; }
-    CURLSH* share() const { return share_; }
+    CURLSH* share() const { return share_.get(); }
+    // Safe to use from any thread; see easy_pool.hpp.
+    EasyPool& easy_pool() const { return *easy_pool_; }
 
-    // One mutex per kind of data libcurl shares (DNS, TLS sessions,
-    // connections, ...); libcurl takes them through the share's callbacks.
+    // One mutex per kind of data libcurl shares (DNS, TLS sessions);
+    // libcurl takes them through the share's callbacks.
     struct ShareLocks;
 
 private:
+    struct ShareDeleter {
+        void operator()(CURLSH* share) const;
+    };
+
     explicit Client(ClientOptions options);
 
     ClientOptions options_;
-    CURLSH* share_ = nullptr;
+    // Declared in the order they depend on each other and so destroyed in
+    // the reverse: the idle handles first (libcurl refuses to clean up a
+    // share an easy handle still uses), then the share, whose clean-up
+    // still takes the locks.
     std::unique_ptr<ShareLocks> locks_;
+    std::unique_ptr<CURLSH, ShareDeleter> share_;
+    std::unique_ptr<EasyPool> easy_pool_;
 };
 
 }  // namespace sondrel::http

@@ -1,5 +1,7 @@
-// The builder, and sending: one libcurl transfer per hop on the client's
-// share, with this layer's own header, body and redirect handling around it.
+// The builder, and sending: one libcurl transfer per hop on an easy handle
+// borrowed from the client, with this layer's own header, body and redirect
+// handling around it. The handle comes reset (or new), so every option a
+// transfer needs is set here, for every hop.
 #include "http/http_request.hpp"
 
 #include <curl/curl.h>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "http/curl_handles.hpp"
+#include "http/easy_pool.hpp"
 #include "http/request_checks.hpp"
 
 namespace sondrel::http {
@@ -332,10 +335,14 @@ Outcome RequestBuilder::send() const {
 
     Message message{method_, body_ ? &*body_ : nullptr, content_type_};
     UrlParts url = url_;
+    // All hops run on one handle: a redirect to the same origin goes on
+    // over the connection the 3xx came on.
+    const EasyPool::Lease easy = client_->easy_pool().lend();
+    if (easy.get() == nullptr) return Failure{FailureKind::other, "libcurl: could not create a request"};
+    CURL* e = easy.get();
     for (int hops_taken = 0;; ++hops_taken) {
-        EasyHandle easy(curl_easy_init());
-        if (!easy) return Failure{FailureKind::other, "libcurl: could not create a request"};
-        CURL* e = easy.get();
+        // The hop before set pointers into its own frame.
+        if (hops_taken > 0) curl_easy_reset(e);
         char error_text[CURL_ERROR_SIZE] = {};
 
         // Headers: the caller's, then the bearer token for the first
