@@ -24,13 +24,13 @@
 #include "lib/assistant_state.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_links.hpp"
+#include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "store/ais_queries.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
 #include "support/loopback.hpp"
 #include "support/xvfb_server.hpp"
-#include "updater/update_endpoint.hpp"
 
 namespace sondrel {
 namespace {
@@ -143,15 +143,8 @@ TEST(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereThe
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
 
-    // The page asks for updates a few seconds after start: a loopback
-    // service answers that there is none.
-    testing::FakeBackend update_service;
-    update_service.answer("GET", "/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION,
-                          testing::FakeAnswer::json(204, ""));
-    updater::Updater updater = application_updater();
-    updater.settings.backend_base = update_service.base_url();
-    updater.settings.restart = [] { return Status{Error{"no restart in this test"}}; };
-    webview::AppBuilder builder = assemble_app(std::move(updater));
+    testing::QuietUpdateService updates;
+    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
     builder.setup([&](webview::App& app) -> Status {
         Status status = app_setup(app);
         if (!status) return status;

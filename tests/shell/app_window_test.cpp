@@ -25,9 +25,9 @@
 #include "sondrel_auth/auth_state.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_links.hpp"
+#include "shell/quiet_updates.hpp"
 #include "support/fake_backend.hpp"
 #include "support/xvfb_server.hpp"
-#include "updater/update_endpoint.hpp"
 
 namespace sondrel {
 namespace {
@@ -117,17 +117,12 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     bool states_before_setup = false;
     std::size_t guide_articles = 0;
 
-    testing::FakeBackend update_service;
-    update_service.answer("GET", "/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION,
-                          testing::FakeAnswer::json(204, ""));
-    updater::Updater updater = application_updater();
-    updater.settings.backend_base = update_service.base_url();
+    testing::QuietUpdateService updates;
     int restarts = 0;
-    updater.settings.restart = [&restarts] {
+    webview::AppBuilder builder = assemble_app(updates.updater([&restarts] {
         ++restarts;
         return Status{};
-    };
-    webview::AppBuilder builder = assemble_app(std::move(updater));
+    }));
     // The real setup hook, followed by the test's drive of the page.
     builder.setup([&](webview::App& app) -> Status {
         states_before_setup = app.state<UpdateState>() && app.state<AuthState>();
@@ -192,8 +187,7 @@ TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["check"], nullptr) << checks.dump();
     EXPECT_EQ(checks["updateBar"], "hidden");
     EXPECT_FALSE(
-        update_service.requests_to("/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION)
-            .empty())
+        updates.service().requests_to(testing::QuietUpdateService::check_path()).empty())
         << "checks go to the test's service";
     EXPECT_EQ(restarts, 0);
     EXPECT_EQ(event_payload, (json{{"from", "back end"}}));

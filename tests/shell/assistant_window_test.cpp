@@ -16,12 +16,12 @@
 #include "lib/assistant_state.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_links.hpp"
+#include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
 #include "support/xvfb_server.hpp"
-#include "updater/update_endpoint.hpp"
 
 namespace sondrel {
 namespace {
@@ -127,12 +127,7 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
     backend.answer("GET", "/api/v1/ai/status", testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
     ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
 
-    testing::FakeBackend update_service;
-    update_service.answer("GET", "/api/desktop/updates/linux/" + std::string(updater::kUpdateArch) + "/" SONDREL_VERSION,
-                          testing::FakeAnswer::json(204, ""));
-    updater::Updater updater = application_updater();
-    updater.settings.backend_base = update_service.base_url();
-    updater.settings.restart = [] { return Status{Error{"no restart in this test"}}; };
+    testing::QuietUpdateService updates;
 
     json answered = json::object();
     json applied = json::object();
@@ -141,7 +136,7 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
 
-    webview::AppBuilder builder = assemble_app(std::move(updater));
+    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
     builder.setup([&](webview::App& app) -> Status {
         Status status = app_setup(app);
         if (!status) return status;
@@ -175,8 +170,9 @@ TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesT
                     main, kView,
                     [&](const json& view) {
                         last_view = view;
+                        // The map glides there: wait until it has arrived.
                         return view.value("applied", 0) == 1 && view.value("pinLabel", json()) == "Mép nước ấm" &&
-                               !view.value("zooming", true);
+                               !view.value("zooming", true) && view.value("pinOffCentre", 1e9) < 30.0;
                     },
                     [&, finish](json view) {
                         applied = view;
