@@ -1,8 +1,8 @@
 // The map: the offline land, the live vessels as markers turned to their
 // heading or course, the own vessel set apart, the selected vessel's track,
 // the fishing spots, the saved zones and the place the assistant pointed
-// at. Leaflet (dist/vendor/leaflet) draws it; this module
-// only keeps the markers in step with the answers it is given.
+// at. Leaflet (dist/vendor/leaflet) draws it; this module only keeps the
+// markers in step with the answers it is given.
 import { addLand, fetchJson } from "./basemap.mjs";
 import { vesselName, number } from "./format.mjs";
 import { markerLook, markerSvg, lookKey } from "./vessel_marker.mjs";
