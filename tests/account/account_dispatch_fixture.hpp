@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatch/fake_app.hpp"
+#include "dispatch/page_call.hpp"
 #include "lib/invoke_handler.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "webview/page_outbox.hpp"
@@ -48,13 +49,7 @@ protected:
             std::lock_guard lock(waiter->mutex);
             waiter->woken.notify_all();
         });
-        webview::Invocation invocation;
-        invocation.command = command;
-        invocation.args_text = args_text;
-        invocation.payload = nlohmann::json::parse(args_text);
-        invocation.app = &app;
-        invocation.page = webview::PageConnection{outbox, outbox->current_page()};
-        invocation.responder = webview::Responder(invocation.page, 1, command);
+        webview::Invocation invocation = page_invocation(app, outbox, 1, command, args_text);
         if (!invoke_handler(invocation)) return {false, "not found"};
         std::string script;
         {
