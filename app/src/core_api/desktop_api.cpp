@@ -2,8 +2,7 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <array>
+#include <optional>
 #include <string_view>
 
 #include "core_api/maker_service.hpp"
@@ -11,6 +10,7 @@
 #include "http/url_parts.hpp"
 #include "json/json_parser.hpp"
 #include "json/to_nlohmann.hpp"
+#include "sondrel_auth/api_path_rules.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -28,14 +28,6 @@ constexpr const char* kTooLarge = "Phản hồi quá lớn";
 
 constexpr std::string_view kSignInPath = "/auth/admin/login";
 constexpr std::size_t kMaxAcceptLanguageChars = 64;
-
-std::string trim_ascii_upper(std::string_view text) {
-    std::string out(trim_white_space(text));
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -99,11 +91,10 @@ std::string base64_standard(std::string_view bytes) {
 Result<nlohmann::ordered_json> desktop_api(const std::shared_ptr<http::Client>& client, const DesktopApiCall& call) {
     Result<http::UrlParts> parts = judge_desktop_api_address(call.url);
     if (!parts) return std::move(parts).take_error();
-    const std::string method = trim_ascii_upper(call.method);
-    static constexpr std::array<std::string_view, 5> kMethods = {"GET", "POST", "PUT", "PATCH", "DELETE"};
-    if (std::find(kMethods.begin(), kMethods.end(), method) == kMethods.end()) return Error{kMethodRefused};
+    const std::optional<std::string> method = api_method(call.method);
+    if (!method) return Error{kMethodRefused};
 
-    http::RequestBuilder request = http::new_http_request(client, method, std::move(*parts));
+    http::RequestBuilder request = http::new_http_request(client, *method, std::move(*parts));
     request.max_body_bytes(kMaxDesktopApiAnswerBytes);
     if (call.token) {
         const std::string_view token = trim_white_space(*call.token);
