@@ -10,6 +10,7 @@
 #include "http/url_parts.hpp"
 #include "json/json_parser.hpp"
 #include "json/to_nlohmann.hpp"
+#include "lib/percent_escapes.hpp"
 #include "sondrel_auth/api_path_rules.hpp"
 #include "text/unicode_text.hpp"
 
@@ -28,28 +29,6 @@ constexpr const char* kTooLarge = "Phản hồi quá lớn";
 
 constexpr std::string_view kSignInPath = "/auth/admin/login";
 constexpr std::size_t kMaxAcceptLanguageChars = 64;
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-escapes decoded: what a server that decodes the path sees.
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The path as sent and as a decoding server reads it.
 bool path_holds(std::string_view path, std::string_view needle) {

@@ -5,37 +5,11 @@
 #include <cctype>
 #include <utility>
 
+#include "lib/percent_escapes.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it
-// is. Bytes that do not form UTF-8 become U+FFFD.
-std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(text[i]);
-    }
-    return utf8_lossy(bytes);
-}
 
 bool starts_with_bytes(std::span<const std::uint8_t> body, std::string_view signature) {
     if (body.size() < signature.size()) return false;
@@ -147,7 +121,8 @@ std::string asset_request_path(std::string_view uri) {
         if (rest.empty() || rest.front() == '/') path = rest;
     }
     if (path.ends_with('/')) path.remove_suffix(1);
-    std::string decoded = percent_decode(path);
+    // Bytes that do not form UTF-8 become U+FFFD.
+    std::string decoded = utf8_lossy(percent_decoded(path));
     if (decoded.empty()) return "index.html";
     return decoded.substr(1);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lib/percent_escapes.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -12,13 +13,6 @@ constexpr std::array<std::string_view, 5> kAllowedPrefixes = {"/api/v1/", "/api/
                                                               "/api/species", "/api/layers"};
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_unreserved(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -37,8 +31,8 @@ bool has_refused_character(std::string_view path) {
 bool has_unreserved_escape(std::string_view part) {
     for (std::size_t i = 0; i + 2 < part.size(); ++i) {
         if (part[i] != '%') continue;
-        const int high = hex_digit(part[i + 1]);
-        const int low = hex_digit(part[i + 2]);
+        const int high = hex_digit_value(part[i + 1]);
+        const int low = hex_digit_value(part[i + 2]);
         if (high >= 0 && low >= 0 && is_unreserved(static_cast<char>(high * 16 + low))) return true;
     }
     return false;
