@@ -115,14 +115,10 @@ bool head_complete(Hop& hop) {
     if (hop.refusal) return false;
     if (hop.next) return true;  // its body is read and dropped
     if (hop.max_body_bytes) {
-        if (const std::string* length = hop.head.find_header("Content-Length")) {
-            std::uint64_t announced = 0;
-            const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), announced);
-            if (error == std::errc{} && end == length->data() + length->size() && announced > *hop.max_body_bytes) {
-                hop.stopped = Failure{FailureKind::too_large, "the answer is larger than " +
-                                                                  std::to_string(*hop.max_body_bytes) + " bytes"};
-                return false;
-            }
+        if (const auto announced = hop.head.content_length(); announced && *announced > *hop.max_body_bytes) {
+            hop.stopped = Failure{FailureKind::too_large,
+                                  "the answer is larger than " + std::to_string(*hop.max_body_bytes) + " bytes"};
+            return false;
         }
     }
     if (*hop.on_head && !(*hop.on_head)(hop.head)) {
@@ -228,6 +224,15 @@ const std::string* ResponseHead::find_header(std::string_view name) const {
         if (equals_ignoring_case(header.name, name)) return &header.value;
     }
     return nullptr;
+}
+
+std::optional<std::uint64_t> ResponseHead::content_length() const {
+    const std::string* text = find_header("Content-Length");
+    if (text == nullptr) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc{} || end != text->data() + text->size()) return std::nullopt;
+    return value;
 }
 
 RequestBuilder::RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, std::string_view url)

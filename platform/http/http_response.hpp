@@ -47,6 +47,10 @@ struct ResponseHead {
 
     // The first header of that name, compared without regard to ASCII case.
     const std::string* find_header(std::string_view name) const;
+
+    // The whole number of the Content-Length header; none when it is
+    // absent or not a valid number.
+    std::optional<std::uint64_t> content_length() const;
 };
 
 struct Response {

@@ -1,6 +1,5 @@
 #include "updater/http_update_fetcher.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "http/http_request.hpp"
@@ -21,17 +20,6 @@ http::RedirectPolicy updater_redirects() {
         return http::HopDecision{http::HopAction::follow, {}};
     };
     return policy;
-}
-
-// The whole number of a Content-Length header; none when absent or not a
-// valid number.
-std::optional<std::uint64_t> content_length_of(const http::ResponseHead& head) {
-    const std::string* text = head.find_header("Content-Length");
-    if (text == nullptr || text->empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -72,7 +60,7 @@ Result<std::string> HttpUpdateFetcher::download(const std::string& url, const Do
                                         refused_status = head.status;
                                         return false;
                                     }
-                                    content_length = content_length_of(head);
+                                    content_length = head.content_length();
                                     return true;
                                 })
                                 .on_body([&](std::string_view piece) {
