@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "assistant/great_circle.hpp"
 #include "commands/ais_state_fixture.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "store/ais_queries.hpp"
@@ -181,7 +182,7 @@ TEST(DemoVoyage, BearingsPointTheWayOfTheNextPoint) {
         double lat2, lon2, bearing;
     } cases[] = {{1, 0, 0}, {0, 1, 90}, {-1, 0, 180}, {0, -1, 270}, {0, 0, 0}};
     for (const auto& c : cases) {
-        EXPECT_NEAR(initial_bearing(0, 0, c.lat2, c.lon2), c.bearing, 1e-9) << c.lat2 << ' ' << c.lon2;
+        EXPECT_NEAR(initial_bearing_deg(0, 0, c.lat2, c.lon2), c.bearing, 1e-9) << c.lat2 << ' ' << c.lon2;
     }
     EXPECT_EQ(demo_mmsi_list(), "574110001,574220002,567330003");
 }

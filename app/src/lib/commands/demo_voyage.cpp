@@ -4,12 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "assistant/great_circle.hpp"
+
 namespace sondrel {
 
 namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct Point {
     double lat;
@@ -23,22 +22,12 @@ Point position_at(const DemoVessel& vessel, double u) {
 
 }  // namespace
 
-double initial_bearing(double lat1, double lon1, double lat2, double lon2) {
-    const double phi1 = lat1 * kRadiansPerDegree;
-    const double phi2 = lat2 * kRadiansPerDegree;
-    const double delta_lambda = (lon2 - lon1) * kRadiansPerDegree;
-    const double theta = std::atan2(std::sin(delta_lambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2) -
-                                        std::sin(phi1) * std::cos(phi2) * std::cos(delta_lambda));
-    return std::fmod(theta * kDegreesPerRadian + 360.0, 360.0);
-}
-
 TargetReport demo_report(const DemoVessel& vessel, int k, UtcTime start) {
     const double u = static_cast<double>(k) / demo_last_step;
     const double w = std::min(static_cast<double>(k + 1) / demo_last_step, 1.0);
     const Point here = position_at(vessel, u);
     const Point ahead = position_at(vessel, w);
-    const double course = initial_bearing(here.lat, here.lon, ahead.lat, ahead.lon);
+    const double course = initial_bearing_deg(here.lat, here.lon, ahead.lat, ahead.lon);
 
     TargetReport report;
     report.mmsi = vessel.mmsi;

@@ -38,9 +38,6 @@ inline constexpr std::chrono::seconds demo_span{demo_last_step * 60};
 // The report of `vessel` at step k of a voyage that starts at `start`.
 TargetReport demo_report(const DemoVessel& vessel, int k, UtcTime start);
 
-// Initial great-circle bearing from one point to another, degrees [0, 360).
-double initial_bearing(double lat1, double lon1, double lat2, double lon2);
-
 // The demo MMSIs in decimal, joined by commas: "574110001,574220002,567330003".
 std::string demo_mmsi_list();
 
