@@ -24,11 +24,6 @@ namespace {
 
 using webview::Invocation;
 
-Result<nlohmann::ordered_json> null_or_error(Status status) {
-    if (!status) return std::move(status).take_error();
-    return nlohmann::ordered_json(nullptr);
-}
-
 Status with_app(const Invocation& call, const std::function<Status(webview::App&)>& body) {
     if (call.app == nullptr) return Error{"the application is not running"};
     return body(*call.app);
@@ -59,25 +54,25 @@ void open_pay_window_command(Invocation& call) {
     if (refused(call, url)) return;
     auto title = args.optional_text("title");
     if (refused(call, title)) return;
-    answer(call, null_or_error(with_app(call, [&](webview::App& app) { return open_pay_window(app, *url, *title); })));
+    answer_status(call, with_app(call, [&](webview::App& app) { return open_pay_window(app, *url, *title); }));
 }
 
 void close_pay_window_command(Invocation& call) {
-    answer(call, null_or_error(with_app(call, [](webview::App& app) { return close_pay_window(app); })));
+    answer_status(call, with_app(call, [](webview::App& app) { return close_pay_window(app); }));
 }
 
 void open_external_command(Invocation& call) {
     const CommandArgs args(call);
     auto url = args.text("url");
     if (refused(call, url)) return;
-    answer(call, null_or_error(open_external(*url)));
+    answer_status(call, open_external(*url));
 }
 
 void open_fishing_zone_source_command(Invocation& call) {
     const CommandArgs args(call);
     auto url = args.text("url");
     if (refused(call, url)) return;
-    answer(call, null_or_error(open_fishing_zone_source(*url)));
+    answer_status(call, open_fishing_zone_source(*url));
 }
 
 constexpr std::array kCommands = {
