@@ -8,18 +8,11 @@
 #include <string>
 
 #include "http/url_parts.hpp"
+#include "text/ascii_case.hpp"
 
 namespace sondrel {
 
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // The scheme as RFC 3986 writes it (letter, then letters, digits, "+-."),
 // lower-cased; empty when the text does not start with one.
@@ -32,7 +25,7 @@ std::string scheme_of(std::string_view url) {
         const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
         if (!letter && !(i > 0 && other)) return {};
     }
-    return lower_ascii(url.substr(0, colon));
+    return ascii_lower(url.substr(0, colon));
 }
 
 bool is_local_v4(const std::uint8_t* a) {

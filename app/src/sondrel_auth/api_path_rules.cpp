@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lib/percent_escapes.hpp"
+#include "text/ascii_case.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kAllowedPrefixes = {"/api/v1/", "/api/sondrel/", "/api/mobile-marine/",
                                                               "/api/species", "/api/layers"};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_unreserved(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -56,10 +55,7 @@ bool matches_prefix(std::string_view path, std::string_view prefix) {
 }  // namespace
 
 std::optional<std::string> api_method(std::string_view method) {
-    std::string upper(trim_white_space(method));
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::string upper = ascii_upper(trim_white_space(method));
     for (std::string_view allowed : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         if (upper == allowed) return upper;
     }
@@ -70,8 +66,7 @@ bool is_allowed_api_path(std::string_view path) {
     if (path.empty() || path.size() > kMaxApiPathBytes) return false;
     if (!path.starts_with('/') || path.starts_with("//")) return false;
     if (has_refused_character(path)) return false;
-    std::string lower(path);
-    for (char& c : lower) c = ascii_lower(c);
+    const std::string lower = ascii_lower(path);
     const std::string_view l(lower);
     for (std::string_view encoded : {"%2e", "%2f", "%5c"}) {
         if (l.find(encoded) != std::string_view::npos) return false;

@@ -5,6 +5,7 @@
 
 #include "json/field_readers.hpp"
 #include "sondrel_auth/ui_language.hpp"
+#include "text/ascii_case.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -15,14 +16,6 @@ constexpr std::string_view kSignupFormFields[] = {"email",   "password",        
                                                   "country", "accountLanguage", "termsVersion"};
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -66,7 +59,7 @@ nlohmann::json register_body(const SignupForm& form) {
     std::optional<std::string_view> account_language;
     if (form.account_language) account_language = *form.account_language;
     return nlohmann::json{{"accept_terms", true},
-                          {"country", upper_ascii(trim_white_space(form.country))},
+                          {"country", ascii_upper(trim_white_space(form.country))},
                           {"email", trim_white_space(form.email)},
                           {"fullname", std::move(fullname)},
                           {"language", ui_language_code(ui_language_from_code(account_language))},
