@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/hex_digit.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -10,13 +11,6 @@ namespace {
 
 // Shorter than "$GPXXX": too short to be a sentence.
 constexpr std::size_t min_sentence_bytes = 6;
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // Lines from the framer are printable ASCII: when neither end is a blank, no
 // trimming is needed and the Unicode scan is skipped.
@@ -82,8 +76,8 @@ ChecksumStatus nmea_checksum(std::string_view sentence) {
     std::string_view digits = body.substr(star + 1);
     if (digits.size() != 2) digits = trim_white_space_end(digits);
     if (digits.size() != 2) return ChecksumStatus::Bad;
-    const int high = hex_value(digits[0]);
-    const int low = hex_value(digits[1]);
+    const int high = hex_digit_value(digits[0]);
+    const int low = hex_digit_value(digits[1]);
     if (high < 0 || low < 0) return ChecksumStatus::Bad;
 
     const std::uint8_t sum = xor_bytes(body.substr(0, star));

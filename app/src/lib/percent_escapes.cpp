@@ -1,13 +1,8 @@
 #include "lib/percent_escapes.hpp"
 
-namespace sondrel {
+#include "text/hex_digit.hpp"
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace sondrel {
 
 std::string percent_decoded(std::string_view text) {
     std::string bytes;

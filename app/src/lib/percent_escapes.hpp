@@ -8,9 +8,6 @@
 
 namespace sondrel {
 
-// The value of one hexadecimal digit (either case), or -1.
-int hex_digit_value(char c);
-
 // Each "%XX" becomes its byte; a "%" not followed by two hex digits stays as
 // it is. The result is bytes, not necessarily UTF-8.
 std::string percent_decoded(std::string_view text);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "lib/percent_escapes.hpp"
 #include "text/ascii_case.hpp"
+#include "text/hex_digit.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
