@@ -52,7 +52,7 @@ void Responder::resolve(const nlohmann::json& value) const {
 }
 
 void Responder::resolve_ordered(const nlohmann::ordered_json& value) const {
-    if (state_) state_->send_text(true, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    if (state_) state_->send_text(true, message_text(value));
 }
 
 void Responder::reject(const nlohmann::json& value) const {
@@ -87,9 +87,8 @@ bool Channel::send(const nlohmann::json& message) const {
 bool Channel::send_ordered(const nlohmann::ordered_json& message) const {
     if (!page_.outbox) return false;
     // The message of send(), with the message's text put in as it is.
-    return page_.outbox->post_text(
-        page_.page, "{\"id\":" + std::to_string(id_) + ",\"kind\":\"channel\",\"message\":" +
-                        message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "}");
+    return page_.outbox->post_text(page_.page, "{\"id\":" + std::to_string(id_) + ",\"kind\":\"channel\",\"message\":" +
+                                                   message_text(message) + "}");
 }
 
 }  // namespace sondrel::webview
