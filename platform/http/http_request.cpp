@@ -249,8 +249,8 @@ RequestBuilder::RequestBuilder(std::shared_ptr<const Client> client, std::string
 RequestBuilder::RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, UrlParts url)
     : client_(std::move(client)), method_(method), url_(std::move(url)) {
     if (!is_http_token(method_)) fail("invalid HTTP method");
-    if (url_.scheme != "http" && url_.scheme != "https") {
-        fail("invalid URL: the scheme " + url_.scheme + " is not http or https");
+    if (Status web = check_web_scheme(url_); !web) {
+        fail(web.error());
     } else if (!url_.handle) {
         fail("invalid URL: not parsed");
     }

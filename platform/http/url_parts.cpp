@@ -24,12 +24,7 @@ Result<std::string> get_part(CURLU* url, CURLUPart part, unsigned flags) {
     return std::string(text.get());
 }
 
-bool has_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* raw = nullptr;
-    const CURLUcode code = curl_url_get(url, part, &raw, flags);
-    CurlText text(raw);
-    return code == CURLUE_OK;
-}
+bool has_part(CURLU* url, CURLUPart part, unsigned flags = 0) { return get_part(url, part, flags).ok(); }
 
 // Reads back what libcurl parsed into `url`, and keeps the handle.
 Result<UrlParts> read_parts(UrlHandle url) {
@@ -70,10 +65,9 @@ Result<UrlParts> read_parts(UrlHandle url) {
 }
 
 Result<UrlParts> web_parts(Result<UrlParts> parts) {
-    if (parts && parts->scheme != "http" && parts->scheme != "https") {
-        return Error{"invalid URL: the scheme " + parts->scheme + " is not http or https"};
-    }
-    if (parts && parts->port == 0) return Error{"invalid URL: no port"};
+    if (!parts) return parts;
+    if (Status web = check_web_scheme(*parts); !web) return std::move(web).take_error();
+    if (parts->port == 0) return Error{"invalid URL: no port"};
     return parts;
 }
 
@@ -85,6 +79,13 @@ Status set_url(CURLU* url, std::string_view text, unsigned flags = 0) {
 }
 
 }  // namespace
+
+Status check_web_scheme(const UrlParts& parts) {
+    if (parts.scheme != "http" && parts.scheme != "https") {
+        return Error{"invalid URL: the scheme " + parts.scheme + " is not http or https"};
+    }
+    return {};
+}
 
 Result<UrlParts> parse_absolute_url(std::string_view text) {
     UrlHandle url(curl_url());

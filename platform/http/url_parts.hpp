@@ -49,6 +49,10 @@ Result<UrlParts> parse_url(std::string_view text);
 // for callers that judge the scheme themselves.
 Result<UrlParts> parse_absolute_url(std::string_view text);
 
+// Refuses an address this layer does not send: "invalid URL: the scheme
+// ... is not http or https".
+Status check_web_scheme(const UrlParts& parts);
+
 // Resolves a Location value (absolute or relative) against `base`.
 Result<UrlParts> resolve_url(const UrlParts& base, std::string_view location);
 
