@@ -42,25 +42,37 @@ FieldRead required_field(Read read, T& out) {
     };
 }
 
+// Field `index` read the default way into `out`, at once.
+template <class Read, class T>
+Status read_default_field(const RecordFields& fields, std::size_t index, Read read, T& out) {
+    const Value* value = fields.get(index);
+    if (value == nullptr) return {};
+    auto read_value = read(*value, fields.context());
+    if (!read_value) return std::move(read_value).take_error();
+    out = std::move(read_value).value();
+    return {};
+}
+
+// Field `index` read the optional way into `out`, at once.
+template <class Read, class T>
+Status read_optional_field(const RecordFields& fields, std::size_t index, Read read, std::optional<T>& out) {
+    auto read_value = read_optional(fields.get(index), fields.context(), read);
+    if (!read_value) return std::move(read_value).take_error();
+    out = std::move(read_value).value();
+    return {};
+}
+
 template <class Read, class T>
 FieldRead default_field(Read read, T& out) {
     return [read, &out](const RecordFields& fields, std::size_t index) -> Status {
-        const Value* value = fields.get(index);
-        if (value == nullptr) return {};
-        auto read_value = read(*value, fields.context());
-        if (!read_value) return std::move(read_value).take_error();
-        out = std::move(read_value).value();
-        return {};
+        return read_default_field(fields, index, read, out);
     };
 }
 
 template <class Read, class T>
 FieldRead optional_field(Read read, std::optional<T>& out) {
     return [read, &out](const RecordFields& fields, std::size_t index) -> Status {
-        auto read_value = read_optional(fields.get(index), fields.context(), read);
-        if (!read_value) return std::move(read_value).take_error();
-        out = std::move(read_value).value();
-        return {};
+        return read_optional_field(fields, index, read, out);
     };
 }
 

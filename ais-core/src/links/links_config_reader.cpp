@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "json/field_readers.hpp"
 #include "json/json_parser.hpp"
 
 namespace sondrel::links {
@@ -21,26 +22,6 @@ constexpr std::string_view kSourceFields[] = {"id", "kind", "enabled", "host", "
 enum SourceField { kId, kKind, kEnabled, kHost, kPort, kPath, kBaud, kLabel };
 
 constexpr std::array<std::string_view, 4> kKindNames{"udp", "tcp", "serial", "gpsd"};
-
-// A present field read into `target`; an absent one leaves the default.
-template <class Target, class Read>
-Status take_present(const RecordFields& fields, std::size_t field, Read read, Target& target) {
-    const Value* value = fields.get(field);
-    if (value == nullptr) return {};
-    auto result = read(*value, fields.context());
-    if (!result) return std::move(result).take_error();
-    target = std::move(result).value();
-    return {};
-}
-
-// An optional field: absent or null is none.
-template <class Target, class Read>
-Status take_optional(const RecordFields& fields, std::size_t field, Read read, Target& target) {
-    auto result = json::read_optional(fields.get(field), fields.context(), read);
-    if (!result) return std::move(result).take_error();
-    target = std::move(result).value();
-    return {};
-}
 
 Result<std::vector<std::uint16_t>> read_port_list(const Value& value, const ReadContext& context) {
     return json::read_list(value, context, json::read_u16);
@@ -66,13 +47,13 @@ Result<ManualSource> read_manual_source(const Value& value, const ReadContext& c
     auto kind = read_link_kind(**kind_value, context);
     if (!kind) return std::move(kind).take_error();
     source.kind = *kind;
-    for (Status status : {take_present(*fields, kId, json::read_string, source.id),
-                          take_present(*fields, kEnabled, json::read_bool, source.enabled),
-                          take_optional(*fields, kHost, json::read_string, source.host),
-                          take_optional(*fields, kPort, json::read_u16, source.port),
-                          take_optional(*fields, kPath, json::read_string, source.path),
-                          take_optional(*fields, kBaud, json::read_u32, source.baud),
-                          take_optional(*fields, kLabel, json::read_string, source.label)}) {
+    for (Status status : {json::read_default_field(*fields, kId, json::read_string, source.id),
+                          json::read_default_field(*fields, kEnabled, json::read_bool, source.enabled),
+                          json::read_optional_field(*fields, kHost, json::read_string, source.host),
+                          json::read_optional_field(*fields, kPort, json::read_u16, source.port),
+                          json::read_optional_field(*fields, kPath, json::read_string, source.path),
+                          json::read_optional_field(*fields, kBaud, json::read_u32, source.baud),
+                          json::read_optional_field(*fields, kLabel, json::read_string, source.label)}) {
         if (!status) return std::move(status).take_error();
     }
     return source;
@@ -107,15 +88,15 @@ Result<LinksConfig> read_links_config(const Value& value, const ReadContext& con
     auto fields = json::read_record(value, shape, context);
     if (!fields) return std::move(fields).take_error();
     LinksConfig config = links_config_default();
-    for (Status status : {take_present(*fields, kAutoConnect, json::read_bool, config.auto_connect),
-                          take_present(*fields, kAutoUdp, json::read_bool, config.auto_udp),
-                          take_present(*fields, kUdpPorts, read_port_list, config.udp_ports),
-                          take_present(*fields, kAutoSerial, json::read_bool, config.auto_serial),
-                          take_present(*fields, kSerialBauds, read_baud_list, config.serial_bauds),
-                          take_present(*fields, kAutoNetwork, json::read_bool, config.auto_network),
-                          take_present(*fields, kTcpPorts, read_port_list, config.tcp_ports),
-                          take_present(*fields, kExtraHosts, read_text_list, config.extra_hosts),
-                          take_present(*fields, kSources, read_source_list, config.sources)}) {
+    for (Status status : {json::read_default_field(*fields, kAutoConnect, json::read_bool, config.auto_connect),
+                          json::read_default_field(*fields, kAutoUdp, json::read_bool, config.auto_udp),
+                          json::read_default_field(*fields, kUdpPorts, read_port_list, config.udp_ports),
+                          json::read_default_field(*fields, kAutoSerial, json::read_bool, config.auto_serial),
+                          json::read_default_field(*fields, kSerialBauds, read_baud_list, config.serial_bauds),
+                          json::read_default_field(*fields, kAutoNetwork, json::read_bool, config.auto_network),
+                          json::read_default_field(*fields, kTcpPorts, read_port_list, config.tcp_ports),
+                          json::read_default_field(*fields, kExtraHosts, read_text_list, config.extra_hosts),
+                          json::read_default_field(*fields, kSources, read_source_list, config.sources)}) {
         if (!status) return std::move(status).take_error();
     }
     return config;
