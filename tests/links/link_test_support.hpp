@@ -102,6 +102,7 @@ private:
     ThreadHandle thread_;
 };
 
+using sondrel::testing::bind_loopback;
 using sondrel::testing::free_port;
 using sondrel::testing::loopback_address;
 

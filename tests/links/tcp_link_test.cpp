@@ -23,11 +23,7 @@ public:
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address = testing::loopback_address(0);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = testing::bind_loopback(listener_);
         ::listen(listener_, 8);
         acceptor_ = std::thread([this] { accept_loop(); });
     }
@@ -141,14 +137,12 @@ TEST(TcpLink, ServerThatNeverAnswersTheHandshakeTimesOut) {
     // A listener whose only queue place is taken drops further handshakes,
     // so the link's connect attempt runs into its time-out.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = testing::loopback_address(0);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t port = testing::bind_loopback(listener);
+    ASSERT_NE(port, 0) << "bind";
     ASSERT_EQ(::listen(listener, 0), 0);
     const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const auto port = ntohs(address.sin_port);
+    const sockaddr_in address = testing::loopback_address(port);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     auto timings = testing::short_timings();
     timings.tcp_connect_timeout = 200ms;
