@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/file_text.hpp"
 
 extern char** environ;
 
@@ -61,12 +61,7 @@ public:
     }
 
     bool started() const { return started_; }
-    std::string output() const {
-        std::ifstream file(output_);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string output() const { return sondrel::testing::read_file_text(output_); }
 
 private:
     std::filesystem::path output_;

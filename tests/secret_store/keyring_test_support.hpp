@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/file_text.hpp"
 
 namespace sondrel::testing {
 
@@ -30,10 +30,7 @@ inline const char* test_home() { return std::getenv("SONDREL_TEST_HOME"); }
 inline bool home_holds(const std::string& bytes) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test_home())) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        if (content.str().find(bytes) != std::string::npos) return true;
+        if (read_file_text(entry.path()).find(bytes) != std::string::npos) return true;
     }
     return false;
 }
