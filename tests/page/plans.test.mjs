@@ -5,7 +5,7 @@
 // leave the page only through the program's two opening commands.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
+import { installDocument, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import {
   PLANS_URL, PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, readOffer, priceText,
@@ -17,17 +17,6 @@ installDocument();
 test.beforeEach(() => installDocument());
 const byId = (id) => globalThis.document.getElementById(id);
 const { createPlansPanel } = await import("../../dist/js/plans_panel.mjs");
-
-function recordingBridge(answers) {
-  const calls = [];
-  const invoke = async (command, args = {}) => {
-    calls.push([command, args]);
-    if (!(command in answers)) throw "Command " + command + " not found";
-    const answer = answers[command];
-    return typeof answer === "function" ? answer(args) : answer;
-  };
-  return { calls, invoke };
-}
 
 const buttonsOf = (node) => node.children.filter((child) => child.tagName === "BUTTON");
 
