@@ -4,16 +4,12 @@
 // error beside its field, a plain text under the form.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument, fakeClock, recordingBridge } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { fakeClock, recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 import {
   countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneCreateArgs, zoneRing,
 } from "../../dist/js/account.mjs";
 
-setLanguage("vi");
-installDocument();
-test.beforeEach(() => installDocument());
-const byId = (id) => globalThis.document.getElementById(id);
+const byId = freshDocumentEachTest("vi");
 const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
 const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
 

@@ -6,16 +6,13 @@
 // chat panel's re-renders; a chart that cannot be drawn leaves a calm text.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { FakeElement, installDocument } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { FakeElement, freshDocumentEachTest } from "./fake_dom.mjs";
 import { chartConfig, formatValue, yAxisTitle, PALETTE } from "../../dist/js/chart_config.mjs";
 import { mapGeometry, drawMapCard, CLOSEST_FIT_ZOOM } from "../../dist/js/map_card.mjs";
 import { createArtifactCards } from "../../dist/js/artifact_cards.mjs";
 import { createAssistantPanel } from "../../dist/js/assistant_panel.mjs";
 
-setLanguage("en");
-installDocument();
-test.beforeEach(() => installDocument());
+freshDocumentEachTest("en");
 
 // A chart artifact as the program writes it.
 function chart(overrides = {}) {

@@ -5,14 +5,10 @@
 // failure's text is what stays.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
 
-setLanguage("en");
-installDocument();
-test.beforeEach(() => installDocument());
-const byId = (id) => globalThis.document.getElementById(id);
+const byId = freshDocumentEachTest("en");
 const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
 
 // What the program sends while it answers one question.

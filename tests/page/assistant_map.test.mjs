@@ -4,15 +4,11 @@
 // zone the skipper attached to the question.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { applyEvent, createTurnState, zoneContextOf } from "../../dist/js/assistant_turn.mjs";
 import { flyToOf, namesLayers, proposalLines, proposalOf } from "../../dist/js/map_proposal.mjs";
 
-setLanguage("en");
-installDocument();
-test.beforeEach(() => installDocument());
-const byId = (id) => globalThis.document.getElementById(id);
+const byId = freshDocumentEachTest("en");
 const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
 
 const all = (node) => [node, ...node.children.flatMap(all)];

@@ -3,6 +3,8 @@
 // run only when a test moves time forward, and a bridge to the program that
 // records the calls. Enough for the page's modules,
 // which touch the DOM only through textContent, attributes and events.
+import test from "node:test";
+import { setLanguage } from "../../dist/js/i18n.mjs";
 
 export class FakeElement {
   constructor(tag) {
@@ -93,6 +95,19 @@ export function installDocument() {
   globalThis.document = document;
   globalThis.Node = FakeElement;
   return document;
+}
+
+// Gives each test of a file a fresh document in `language` (so that no
+// panel of an earlier test hears its events); call it before importing the
+// panels, which look up their elements when they load. Returns a lookup by id.
+export function freshDocumentEachTest(language) {
+  const fresh = () => {
+    installDocument();
+    setLanguage(language);
+  };
+  fresh();
+  test.beforeEach(fresh);
+  return (id) => globalThis.document.getElementById(id);
 }
 
 // A bridge that records calls and answers from `answers` (value or

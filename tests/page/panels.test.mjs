@@ -5,15 +5,9 @@
 // reaches the skipper.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument, recordingBridge } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 
-setLanguage("vi");
-installDocument();
-// Each test gets a fresh document, so that no panel of an earlier test
-// hears its events.
-test.beforeEach(() => installDocument());
-const byId = (id) => globalThis.document.getElementById(id);
+const byId = freshDocumentEachTest("vi");
 const { createSpotsPanel } = await import("../../dist/js/spots_panel.mjs");
 const { createStorePanel } = await import("../../dist/js/store_panel.mjs");
 const { createHistoryPanel } = await import("../../dist/js/history_panel.mjs");

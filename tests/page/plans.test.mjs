@@ -5,17 +5,13 @@
 // leave the page only through the program's two opening commands.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument, recordingBridge } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 import {
   PLANS_URL, PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, readOffer, priceText,
   payWindowArgs, isPayWindowClosed,
 } from "../../dist/js/plans.mjs";
 
-setLanguage("vi");
-installDocument();
-test.beforeEach(() => installDocument());
-const byId = (id) => globalThis.document.getElementById(id);
+const byId = freshDocumentEachTest("vi");
 const { createPlansPanel } = await import("../../dist/js/plans_panel.mjs");
 
 const buttonsOf = (node) => node.children.filter((child) => child.tagName === "BUTTON");

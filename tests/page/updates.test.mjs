@@ -6,16 +6,11 @@
 // and a failed install shown with the program's text and tried again.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { installDocument, fakeClock } from "./fake_dom.mjs";
+import { fakeClock, freshDocumentEachTest } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { scheduleUpdateChecks, followDownload } from "../../dist/js/updates.mjs";
 
-setLanguage("vi");
-installDocument();
-test.beforeEach(() => {
-  installDocument();
-  setLanguage("vi");
-});
+freshDocumentEachTest("vi");
 const { createUpdatePanel } = await import("../../dist/js/update_panel.mjs");
 
 function fakeWindow() {
