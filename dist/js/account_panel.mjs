@@ -114,16 +114,23 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     }
   }
 
-  loginForm.addEventListener("submit", async (event) => {
-    event.preventDefault();
-    const { login, password } = loginForm.elements;
+  // A command whose answer is the new session: once it is taken the
+  // password fields are emptied and `done` is shown; an error stays beside
+  // what was typed.
+  async function changeSession(command, args, passwords, done) {
     try {
-      adopt(await invoke("sondrel_login", loginArgs(login.value, password.value, language())));
-      password.value = "";
-      message("", false);
+      adopt(await invoke(command, args));
+      for (const field of passwords) field.value = "";
+      message(done, false);
     } catch (error) {
       message(errorText(error), true);
     }
+  }
+
+  loginForm.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const { login, password } = loginForm.elements;
+    return changeSession("sondrel_login", loginArgs(login.value, password.value, language()), [password], "");
   });
 
   byId("logout").addEventListener("click", async () => {
@@ -136,17 +143,13 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     await load();
   });
 
-  passwordForm.addEventListener("submit", async (event) => {
+  passwordForm.addEventListener("submit", (event) => {
     event.preventDefault();
     const { currentPassword, newPassword } = passwordForm.elements;
-    try {
-      adopt(await invoke("sondrel_change_password", passwordArgs(currentPassword.value, newPassword.value, language())));
-      currentPassword.value = "";
-      newPassword.value = "";
-      message(t("account.passwordChanged"), false);
-    } catch (error) {
-      message(errorText(error), true);
-    }
+    return changeSession(
+      "sondrel_change_password", passwordArgs(currentPassword.value, newPassword.value, language()),
+      [currentPassword, newPassword], t("account.passwordChanged"),
+    );
   });
 
   byId("signup-open").addEventListener("click", async () => {
