@@ -162,7 +162,8 @@ export function createAssistantPanel(invoke, options) {
     const line = byId("assistant-status");
     try {
       const status = await invoke("assistant_status", { language: language() });
-      line.textContent = status.message || t("assistant.ready", { model: status.model || "" });
+      // The model is the gateway's own name for it, nothing a skipper reads.
+      line.textContent = status.message || t("assistant.ready");
       line.classList.toggle("error", Boolean(status.message));
     } catch (error) {
       line.textContent = errorText(error);

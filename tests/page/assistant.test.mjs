@@ -152,7 +152,7 @@ test("an empty question is not sent; the status line and stored conversations ar
   panel.load();
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(calls.find(([c]) => c === "assistant_status")[1], { language: "en" });
-  assert.equal(byId("assistant-status").textContent, "AI Assistant ready m");
+  assert.equal(byId("assistant-status").textContent, "The AI assistant is ready.");
   const picker = byId("assistant-conversation");
   assert.equal(picker.children.length, 2);
   picker.value = "c9";
