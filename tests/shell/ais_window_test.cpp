@@ -19,18 +19,17 @@
 #include <memory>
 #include <string>
 
-#include "lib/app_setup.hpp"
 #include "lib/ais_state.hpp"
+#include "lib/app_setup.hpp"
 #include "lib/assistant_state.hpp"
+#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_links.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "store/ais_queries.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
 #include "support/loopback.hpp"
-#include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {
@@ -127,11 +126,10 @@ await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame
 return true;
 )JS";
 
-TEST(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereTheBook) {
-    testing::XvfbServer xvfb;
-    if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
-    testing::WindowTestEnvironment environment(xvfb.display());
-    const std::uint16_t port = testing::write_quiet_links_config(environment.home());
+class AisWindowTest : public testing::AppUnderXvfb {};
+
+TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereTheBook) {
+    const std::uint16_t port = udp_port();
     UdpFeed feed(port);
 
     json udp_view;

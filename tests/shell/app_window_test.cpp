@@ -20,14 +20,13 @@
 
 #include "lib/app_setup.hpp"
 #include "lib/assistant_state.hpp"
-#include "shell/run_app.hpp"
 #include "lib/update_state.hpp"
-#include "sondrel_auth/auth_state.hpp"
+#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_links.hpp"
 #include "shell/quiet_updates.hpp"
+#include "shell/run_app.hpp"
+#include "sondrel_auth/auth_state.hpp"
 #include "support/fake_backend.hpp"
-#include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {
@@ -100,11 +99,9 @@ await s.invoke('core:app|name');
 return results;
 )JS";
 
-TEST(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
-    testing::XvfbServer xvfb;
-    if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
-    testing::WindowTestEnvironment environment(xvfb.display());
-    testing::write_quiet_links_config(environment.home());
+class AppWindowTest : public testing::AppUnderXvfb {};
+
+TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     testing::FakeBackend backend;
     backend.answer("GET", "/api/v1/public/catalog",
                    testing::FakeAnswer::json(200, R"({"result":{"signup":{"enabled":true},"countries":["VN"]}})"));

@@ -14,14 +14,13 @@
 
 #include "lib/app_setup.hpp"
 #include "lib/assistant_state.hpp"
+#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_links.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
-#include "support/xvfb_server.hpp"
 
 namespace sondrel {
 namespace {
@@ -117,11 +116,9 @@ document.querySelector('#assistant-messages [data-proposal] button.primary').cli
 return true;
 )JS";
 
-TEST(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesTheSpots) {
-    testing::XvfbServer xvfb;
-    if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
-    testing::WindowTestEnvironment environment(xvfb.display());
-    testing::write_quiet_links_config(environment.home());
+class AssistantWindowTest : public testing::AppUnderXvfb {};
+
+TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesTheSpots) {
     testing::FakeBackend backend;
     backend.answer_in_turn("POST", "/api/v1/ai/responses", gateway_answers());
     backend.answer("GET", "/api/v1/ai/status", testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
