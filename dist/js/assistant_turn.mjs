@@ -16,10 +16,6 @@ export function newId(source = globalThis.crypto) {
   return id;
 }
 
-function finite(value) {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
 // The map context of a Leaflet map: centre and picked points are
 // [longitude, latitude], bounds [west, south, east, north].
 export function mapContextOf(map) {
@@ -27,13 +23,13 @@ export function mapContextOf(map) {
   if (!map) return context;
   try {
     const centre = map.getCenter();
-    if (centre && finite(centre.lat) && finite(centre.lng)) context.center = [centre.lng, centre.lat];
+    if (centre && Number.isFinite(centre.lat) && Number.isFinite(centre.lng)) context.center = [centre.lng, centre.lat];
     const zoom = map.getZoom();
-    if (finite(zoom)) context.zoom = zoom;
+    if (Number.isFinite(zoom)) context.zoom = zoom;
     const bounds = map.getBounds();
     if (bounds) {
       const box = [bounds.getWest(), bounds.getSouth(), bounds.getEast(), bounds.getNorth()];
-      if (box.every(finite)) context.bounds = box;
+      if (box.every(Number.isFinite)) context.bounds = box;
     }
   } catch (_) {
     // a map that is not ready yet: the question goes without it
@@ -49,7 +45,9 @@ export function zoneContextOf(zone) {
   const context = {};
   if (!zone.drawn && (typeof zone.id === "string" || typeof zone.id === "number")) context.id = String(zone.id);
   if (typeof zone.name === "string" && zone.name) context.name = zone.name;
-  context.ring = zone.ring.filter((point) => Array.isArray(point) && finite(point[0]) && finite(point[1])).map(([lat, lon]) => [lon, lat]);
+  context.ring = zone.ring
+    .filter((point) => Array.isArray(point) && Number.isFinite(point[0]) && Number.isFinite(point[1]))
+    .map(([lat, lon]) => [lon, lat]);
   context.drawn = Boolean(zone.drawn);
   return context;
 }

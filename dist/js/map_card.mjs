@@ -6,22 +6,15 @@
 // main map is where the skipper acts.
 import { addLand } from "./basemap.mjs";
 import { el } from "./dom.mjs";
+import { onEarth } from "./map_proposal.mjs";
 
 export const POINT_KINDS = ["own", "vessel", "spot", "hotspot", "point"];
 
 // How close a map of one point (or of points very close together) comes.
 export const CLOSEST_FIT_ZOOM = 10;
 
-function finite(value) {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
 function label(value) {
   return typeof value === "string" && value.trim() ? value.trim() : null;
-}
-
-function validLatLon(lat, lon) {
-  return finite(lat) && finite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
 }
 
 // Points and lines with latitude first, and the bounds [[south, west],
@@ -30,14 +23,14 @@ export function mapGeometry(artifact) {
   const source = artifact && typeof artifact === "object" ? artifact : {};
   const points = [];
   for (const p of Array.isArray(source.points) ? source.points : []) {
-    if (!p || !validLatLon(p.lat, p.lon)) continue;
+    if (!p || !onEarth(p.lat, p.lon)) continue;
     points.push({ latLng: [p.lat, p.lon], kind: POINT_KINDS.includes(p.kind) ? p.kind : "point", label: label(p.label) });
   }
   const lines = [];
   for (const line of Array.isArray(source.lines) ? source.lines : []) {
     const latLngs = [];
     for (const pair of line && Array.isArray(line.coords) ? line.coords : []) {
-      if (Array.isArray(pair) && validLatLon(pair[1], pair[0])) latLngs.push([pair[1], pair[0]]);
+      if (Array.isArray(pair) && onEarth(pair[1], pair[0])) latLngs.push([pair[1], pair[0]]);
     }
     if (latLngs.length >= 2) lines.push({ latLngs, label: label(line.label) });
   }

@@ -4,16 +4,13 @@
 // program has checked both; the page still reads them defensively, since
 // an old stored conversation or a lost event must never break the panel.
 
-function finite(value) {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
-function onEarth(lat, lon) {
-  return finite(lat) && finite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
+// Whether lat and lon are numbers that name a place on the earth.
+export function onEarth(lat, lon) {
+  return Number.isFinite(lat) && Number.isFinite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
 }
 
 function clamp(value, low, high, fallback) {
-  if (!finite(value)) return fallback;
+  if (!Number.isFinite(value)) return fallback;
   return Math.min(high, Math.max(low, value));
 }
 
