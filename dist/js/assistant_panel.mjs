@@ -94,7 +94,6 @@ export function createAssistantPanel(invoke, options) {
       view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], shown, fish));
     }
     cancelButton.hidden = !turn;
-    renderPicker();
   }
 
   // The zones a question may carry, read afresh: a zone archived or a
@@ -119,6 +118,8 @@ export function createAssistantPanel(invoke, options) {
     return attached ? { ...context, zone: attached } : context;
   }
 
+  // The list changes only when it is read again; a streamed answer leaves
+  // it alone.
   function renderPicker() {
     clear(picker);
     picker.appendChild(el("option", { text: t("assistant.newConversation"), attrs: { value: "" } }));
@@ -156,6 +157,7 @@ export function createAssistantPanel(invoke, options) {
       message(errorText(error), true);
     }
     render();
+    renderPicker();
   }
 
   async function showStatus() {
@@ -236,6 +238,7 @@ export function createAssistantPanel(invoke, options) {
     },
     rerender() {
       render();
+      renderPicker();
       renderZones();
     },
   };
