@@ -11,11 +11,12 @@ export const PLANS_URL = "https://api.halvoria.com/api/v1/plans";
 export const PRICING_PAGE = "https://halvoria.com/pricing";
 
 // The public regulation pages the program opens (its allow-list).
+// Each is named by a text key, in the page's language.
 export const REGULATION_SOURCES = [
-  { url: "https://www.fisheries.go.th/", label: "Department of Fisheries (Thailand)" },
-  { url: "https://www4.fisheries.go.th/", label: "Department of Fisheries (Thailand), regulations" },
-  { url: "https://www.dmcr.go.th/", label: "Department of Marine and Coastal Resources (Thailand)" },
-  { url: "https://tongcucthuysan.gov.vn/", label: "Tổng cục Thủy sản (Việt Nam)" },
+  { url: "https://www.fisheries.go.th/", key: "plans.source.thFisheries" },
+  { url: "https://www4.fisheries.go.th/", key: "plans.source.thFisheriesRules" },
+  { url: "https://www.dmcr.go.th/", key: "plans.source.thMarine" },
+  { url: "https://tongcucthuysan.gov.vn/", key: "plans.source.vnFisheries" },
 ];
 
 // The arguments of desktop_api for the plan list, in the page's language.

@@ -79,7 +79,7 @@ export function createPlansPanel(invoke) {
   function drawLinks() {
     const sources = clear(byId("regulation-sources"));
     for (const source of REGULATION_SOURCES) {
-      sources.appendChild(el("li", {}, [button(source.label, () => open("open_fishing_zone_source", { url: source.url }), "source")]));
+      sources.appendChild(el("li", {}, [button(t(source.key), () => open("open_fishing_zone_source", { url: source.url }), "source")]));
     }
   }
 
@@ -89,7 +89,10 @@ export function createPlansPanel(invoke) {
 
   return {
     load,
-    rerender: render,
+    rerender() {
+      render();
+      drawLinks();
+    },
     // The payment window has gone: the plan or the credits may have changed.
     payWindowClosed() {
       showMessage(message(), t("plans.windowClosed"), false);

@@ -119,6 +119,7 @@ test("outside links go through the program's opening commands", async () => {
   await byId("plans-pricing").dispatch("click");
   const sources = byId("regulation-sources").children;
   assert.equal(sources.length, REGULATION_SOURCES.length);
+  assert.equal(buttonsOf(sources[0])[0].textContent, "Cục Thủy sản (Thái Lan)", "named in the page's language");
   for (const item of sources) await buttonsOf(item)[0].dispatch("click");
   assert.deepEqual(bridge.calls, [
     ["open_external", { url: PRICING_PAGE }],
