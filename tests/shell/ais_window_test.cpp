@@ -9,7 +9,6 @@
 // (app-window.png).
 #include <gtest/gtest.h>
 
-#include <glib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -146,17 +145,9 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
     builder.setup([&](webview::App& app) -> Status {
         Status status = app_setup(app);
         if (!status) return status;
-        testing::run_after(120'000, [&] {
-            failure = "the page did not show everything in time";
-            app.exit(3);
-        });
+        testing::give_up_after(app, 120'000, failure, "the page did not show everything in time");
         auto main = app.window("main");
-        const auto save_snapshot = [&, main] {
-            main->save_snapshot_png(kSnapshot, [&](Status saved) {
-                snapshot = saved;
-                app.exit(0);
-            });
-        };
+        const auto save_snapshot = [&, main] { testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot); };
         // Once the land of the map's zoom is drawn, with the vessel panel shown.
         const auto wait_for_land = [&, main, save_snapshot] {
             main->evaluate_script(kShowVessels, [&, main, save_snapshot](Result<json>) {

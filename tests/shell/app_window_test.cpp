@@ -13,8 +13,6 @@
 // (app-window-bridge.png).
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include <filesystem>
 #include <functional>
 
@@ -111,6 +109,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     json checks;
     json event_payload;
     Status snapshot = Error{"no snapshot taken"};
+    std::string failure;
     bool states_before_setup = false;
     std::size_t guide_articles = 0;
 
@@ -125,12 +124,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
         states_before_setup = app.state<UpdateState>() && app.state<AuthState>();
         Status status = app_setup(app);
         if (!status) return status;
-        g_timeout_add_seconds(
-            90, [](gpointer data) -> gboolean {
-                static_cast<webview::App*>(data)->exit(3);
-                return G_SOURCE_REMOVE;
-            },
-            &app);
+        testing::give_up_after(app, 90'000, failure, "the page did not answer the checks in time");
         auto main = app.window("main");
         // Wait for the page's own start: loaded, and its version filled in
         // from the bridge (the project version).
@@ -155,10 +149,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
                     app.emit("shell-check", json{{"from", "back end"}});
                     main->evaluate_script("return await window.__shellEvent;", [&, main](Result<json> got) {
                         if (got) event_payload = *got;
-                        main->save_snapshot_png(kSnapshot, [&](Status saved) {
-                            snapshot = saved;
-                            app.exit(0);
-                        });
+                        testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot);
                     });
                 });
             });
@@ -170,7 +161,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     ASSERT_TRUE(built) << built.error();
     const int code = (*built)->run();
 
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 0) << failure;
     EXPECT_TRUE(states_before_setup);
     EXPECT_GE(guide_articles, 10u) << "the page sends its user guide at start";
     EXPECT_EQ(page_state["ready"], "complete");

@@ -147,19 +147,13 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
             std::lock_guard checked(auth->keychain_checked_mutex);
             auth->keychain_checked = true;
         }
-        testing::run_after(60'000, [&] {
-            failure = "the page did not show the answer in time";
-            app.exit(3);
-        });
+        testing::give_up_after(app, 60'000, failure, "the page did not show the answer in time");
         auto main = app.window("main");
         const auto finish = [&, main] {
             if (auto state = app.state<AssistantState>()) {
                 if (auto listed = list_spots(state->spots)) spots = *listed;
             }
-            main->save_snapshot_png(kSnapshot, [&](Status saved) {
-                snapshot = saved;
-                app.exit(0);
-            });
+            testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot);
         };
         const auto apply = [&, main, finish] {
             main->evaluate_script(kApply, [&, main, finish](Result<json>) {

@@ -1,6 +1,7 @@
 // The window tests wait for the page by looking at it again and again from
 // the main loop: the page runs on its own (loading, polling the program), so
 // a test asks a question and waits until the answer is the one it expects.
+// A run ends with the window's picture saved, or gives up after a while.
 #pragma once
 
 #include <glib.h>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webview/app.hpp"
 #include "webview/window.hpp"
 
 namespace sondrel::testing {
@@ -36,6 +38,25 @@ inline void poll_page(std::shared_ptr<webview::Window> window, std::string body,
     window->evaluate_script(body, [=](Result<nlohmann::json> result) {
         if (result && ready(*result)) return then(*result);
         run_after(100, [=] { poll_page(window, body, ready, then); });
+    });
+}
+
+// Ends the run with status 3 after `ms` unless the test ended it before;
+// `why` is then left in `failure` for the test's report.
+inline void give_up_after(webview::App& app, guint ms, std::string& failure, std::string why) {
+    run_after(ms, [&app, &failure, why = std::move(why)] {
+        failure = why;
+        app.exit(3);
+    });
+}
+
+// Saves the window's picture to `path`, then ends the run with status 0;
+// `saved` says whether the picture was written.
+inline void save_snapshot_and_finish(webview::App& app, const std::shared_ptr<webview::Window>& window,
+                                     const std::string& path, Status& saved) {
+    window->save_snapshot_png(path, [&app, &saved](Status status) {
+        saved = status;
+        app.exit(0);
     });
 }
 
