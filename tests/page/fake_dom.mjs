@@ -1,8 +1,9 @@
 // A small stand-in for the browser the page runs in: elements that keep
-// text as text, a document with visibility, and a fake clock whose timers
-// run only when a test moves time forward, and a bridge to the program that
-// records the calls. Enough for the page's modules,
-// which touch the DOM only through textContent, attributes and events.
+// text as text, a document with visibility (fresh for each test, in the
+// test's language), a fake clock whose timers run only when a test moves
+// time forward, and a bridge to the program that records the calls. Enough
+// for the page's modules, which touch the DOM only through textContent,
+// attributes and events.
 import test from "node:test";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 
