@@ -41,9 +41,8 @@ Result<UrlParts> read_parts(UrlHandle url) {
     if (parts.host != *host && curl_url_set(url.get(), CURLUPART_HOST, parts.host.c_str(), 0) != CURLUE_OK) {
         return Error{"invalid URL: bad host"};
     }
-    if (has_part(url.get(), CURLUPART_PORT) && !has_part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) {
-        curl_url_set(url.get(), CURLUPART_PORT, nullptr, 0);
-    }
+    parts.names_port = has_part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
+    if (!parts.names_port && has_part(url.get(), CURLUPART_PORT)) curl_url_set(url.get(), CURLUPART_PORT, nullptr, 0);
     if (Result<std::string> port = get_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
         unsigned number = 0;
         const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), number);
@@ -52,7 +51,6 @@ Result<UrlParts> read_parts(UrlHandle url) {
         }
         parts.port = static_cast<std::uint16_t>(number);
     }
-    parts.names_port = has_part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
     parts.has_user_info = has_part(url.get(), CURLUPART_USER) || has_part(url.get(), CURLUPART_PASSWORD);
     Result<std::string> path = get_part(url.get(), CURLUPART_PATH, 0);
     if (!path) return std::move(path).take_error();
