@@ -36,11 +36,7 @@ class ConnectionCounter {
 public:
     ConnectionCounter() {
         v4_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = testing::loopback_address(0);
-        ::bind(v4_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(v4_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = testing::bind_loopback(v4_);
         ::listen(v4_, 16);
         v6_ = ::socket(AF_INET6, SOCK_STREAM, 0);
         sockaddr_in6 address6{};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace sondrel::testing {
 
@@ -16,9 +17,9 @@ inline std::string read_file_text(const std::filesystem::path& path) {
     return text.str();
 }
 
-inline void write_file_text(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
+inline void write_file_text(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace sondrel::testing

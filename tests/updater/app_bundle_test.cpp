@@ -20,8 +20,8 @@ using testing::build_tar_gz;
 using testing::file_entry;
 using testing::folder_entry;
 using testing::link_entry;
-using testing::read_whole_file;
-using testing::write_whole_file;
+using testing::read_file_text;
+using testing::write_file_text;
 using Kind = ArchiveEntry::Kind;
 
 const std::string kMarker = bundle_marker_text();
@@ -35,7 +35,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
         if (entry.is_symlink()) {
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_regular_file()) {
-            entries[name] = read_whole_file(entry.path().string());
+            entries[name] = read_file_text(entry.path().string());
         } else {
             entries[name] = "/";
         }
@@ -47,9 +47,9 @@ class AppBundle : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(bundle_);
-        write_whole_file((bundle_ / "halvoria-sondrel.bundle").string(), kMarker);
-        write_whole_file((bundle_ / "halvoria-sondrel").string(), "old program");
-        write_whole_file(root_.file("outside.txt"), "not part of the application");
+        write_file_text((bundle_ / "halvoria-sondrel.bundle").string(), kMarker);
+        write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
+        write_file_text(root_.file("outside.txt"), "not part of the application");
     }
 
     static std::vector<ArchiveEntry> good_release() {
@@ -82,7 +82,7 @@ TEST_F(AppBundle, ReplacesTheBundleWithTheArchivesTopFolder) {
                                  }));
     // The old folder and the staging folder are gone; nothing else moved.
     EXPECT_EQ(snapshot(root_.path()).size(), snapshot(bundle_).size() + 2);
-    EXPECT_EQ(read_whole_file(root_.file("outside.txt")), "not part of the application");
+    EXPECT_EQ(read_file_text(root_.file("outside.txt")), "not part of the application");
     // The program keeps its execute bits but not set-user-id.
     const auto mode = fs::status(bundle_ / "halvoria-sondrel").permissions();
     EXPECT_EQ(mode & fs::perms::set_uid, fs::perms::none);
@@ -97,7 +97,7 @@ TEST_F(AppBundle, AcceptsArchivesMadeFromInsideTheirParentFolder) {
     }
     const auto replaced = replace_bundle(bundle_, build_tar_gz(entries));
     EXPECT_TRUE(replaced) << replaced.error();
-    EXPECT_EQ(read_whole_file((bundle_ / "halvoria-sondrel").string()), "new program");
+    EXPECT_EQ(read_file_text((bundle_ / "halvoria-sondrel").string()), "new program");
 }
 
 TEST_F(AppBundle, RefusedArchivesLeaveEverythingAsItWas) {
@@ -185,7 +185,7 @@ TEST_F(AppBundle, AFolderTheUserCannotWriteIsAnError) {
             _exit(replaced ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "cannot be written");
-    EXPECT_EQ(read_whole_file((bundle_ / "halvoria-sondrel").string()), "old program");
+    EXPECT_EQ(read_file_text((bundle_ / "halvoria-sondrel").string()), "old program");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(BundleInstall, LaysOutAMarkedApplicationFolderThatUpdatesCanReplace) {
     const fs::path bundle = prefix.path() / "lib" / "halvoria-sondrel";
     const fs::path program = bundle / "halvoria-sondrel";
     EXPECT_TRUE(fs::is_regular_file(program));
-    EXPECT_EQ(testing::read_whole_file((bundle / kBundleMarkerName).string()), bundle_marker_text());
+    EXPECT_EQ(testing::read_file_text((bundle / kBundleMarkerName).string()), bundle_marker_text());
     EXPECT_EQ(fs::canonical(prefix.path() / "bin" / "halvoria-sondrel"), fs::canonical(program));
 
     const auto found = bundle_of_program(program);
@@ -33,12 +33,12 @@ TEST(BundleInstall, LaysOutAMarkedApplicationFolderThatUpdatesCanReplace) {
     const fs::path release_root = prefix.path() / "release";
     fs::create_directories(release_root / "halvoria-sondrel-next");
     fs::copy_file(bundle / kBundleMarkerName, release_root / "halvoria-sondrel-next" / kBundleMarkerName);
-    testing::write_whole_file((release_root / "halvoria-sondrel-next" / "halvoria-sondrel").string(), "next");
+    testing::write_file_text((release_root / "halvoria-sondrel-next" / "halvoria-sondrel").string(), "next");
     const std::string archive_path = (prefix.path() / "release.tar.gz").string();
     ASSERT_EQ(run("tar -C '" + release_root.string() + "' -czf '" + archive_path + "' halvoria-sondrel-next"), 0);
-    const auto replaced = replace_bundle(bundle, testing::read_whole_file(archive_path));
+    const auto replaced = replace_bundle(bundle, testing::read_file_text(archive_path));
     ASSERT_TRUE(replaced) << replaced.error();
-    EXPECT_EQ(testing::read_whole_file(program.string()), "next");
+    EXPECT_EQ(testing::read_file_text(program.string()), "next");
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include <sodium.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace sondrel::testing {
@@ -23,18 +22,6 @@ inline std::string base64_of(std::string_view bytes) {
     return text;
 }
 
-inline std::string read_whole_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-inline void write_whole_file(const std::string& path, std::string_view bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 class MinisignKey {
 public:
     MinisignKey() {
@@ -42,16 +29,16 @@ public:
     }
 
     // Base64 of the public-key file, as the configuration holds it.
-    std::string public_key() const { return base64_of(read_whole_file(folder_.file("key.pub"))); }
+    std::string public_key() const { return base64_of(read_file_text(folder_.file("key.pub"))); }
 
     // Base64 of the signature file, as the update service sends it.
     std::string sign(std::string_view data, bool legacy = false,
                      const std::string& trusted_comment = "timestamp:1 file:release.tar.gz") const {
         const std::string input = folder_.file("release.tar.gz");
-        write_whole_file(input, data);
+        write_file_text(input, data);
         run("minisign -S -q " + std::string(legacy ? "-l " : "") + "-s '" + folder_.file("key.sec") + "' -t '" +
             trusted_comment + "' -m '" + input + "' -x '" + input + ".minisig'");
-        return base64_of(read_whole_file(input + ".minisig"));
+        return base64_of(read_file_text(input + ".minisig"));
     }
 
 private:

@@ -25,8 +25,8 @@ using testing::build_tar_gz;
 using testing::file_entry;
 using testing::folder_entry;
 using testing::link_entry;
-using testing::read_whole_file;
-using testing::write_whole_file;
+using testing::read_file_text;
+using testing::write_file_text;
 
 const std::string kMarker = bundle_marker_text();
 
@@ -128,8 +128,8 @@ protected:
 
     void SetUp() override {
         fs::create_directory(bundle_);
-        write_whole_file((bundle_ / kBundleMarkerName).string(), kMarker);
-        write_whole_file((bundle_ / "halvoria-sondrel").string(), "old program");
+        write_file_text((bundle_ / kBundleMarkerName).string(), kMarker);
+        write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
         updater_.settings.pubkey = signer_->public_key();
         updater_.settings.current_version = "0.4.8";
         updater_.settings.backend_base = "https://api.example.org/";
@@ -156,7 +156,7 @@ protected:
         });
     }
 
-    std::string installed_program() const { return read_whole_file((bundle_ / "halvoria-sondrel").string()); }
+    std::string installed_program() const { return read_file_text((bundle_ / "halvoria-sondrel").string()); }
 
     static testing::MinisignKey* signer_;
     static testing::MinisignKey* other_signer_;

@@ -129,8 +129,8 @@ TEST_F(UpdateDispatch, AnOfferIsInstalledAndTheApplicationRestarts) {
     const testing::MinisignKey signer;
     FakeBackend service;
     fs::create_directory(bundle_);
-    testing::write_whole_file((bundle_ / updater::kBundleMarkerName).string(), updater::bundle_marker_text());
-    testing::write_whole_file((bundle_ / "halvoria-sondrel").string(), "old program");
+    testing::write_file_text((bundle_ / updater::kBundleMarkerName).string(), updater::bundle_marker_text());
+    testing::write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
     const std::string archive = testing::build_tar_gz(
         {testing::folder_entry("next/"), testing::file_entry("next/halvoria-sondrel.bundle", updater::bundle_marker_text()),
          testing::file_entry("next/halvoria-sondrel", std::string(50000, 'n'), 0755)});
@@ -155,7 +155,7 @@ TEST_F(UpdateDispatch, AnOfferIsInstalledAndTheApplicationRestarts) {
     received_.clear();
     call("update_install", R"({"onEvent":{"__sondrelChannelId":9}})");
     ASSERT_TRUE(testing::wait_until([&] { return app_.restarts == 1; })) << messages();
-    EXPECT_EQ(testing::read_whole_file((bundle_ / "halvoria-sondrel").string()), std::string(50000, 'n'));
+    EXPECT_EQ(testing::read_file_text((bundle_ / "halvoria-sondrel").string()), std::string(50000, 'n'));
     const std::string page = messages();
     EXPECT_NE(page.find(R"({"id":9,"kind":"channel","message":{"event":"started","data":{"contentLength":)" +
                         std::to_string(archive.size()) + "}}}"),

@@ -56,8 +56,8 @@ protected:
 
     void SetUp() override {
         fs::create_directory(bundle_);
-        testing::write_whole_file((bundle_ / kBundleMarkerName).string(), kMarker);
-        testing::write_whole_file((bundle_ / "halvoria-sondrel").string(), "old program");
+        testing::write_file_text((bundle_ / kBundleMarkerName).string(), kMarker);
+        testing::write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
         archive_ = testing::build_tar_gz({testing::folder_entry("next/"),
                                           testing::file_entry("next/halvoria-sondrel.bundle", kMarker),
                                           testing::file_entry("next/halvoria-sondrel", kNewProgram, 0755)});
@@ -124,7 +124,7 @@ TEST_F(UpdateService, ChecksDownloadsInstallsAndRestarts) {
     const auto downloads = service_.requests_to(kReleasePath);
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(*downloads[0].header("Accept"), "application/octet-stream");
-    EXPECT_EQ(testing::read_whole_file((bundle_ / "halvoria-sondrel").string()), kNewProgram);
+    EXPECT_EQ(testing::read_file_text((bundle_ / "halvoria-sondrel").string()), kNewProgram);
     EXPECT_EQ(restarts_, 1);
     ASSERT_GE(events_.size(), 3u);
     EXPECT_EQ(events_.front(),
@@ -175,7 +175,7 @@ TEST_F(UpdateService, DownloadFailuresInstallNothing) {
     use(service_, impatient);
     EXPECT_FALSE(install());
 
-    EXPECT_EQ(testing::read_whole_file((bundle_ / "halvoria-sondrel").string()), "old program");
+    EXPECT_EQ(testing::read_file_text((bundle_ / "halvoria-sondrel").string()), "old program");
     EXPECT_FALSE(state_.installing);
     EXPECT_EQ(restarts_, 0);
 }
@@ -206,14 +206,14 @@ TEST_F(UpdateService, ADownloadFollowsRedirectsOnlyToAddressesItMayFetch) {
     const auto refused = install();
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("updates are fetched only over https"), std::string::npos) << refused.error();
-    EXPECT_EQ(testing::read_whole_file((bundle_ / "halvoria-sondrel").string()), "old program");
+    EXPECT_EQ(testing::read_file_text((bundle_ / "halvoria-sondrel").string()), "old program");
 
     moved.headers = {{"Location", "/mirror/release.tar.gz"}};
     service_.answer("GET", kReleasePath, moved);
     service_.answer("GET", "/mirror/release.tar.gz", archive_answer(archive_));
     const auto installed = install();
     ASSERT_TRUE(installed) << installed.error();
-    EXPECT_EQ(testing::read_whole_file((bundle_ / "halvoria-sondrel").string()), kNewProgram);
+    EXPECT_EQ(testing::read_file_text((bundle_ / "halvoria-sondrel").string()), kNewProgram);
     EXPECT_EQ(restarts_, 1);
 }
 
