@@ -85,7 +85,12 @@ export function createAssistantPanel(invoke, options) {
     showMessage(byId("assistant-message"), text, isError);
   }
 
-  function render() {
+  // The panel follows the answer as it grows while the skipper reads at its
+  // end; one who scrolled back up to read earlier lines stays where they are.
+  // A new question and a conversation just opened always show their end.
+  function render({ toEnd = false } = {}) {
+    const panel = byId("panel-assistant");
+    const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
     const view = clear(byId("assistant-messages"));
     for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown));
     if (turn) {
@@ -94,6 +99,7 @@ export function createAssistantPanel(invoke, options) {
       view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], shown, fish));
     }
     cancelButton.hidden = !turn;
+    if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
   }
 
   // The zones a question may carry, read afresh: a zone archived or a
@@ -156,7 +162,7 @@ export function createAssistantPanel(invoke, options) {
     } catch (error) {
       message(errorText(error), true);
     }
-    render();
+    render({ toEnd: true });
     renderPicker();
   }
 
@@ -180,7 +186,7 @@ export function createAssistantPanel(invoke, options) {
     const conversation = conversationId || makeId();
     turn = { question: trimmed, state: createTurnState(ids.requestId) };
     message("", false);
-    render();
+    render({ toEnd: true });
     const request = chatRequest({ question: trimmed, conversationId: conversation, language: language(), context: questionContext(), ids });
     try {
       const answer = await invoke("assistant_chat", { request });

@@ -160,3 +160,22 @@ test("an empty question is not sent; the status line and stored conversations ar
   assert.deepEqual(calls.find(([c]) => c === "chat_get")[1], { id: "c9" });
   assert.match(byId("assistant-messages").textContent, /Earlier question/);
 });
+
+test("the panel follows a growing answer only while the skipper reads at its end", async () => {
+  const { panel, send } = setUp({ assistant_chat: () => new Promise(() => {}), chat_list: [] });
+  await panel.listening;
+  // The panel's scroll box: 1000 px of chat seen through 400 px, read back at the top.
+  const box = byId("panel-assistant");
+  Object.assign(box, { scrollHeight: 1000, clientHeight: 400, scrollTop: 0 });
+  panel.ask("Wind tonight?");
+  assert.equal(box.scrollTop, 1000, "a new question shows its end");
+
+  box.scrollHeight = 1200;
+  box.scrollTop = 800; // at the end: 1200 - 800 - 400 = 0
+  send(recorded[0]);
+  assert.equal(box.scrollTop, 1200, "the answer is followed");
+
+  box.scrollTop = 100; // scrolled back up to read
+  send(recorded[6]);
+  assert.equal(box.scrollTop, 100, "an earlier line being read stays in view");
+});
