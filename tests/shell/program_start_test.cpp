@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +27,15 @@ struct Started {
 };
 
 // Starts the program with the current environment minus `unset`, its
-// standard error on a pipe.
+// standard error on a pipe, in a process group of its own, so that the
+// test can end it together with WebKit's helper processes (which share
+// that pipe).
 Started start_program(const std::vector<const char*>& unset) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         for (const char* name : unset) unsetenv(name);
         dup2(pipe_fds[1], STDERR_FILENO);
         close(pipe_fds[0]);
@@ -43,13 +47,38 @@ Started start_program(const std::vector<const char*>& unset) {
     return Started{pid, pipe_fds[0]};
 }
 
+// What the program wrote to standard error until every writer closed the
+// pipe, or until 30 s have passed: a helper process that lingers must not
+// hold the test.
 std::string read_all(int fd) {
     std::string text;
     char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
     close(fd);
     return text;
+}
+
+// Ends the program and its helper processes: asked first, then forced
+// when it has not gone within 10 s.
+void stop_program(pid_t pid) {
+    kill(-pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            kill(-pid, SIGKILL);  // helpers still in the group
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST(ProgramStartTest, WithoutADisplayItFailsToStart) {
@@ -117,8 +146,9 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     }
     XCloseDisplay(display);
     if (still_running) {
-        kill(program.pid, SIGTERM);
-        waitpid(program.pid, nullptr, 0);
+        stop_program(program.pid);
+    } else {
+        kill(-program.pid, SIGKILL);  // helpers left behind
     }
     const std::string errors = read_all(program.stderr_fd);
     EXPECT_TRUE(still_running) << errors;
