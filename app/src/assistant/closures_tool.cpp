@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "assistant/data_tool_args.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/summary_text.hpp"
 #include "assistant/tool_numbers.hpp"
 #include "assistant/truncate_ellipsis.hpp"
@@ -18,17 +19,6 @@ const char* field_suffix(UiLanguage language) {
         case UiLanguage::thai: return "th";
         default: return "en";
     }
-}
-
-const nlohmann::json* member(const nlohmann::json& value, std::string_view key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
-}
-
-nlohmann::json copy_member(const nlohmann::json& value, std::string_view key) {
-    const nlohmann::json* found = member(value, key);
-    return found == nullptr ? nlohmann::json(nullptr) : *found;
 }
 
 std::string_view status_arg(const nlohmann::json& arguments) {

@@ -8,6 +8,7 @@
 #include "assistant/bounded_json.hpp"
 #include "assistant/gateway_error_text.hpp"
 #include "assistant/gateway_readers.hpp"
+#include "assistant/json_members.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "text/unicode_text.hpp"
 
@@ -34,12 +35,6 @@ std::optional<double> parse_decimal(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
 }
 
 std::string string_at(const nlohmann::json& root, const char* pointer) {

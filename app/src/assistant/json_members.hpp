@@ -1,5 +1,6 @@
-// Reading the data server's answers, whose shape is never promised: a
-// member of something that may not be an object, or may be missing.
+// Reading JSON whose shape is never promised (the data server's answers,
+// the gateway's stream events, the model's tool arguments): a member of
+// something that may not be an object, or may be missing.
 #pragma once
 
 #include <string_view>
@@ -16,10 +17,16 @@ inline const nlohmann::json* member(const nlohmann::json* value, std::string_vie
     return found == value->end() ? nullptr : &*found;
 }
 
+inline const nlohmann::json* member(const nlohmann::json& value, std::string_view key) { return member(&value, key); }
+
 // A copy of the member's value, null when there is none.
 inline nlohmann::json copy_member(const nlohmann::json* value, std::string_view key) {
     const nlohmann::json* found = member(value, key);
     return found == nullptr ? nlohmann::json(nullptr) : *found;
+}
+
+inline nlohmann::json copy_member(const nlohmann::json& value, std::string_view key) {
+    return copy_member(&value, key);
 }
 
 }  // namespace sondrel

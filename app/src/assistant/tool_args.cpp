@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "assistant/json_members.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
 namespace {
 
 constexpr std::size_t kMaxSlugBytes = 48;
-
-const nlohmann::json* argument(const nlohmann::json& arguments, std::string_view key) {
-    if (!arguments.is_object()) return nullptr;
-    const auto found = arguments.find(key);
-    return found == arguments.end() ? nullptr : &*found;
-}
 
 bool is_slug_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -22,7 +17,7 @@ bool is_slug_byte(char c) {
 }  // namespace
 
 std::optional<double> tool_number_arg(const nlohmann::json& arguments, std::string_view key) {
-    const nlohmann::json* value = argument(arguments, key);
+    const nlohmann::json* value = member(arguments, key);
     if (value == nullptr) return std::nullopt;
     return finite_json_number(*value);
 }
@@ -45,7 +40,7 @@ std::optional<double> finite_json_number(const nlohmann::json& value) {
 
 std::optional<std::string> tool_text_arg(const nlohmann::json& arguments, std::string_view key,
                                          std::size_t limit_chars) {
-    const nlohmann::json* value = argument(arguments, key);
+    const nlohmann::json* value = member(arguments, key);
     if (value == nullptr || !value->is_string()) return std::nullopt;
     const std::string_view trimmed = trim_white_space(value->get_ref<const std::string&>());
     if (trimmed.empty()) return std::nullopt;
