@@ -7,23 +7,12 @@
 #include "http/http_request.hpp"
 #include "json/optional_json.hpp"
 #include "sondrel_auth/backend_base_url.hpp"
+#include "sondrel_auth/json_string_at.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "sondrel_auth/session.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
-
-namespace {
-
-std::optional<std::string> string_at(const nlohmann::json& body, const char* pointer) {
-    const nlohmann::json::json_pointer at(pointer);
-    if (!body.is_object() || !body.contains(at)) return std::nullopt;
-    const nlohmann::json& value = body.at(at);
-    if (!value.is_string()) return std::nullopt;
-    return value.get<std::string>();
-}
-
-}  // namespace
 
 AssistantStatus assistant_status(AuthState& auth, UiLanguage language,
                                  const std::shared_ptr<const http::Client>& client,

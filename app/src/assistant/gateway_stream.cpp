@@ -9,6 +9,7 @@
 #include "assistant/gateway_error_text.hpp"
 #include "assistant/gateway_readers.hpp"
 #include "assistant/json_members.hpp"
+#include "sondrel_auth/json_string_at.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "text/unicode_text.hpp"
 
@@ -35,13 +36,6 @@ std::optional<double> parse_decimal(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string string_at(const nlohmann::json& root, const char* pointer) {
-    const nlohmann::json::json_pointer at(pointer);
-    if (!root.contains(at)) return {};
-    const nlohmann::json& value = root.at(at);
-    return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 std::string connection_lost_text(UiLanguage language, std::string_view detail) {
@@ -211,9 +205,9 @@ void GatewayStreamReader::handle_event(const nlohmann::json& root) {
         std::optional<std::string> text;
         if (error != nullptr) text = billing_error_text(call_, *error);
         if (!text) {
-            text = gateway_error_text(string_at(root, plain ? "/error/code" : "/response/error/code"),
-                                      string_at(root, plain ? "/error/message" : "/response/error/message"),
-                                      turn_.language);
+            text = gateway_error_text(
+                string_at(root, plain ? "/error/code" : "/response/error/code").value_or(""),
+                string_at(root, plain ? "/error/message" : "/response/error/message").value_or(""), turn_.language);
         }
         result_ = fail_gateway_call(std::move(call_), std::move(*text));
     }

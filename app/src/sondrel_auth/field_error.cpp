@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "sondrel_auth/json_string_at.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "sondrel_auth/service_texts.hpp"
 
@@ -82,14 +83,6 @@ constexpr Words kCheckDetails{"Kiểm tra lại thông tin đã nhập.", "Check
 
 std::string say(const Words& words, UiLanguage language) {
     return localized(language, words.vietnamese, words.english, words.thai);
-}
-
-std::optional<std::string> string_at(const nlohmann::json& body, const char* pointer) {
-    const nlohmann::json::json_pointer at(pointer);
-    if (!body.is_object() || !body.contains(at)) return std::nullopt;
-    const nlohmann::json& value = body.at(at);
-    if (!value.is_string()) return std::nullopt;
-    return value.get<std::string>();
 }
 
 FieldError validation_error(const std::optional<std::string>& path, UiLanguage language) {
