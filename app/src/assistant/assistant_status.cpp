@@ -9,6 +9,7 @@
 #include "sondrel_auth/backend_base_url.hpp"
 #include "sondrel_auth/json_string_at.hpp"
 #include "sondrel_auth/localized_text.hpp"
+#include "sondrel_auth/service_texts.hpp"
 #include "sondrel_auth/session.hpp"
 #include "text/unicode_text.hpp"
 
@@ -22,7 +23,7 @@ AssistantStatus assistant_status(AuthState& auth, UiLanguage language,
 
     const SessionCheck session = ensure_session(auth);
     if (session.state == SessionCheck::State::failure) {
-        status.message = server_unreachable_text(language);
+        status.message = unreachable_text(language);
         return status;
     }
     if (session.state == SessionCheck::State::signed_out) {
@@ -37,7 +38,7 @@ AssistantStatus assistant_status(AuthState& auth, UiLanguage language,
                                       .max_body_bytes(kMaxStatusBody)
                                       .send();
     if (!outcome.ok()) {
-        status.message = server_unreachable_text(language);
+        status.message = unreachable_text(language);
         return status;
     }
     status.reachable = true;

@@ -5,6 +5,7 @@
 
 #include "http/http_request.hpp"
 #include "sondrel_auth/localized_text.hpp"
+#include "sondrel_auth/service_texts.hpp"
 #include "sondrel_auth/session.hpp"
 
 namespace sondrel {
@@ -28,12 +29,12 @@ std::optional<GatewayResult> token_or_failure(const SessionCheck& check, UiLangu
         case SessionCheck::State::failure:
             break;
     }
-    return failed(server_unreachable_text(language));
+    return failed(unreachable_text(language));
 }
 
 std::string transport_failure_text(const http::Failure& failure, UiLanguage language) {
     if (failure.kind == http::FailureKind::timeout || failure.kind == http::FailureKind::connection) {
-        return server_unreachable_text(language);
+        return unreachable_text(language);
     }
     return localized(language, "Lỗi gọi máy chủ Sondrel:", "Sondrel server request failed:",
                      "เรียกเซิร์ฟเวอร์ Sondrel ไม่สำเร็จ:") +
@@ -41,12 +42,6 @@ std::string transport_failure_text(const http::Failure& failure, UiLanguage lang
 }
 
 }  // namespace
-
-std::string server_unreachable_text(UiLanguage language) {
-    return localized(language, "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.",
-                     "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.",
-                     "เชื่อมต่อเซิร์ฟเวอร์ Sondrel ไม่ได้ ตรวจสอบเครือข่าย (อินเทอร์เน็ต/VSAT) แล้วลองอีกครั้ง");
-}
 
 std::string sign_in_text(UiLanguage language) {
     return localized(language, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.",

@@ -30,8 +30,7 @@ struct GatewayTarget {
 GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target, const nlohmann::json& body,
                                     StreamTurn turn);
 
-// The texts a gateway request ends with before any answer is read.
-std::string server_unreachable_text(UiLanguage language);
+// The text a gateway request ends with when no one is signed in.
 std::string sign_in_text(UiLanguage language);
 
 }  // namespace sondrel
