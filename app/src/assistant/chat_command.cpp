@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "assistant/assistant_event.hpp"
+#include "assistant/gateway_request.hpp"
 #include "assistant/request_id.hpp"
 #include "assistant/truncate_ellipsis.hpp"
 #include "assistant/turn_id.hpp"
@@ -22,12 +23,6 @@ namespace ev = assistant_events;
 
 std::string empty_question_text(UiLanguage language) {
     return localized(language, "Câu hỏi đang trống", "The question is empty", "ยังไม่ได้พิมพ์คำถาม");
-}
-
-std::string sign_in_text(UiLanguage language) {
-    return localized(language, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.",
-                     "Sign in to your Sondrel account to use the AI Assistant.",
-                     "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI");
 }
 
 nlohmann::json finite_or_null(std::optional<double> value) {
