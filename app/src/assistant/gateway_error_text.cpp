@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "assistant/gateway_readers.hpp"
+#include "assistant/json_members.hpp"
 #include "sondrel_auth/backend_requests.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "unicode_case/lower_case.hpp"
@@ -127,14 +128,6 @@ std::string assistant_prefix(UiLanguage language) {
 
 bool is_no_answer_code(std::string_view code) { return is_one_of(code, {"ai_error", "ai_failed", "ai_unavailable"}); }
 bool is_overloaded_code(std::string_view code) { return is_one_of(code, {"ai_overloaded", "assistant_overloaded"}); }
-
-// The string under `key` of an object, or none.
-std::optional<std::string> string_member(const nlohmann::json& value, const char* key) {
-    if (!value.is_object()) return std::nullopt;
-    const auto found = value.find(key);
-    if (found == value.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
 
 }  // namespace
 

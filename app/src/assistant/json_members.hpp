@@ -3,6 +3,8 @@
 // something that may not be an object, or may be missing.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,14 @@ inline nlohmann::json copy_member(const nlohmann::json* value, std::string_view 
 
 inline nlohmann::json copy_member(const nlohmann::json& value, std::string_view key) {
     return copy_member(&value, key);
+}
+
+// The member's text as it is, or nothing when there is none or it is not
+// a string.
+inline std::optional<std::string> string_member(const nlohmann::json& value, std::string_view key) {
+    const nlohmann::json* found = member(value, key);
+    if (found == nullptr || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
 }
 
 }  // namespace sondrel

@@ -10,6 +10,7 @@
 
 #include "assistant/compass_point.hpp"
 #include "assistant/great_circle.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
 #include "assistant/summary_text.hpp"
 #include "assistant/tool_args.hpp"
@@ -25,14 +26,6 @@ namespace {
 constexpr std::int64_t kDefaultListLimit = 20;
 constexpr std::int64_t kMaxListLimit = 100;
 constexpr std::int64_t kMaxRatingValue = 255;
-
-// A JSON string as the model sent it (untrimmed: the store trims).
-std::optional<std::string> raw_text_arg(const nlohmann::json& arguments, const char* key) {
-    if (!arguments.is_object()) return std::nullopt;
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
 
 // A JSON integer that fits a signed 64-bit value. nlohmann keeps integers of
 // 2^63 and above as unsigned; those are absent here, never wrapped.
@@ -85,8 +78,9 @@ Result<std::optional<std::uint8_t>> rating_arg(const nlohmann::json& arguments) 
 // What describes a spot besides its place: name and note as sent, species,
 // depth and rating. Only the rating can fail.
 Status read_described_fields(const nlohmann::json& arguments, SpotInput& input) {
-    input.name = raw_text_arg(arguments, "name");
-    input.note = raw_text_arg(arguments, "note");
+    // As the model sent them, untrimmed: the store trims.
+    input.name = string_member(arguments, "name");
+    input.note = string_member(arguments, "note");
     input.species = species_arg(arguments);
     input.depth_m = depth_arg(arguments);
     auto rating = rating_arg(arguments);
@@ -237,7 +231,7 @@ ToolResult list_fishing_spots_tool(const SpotStore& spots, const AisStore& ais, 
                                    const nlohmann::json& arguments) {
     const std::int64_t limit = limit_arg(arguments);
     std::optional<std::string> query;
-    if (const auto text = raw_text_arg(arguments, "query")) {
+    if (const auto text = string_member(arguments, "query")) {
         std::string lowered = lower_case_unicode(trim_white_space(*text));
         if (!lowered.empty()) query = std::move(lowered);
     }

@@ -5,6 +5,7 @@
 
 #include "assistant/bounded_json.hpp"
 #include "assistant/clean_text.hpp"
+#include "assistant/json_members.hpp"
 #include "assistant/tool_catalogue.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "text/unicode_text.hpp"
@@ -68,11 +69,6 @@ bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string text_member(const nlohmann::json& item, const char* key) {
-    const auto found = item.find(key);
-    return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 ToolRun ToolRun::failure(std::string text) {
@@ -101,8 +97,8 @@ bool is_function_call(const nlohmann::json& item) {
 
 FunctionCall read_function_call(const nlohmann::json& item) {
     FunctionCall call;
-    call.call_id = text_member(item, "call_id");
-    call.name = text_member(item, "name");
+    call.call_id = string_member(item, "call_id").value_or("");
+    call.name = string_member(item, "name").value_or("");
     call.input = nlohmann::json::object();
     const auto arguments = item.find("arguments");
     const std::string text = arguments != item.end() && arguments->is_string() ? arguments->get<std::string>() : "{}";
