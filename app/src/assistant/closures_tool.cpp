@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "assistant/data_field_language.hpp"
 #include "assistant/data_tool_args.hpp"
 #include "assistant/json_members.hpp"
 #include "assistant/summary_text.hpp"
@@ -12,14 +13,6 @@
 
 namespace sondrel {
 namespace {
-
-const char* field_suffix(UiLanguage language) {
-    switch (language) {
-        case UiLanguage::vietnamese: return "vi";
-        case UiLanguage::thai: return "th";
-        default: return "en";
-    }
-}
 
 std::string_view status_arg(const nlohmann::json& arguments) {
     if (const nlohmann::json* status = member(arguments, "status"); status != nullptr && status->is_string()) {
@@ -36,7 +29,7 @@ std::string_view status_arg(const nlohmann::json& arguments) {
 std::optional<std::string> localized_field(const nlohmann::json& properties, std::string_view key,
                                            UiLanguage language, std::size_t limit) {
     if (!properties.is_object()) return std::nullopt;
-    const nlohmann::json* value = member(properties, std::string(key) + "_" + field_suffix(language));
+    const nlohmann::json* value = member(properties, std::string(key) + "_" + data_field_suffix(language));
     if (value == nullptr) value = member(properties, std::string(key) + "_en");
     if (value == nullptr || !value->is_string()) return std::nullopt;
     return truncate_ellipsis(value->get_ref<const std::string&>(), limit);
@@ -152,7 +145,7 @@ ToolResult fishing_closures_tool(AuthState& auth, UiLanguage language, const nlo
 
     nlohmann::json disclaimer = nullptr;
     if (const nlohmann::json* texts = member(answer.value, "disclaimer")) {
-        if (const nlohmann::json* own = member(*texts, field_suffix(language))) {
+        if (const nlohmann::json* own = member(*texts, data_field_suffix(language))) {
             disclaimer = *own;
         } else {
             disclaimer = copy_member(*texts, "en");

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "assistant/data_api.hpp"
+#include "assistant/data_field_language.hpp"
 #include "assistant/data_tool_args.hpp"
 #include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
@@ -38,16 +39,7 @@ nlohmann::json copies_of(const nlohmann::json* value, std::initializer_list<cons
     return out;
 }
 
-// "vi", "th", or "en" for English and both Chinese languages.
-const char* language_suffix(UiLanguage language) {
-    switch (language) {
-        case UiLanguage::vietnamese: return "vi";
-        case UiLanguage::thai: return "th";
-        default: return "en";
-    }
-}
-
-std::string keyed(const char* stem, UiLanguage language) { return std::string(stem) + language_suffix(language); }
+std::string keyed(const char* stem, UiLanguage language) { return std::string(stem) + data_field_suffix(language); }
 
 nlohmann::json species_entry(const nlohmann::json& element, UiLanguage language) {
     const nlohmann::json* e = element.is_object() ? &element : nullptr;

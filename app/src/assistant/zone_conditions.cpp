@@ -7,6 +7,7 @@
 #include <map>
 
 #include "assistant/closures_tool.hpp"
+#include "assistant/data_field_language.hpp"
 #include "assistant/great_circle.hpp"
 #include "assistant/json_members.hpp"
 #include "assistant/position_text.hpp"
@@ -96,14 +97,6 @@ nlohmann::json normalised_unit(const nlohmann::json* layer, const std::string& l
     if (text == "m/s" || text == "m s-1") return "m/s";
     if (text == "Celsius" || text == "degree_C" || text == "degrees_C") return "°C";
     return text;
-}
-
-const char* name_suffix(UiLanguage language) {
-    switch (language) {
-        case UiLanguage::vietnamese: return "vi";
-        case UiLanguage::thai: return "th";
-        default: return "en";
-    }
 }
 
 std::string join(const std::vector<std::string>& items) {
@@ -281,7 +274,7 @@ ToolOutput zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::
     if (!failed_species.empty()) gaps.push_back("habitat statistics failed for: " + join(failed_species));
 
     auto ranked = species_zone_summary(species_ids, habitat, entries,
-                                       std::string("name_") + name_suffix(context.language), ring);
+                                       std::string("name_") + data_field_suffix(context.language), ring);
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return std::strong_order(a.first, b.first) > 0; });
     nlohmann::json species = nlohmann::json::array();
