@@ -40,6 +40,19 @@ Events cut_in_pieces(const std::vector<std::string>& pieces, std::size_t limit =
     return events;
 }
 
+// The stream fed whole, byte by byte and split in two at every position
+// gives `expected` each time.
+void expect_events_however_cut(const std::string& stream, const Events& expected,
+                               std::size_t limit = kMaxStreamEventBytes) {
+    EXPECT_EQ(cut_in_pieces({stream}, limit), expected) << "whole";
+    std::vector<std::string> bytes;
+    for (char c : stream) bytes.emplace_back(1, c);
+    EXPECT_EQ(cut_in_pieces(bytes, limit), expected) << "byte by byte";
+    for (std::size_t at = 0; at <= stream.size(); ++at) {
+        EXPECT_EQ(cut_in_pieces({stream.substr(0, at), stream.substr(at)}, limit), expected) << "split at " << at;
+    }
+}
+
 struct CutCase {
     const char* name;
     std::string stream;
@@ -74,14 +87,7 @@ const std::vector<CutCase>& cut_cases() {
 TEST(EventStreamCutter, GivesTheSameEventsHoweverTheStreamIsCut) {
     for (const CutCase& test : cut_cases()) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(cut_in_pieces({test.stream}), test.events) << "whole";
-        std::vector<std::string> bytes;
-        for (char c : test.stream) bytes.emplace_back(1, c);
-        EXPECT_EQ(cut_in_pieces(bytes), test.events) << "byte by byte";
-        for (std::size_t at = 0; at <= test.stream.size(); ++at) {
-            EXPECT_EQ(cut_in_pieces({test.stream.substr(0, at), test.stream.substr(at)}), test.events)
-                << "split at " << at;
-        }
+        expect_events_however_cut(test.stream, test.events);
     }
 }
 
@@ -114,13 +120,7 @@ TEST(EventStreamCutter, SkipsAnOversizedEventWithoutBufferingIt) {
 TEST(EventStreamCutter, OversizedEventsAreFoundHoweverTheStreamIsCut) {
     const std::string stream = "data: small\n\ndata: " + std::string(60, 'y') + "\r\n\r\ndata: next\n\n";
     const Events expected{data("small"), too_large(), data("next")};
-    EXPECT_EQ(cut_in_pieces({stream}, 32), expected);
-    std::vector<std::string> bytes;
-    for (char c : stream) bytes.emplace_back(1, c);
-    EXPECT_EQ(cut_in_pieces(bytes, 32), expected);
-    for (std::size_t at = 0; at <= stream.size(); ++at) {
-        EXPECT_EQ(cut_in_pieces({stream.substr(0, at), stream.substr(at)}, 32), expected) << "split at " << at;
-    }
+    expect_events_however_cut(stream, expected, 32);
 }
 
 TEST(EventStreamCutter, AnEventOfExactlyTheLimitIsKeptHoweverItArrives) {
@@ -130,13 +130,7 @@ TEST(EventStreamCutter, AnEventOfExactlyTheLimitIsKeptHoweverItArrives) {
     ASSERT_EQ(block.size(), 32u);
     const std::string stream = block + "\r\n\r\n" + block + "b\r\n\r\n" + block + "\n\n";
     const Events expected{data(std::string(26, 'a')), too_large(), data(std::string(26, 'a'))};
-    EXPECT_EQ(cut_in_pieces({stream}, 32), expected);
-    std::vector<std::string> bytes;
-    for (char c : stream) bytes.emplace_back(1, c);
-    EXPECT_EQ(cut_in_pieces(bytes, 32), expected);
-    for (std::size_t at = 0; at <= stream.size(); ++at) {
-        EXPECT_EQ(cut_in_pieces({stream.substr(0, at), stream.substr(at)}, 32), expected) << "split at " << at;
-    }
+    expect_events_however_cut(stream, expected, 32);
 }
 
 TEST(EventStreamCutter, AStreamThatNeverSendsABlankLineStaysBounded) {
