@@ -8,6 +8,7 @@
 #include "assistant/assistant_event.hpp"
 #include "assistant/gateway_request.hpp"
 #include "assistant/request_id.hpp"
+#include "assistant/tool_numbers.hpp"
 #include "assistant/truncate_ellipsis.hpp"
 #include "assistant/turn_id.hpp"
 #include "lib/commands/chat_json.hpp"
@@ -23,11 +24,6 @@ namespace ev = assistant_events;
 
 std::string empty_question_text(UiLanguage language) {
     return localized(language, "Câu hỏi đang trống", "The question is empty", "ยังไม่ได้พิมพ์คำถาม");
-}
-
-nlohmann::json finite_or_null(std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) return nullptr;
-    return *value;
 }
 
 nlohmann::json rounded_fish_or_null(std::optional<double> value) {
@@ -121,7 +117,7 @@ nlohmann::ordered_json answer_meta(const TurnOutcome& outcome, const TurnSuccess
     meta["stopReason"] = success.stop_reason ? nlohmann::json(*success.stop_reason) : nlohmann::json(nullptr);
     meta["cancelled"] = success.cancelled;
     meta["fishCharged"] = rounded_fish_or_null(outcome.fish_charged);
-    meta["fishBalance"] = finite_or_null(outcome.fish_balance);
+    meta["fishBalance"] = number_or_null(outcome.fish_balance);
     return nlohmann::ordered_json(meta);
 }
 
@@ -130,7 +126,7 @@ nlohmann::ordered_json error_meta(const TurnOutcome& outcome, std::uint64_t dura
     meta["durationMs"] = duration_ms;
     if (outcome.fish_charged || outcome.fish_balance) {
         meta["fishCharged"] = rounded_fish_or_null(outcome.fish_charged);
-        meta["fishBalance"] = finite_or_null(outcome.fish_balance);
+        meta["fishBalance"] = number_or_null(outcome.fish_balance);
     }
     return nlohmann::ordered_json(meta);
 }
