@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 
+#include "assistant/gateway_events.hpp"
 #include "assistant/recording_app.hpp"
 #include "assistant/set_guide_command.hpp"
 #include "lib/data_stores.hpp"
@@ -23,14 +24,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-constexpr const char* kResponses = "/api/v1/ai/responses";
-
-std::string delta(const std::string& text) {
-    return sse_event(json{{"type", "response.output_text.delta"}, {"delta", text}}.dump());
-}
-
-const std::string kCompleted = sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
 
 json function_call(const std::string& id, const std::string& name, const json& arguments) {
     return {{"type", "function_call"}, {"call_id", id}, {"name", name}, {"arguments", arguments.dump()}};

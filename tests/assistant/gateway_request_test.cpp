@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "assistant/gateway_events.hpp"
 #include "assistant/recording_app.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/loopback.hpp"
@@ -24,14 +25,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr const char* kResponses = "/api/v1/ai/responses";
 constexpr const char* kRefresh = "/api/v1/auth/refresh";
-
-std::string delta(const std::string& text) {
-    return sse_event(json{{"type", "response.output_text.delta"}, {"delta", text}}.dump());
-}
-
-const std::string kCompleted = sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
 
 class GatewayRequestTest : public SessionFixture {
 protected:
