@@ -13,7 +13,7 @@
 #include "dispatch/fake_app.hpp"
 #include "dispatch/page_call.hpp"
 #include "discovery/fake_nmea_server.hpp"
-#include "links/discovery_scan.hpp"
+#include "links/discovery/discovery_scan.hpp"
 #include "links/link_test_support.hpp"
 #include "links/links_config_writer.hpp"
 #include "links/links_supervisor.hpp"

@@ -1,10 +1,10 @@
 // Which endpoints a discovery pass probes, from the configuration, the
 // gateways, the resolved names and the links that already exist.
-#include "links/discovery_candidates.hpp"
+#include "links/discovery/discovery_candidates.hpp"
 
 #include <gtest/gtest.h>
 
-#include "links/ipv4_text.hpp"
+#include "links/discovery/ipv4_text.hpp"
 
 namespace sondrel::links {
 namespace {

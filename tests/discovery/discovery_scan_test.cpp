@@ -2,13 +2,13 @@
 // automatic links that start from the probe's connection; the bookkeeping
 // at the end of a pass; passes one at a time; the configuration switched
 // off or a new pass asked for while a pass runs.
-#include "links/discovery_scan.hpp"
+#include "links/discovery/discovery_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include "discovery/fake_nmea_server.hpp"
-#include "links/ipv4_text.hpp"
-#include "links/resolve_host.hpp"
+#include "links/discovery/ipv4_text.hpp"
+#include "links/discovery/resolve_host.hpp"
 #include "links/link_test_support.hpp"
 #include "links_manager/manager_test_support.hpp"
 

@@ -1,15 +1,15 @@
 // The parallel half of a pass: name resolution with its short wait, the
 // probes of all candidates at once, and the channel that drops (and closes)
 // what arrives after the pass stopped listening.
-#include "links/discovery_search.hpp"
+#include "links/discovery/discovery_search.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include "discovery/fake_nmea_server.hpp"
-#include "links/ipv4_text.hpp"
-#include "links/resolve_host.hpp"
-#include "links/result_channel.hpp"
+#include "links/discovery/ipv4_text.hpp"
+#include "links/discovery/resolve_host.hpp"
+#include "links/discovery/result_channel.hpp"
 #include "links/link_test_support.hpp"
 
 namespace sondrel::links {

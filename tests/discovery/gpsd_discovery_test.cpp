@@ -3,7 +3,7 @@
 // link that takes the probe's connection over.
 #include <gtest/gtest.h>
 
-#include "links/discovery_search.hpp"
+#include "links/discovery/discovery_search.hpp"
 #include "links/gpsfake.hpp"
 #include "links/link_test_support.hpp"
 

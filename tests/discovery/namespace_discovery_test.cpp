@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "discovery/fake_nmea_server.hpp"
-#include "links/discovery_scan.hpp"
-#include "links/gateway_addresses.hpp"
+#include "links/discovery/discovery_scan.hpp"
+#include "links/discovery/gateway_addresses.hpp"
 #include "discovery/network_namespaces.hpp"
 #include "links/link_test_support.hpp"
 #include "links_manager/manager_test_support.hpp"

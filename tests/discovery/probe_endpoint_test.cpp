@@ -1,14 +1,14 @@
 // One discovery probe against fake servers on loopback addresses: only a
 // sentence with a correct checksum confirms a server, and a confirmed
 // server's connection and bytes carry on into its link.
-#include "links/probe_endpoint.hpp"
+#include "links/discovery/probe_endpoint.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "discovery/fake_nmea_server.hpp"
-#include "links/ipv4_text.hpp"
-#include "links/tcp_link.hpp"
+#include "links/discovery/ipv4_text.hpp"
+#include "links/tcp/tcp_link.hpp"
 #include "links/link_test_support.hpp"
 
 namespace sondrel::links {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "links/link_handle.hpp"
-#include "links/retry_delays.hpp"
 #include "links/thread_handle.hpp"
+#include "links/worker/link_handle.hpp"
+#include "links/worker/retry_delays.hpp"
 
 namespace sondrel::links {
 namespace {

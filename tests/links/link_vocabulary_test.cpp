@@ -7,7 +7,7 @@
 #include "links/endpoint_text.hpp"
 #include "links/link_ids.hpp"
 #include "links/link_options.hpp"
-#include "links/monotonic_seconds.hpp"
+#include "links/worker/monotonic_seconds.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "link_test_support.hpp"
-#include "links/link_worker.hpp"
+#include "links/worker/link_worker.hpp"
 #include "store/ais_upsert.hpp"
 
 namespace sondrel::links {

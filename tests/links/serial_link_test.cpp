@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "links/serial_link.hpp"
+#include "links/serial/serial_link.hpp"
 #include "links/link_test_support.hpp"
 #include "links/pseudo_terminal.hpp"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "links/serial_listing.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_listing.hpp"
+#include "links/serial/serial_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace sondrel::links {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "links/serial_open.hpp"
+#include "links/serial/serial_open.hpp"
 #include "links/pseudo_terminal.hpp"
 
 namespace sondrel::links {

@@ -3,7 +3,7 @@
 // devices are usable too, while built-in UARTs are never probed on their own.
 #include <gtest/gtest.h>
 
-#include "links/serial_device.hpp"
+#include "links/serial/serial_device.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "link_test_support.hpp"
-#include "links/tcp_link.hpp"
+#include "links/tcp/tcp_link.hpp"
 
 namespace sondrel::links {
 namespace {

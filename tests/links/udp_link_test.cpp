@@ -4,7 +4,7 @@
 #include <set>
 
 #include "link_test_support.hpp"
-#include "links/udp_link.hpp"
+#include "links/udp/udp_link.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "links/gateway_addresses.hpp"
-#include "links/ipv4_text.hpp"
+#include "links/discovery/gateway_addresses.hpp"
+#include "links/discovery/ipv4_text.hpp"
 
 namespace sondrel::links {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "links/link_test_support.hpp"
 #include "links/links_manager.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_ports.hpp"
 #include "links/start_links.hpp"
 #include "store/ais_store.hpp"
 #include "support/temp_dir.hpp"

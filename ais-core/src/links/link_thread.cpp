@@ -1,9 +1,9 @@
 #include "links/link_thread.hpp"
 
-#include "links/link_worker.hpp"
-#include "links/serial_link.hpp"
-#include "links/tcp_link.hpp"
-#include "links/udp_link.hpp"
+#include "links/serial/serial_link.hpp"
+#include "links/tcp/tcp_link.hpp"
+#include "links/udp/udp_link.hpp"
+#include "links/worker/link_worker.hpp"
 
 namespace sondrel::links {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "links/handoff.hpp"
-#include "links/link_handle.hpp"
 #include "links/link_options.hpp"
 #include "links/link_spec.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_ports.hpp"
+#include "links/tcp/handoff.hpp"
 #include "links/thread_handle.hpp"
+#include "links/worker/link_handle.hpp"
 
 namespace sondrel::links {
 

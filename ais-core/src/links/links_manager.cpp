@@ -1,6 +1,6 @@
 #include "links/links_manager.hpp"
 
-#include "links/discovery_scan.hpp"
+#include "links/discovery/discovery_scan.hpp"
 #include "links/start_links.hpp"
 
 namespace sondrel::links {

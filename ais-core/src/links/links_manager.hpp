@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "links/gateway_addresses.hpp"
-#include "links/handoff.hpp"
-#include "links/link_handle.hpp"
+#include "links/discovery/gateway_addresses.hpp"
 #include "links/link_options.hpp"
 #include "links/link_spec.hpp"
 #include "links/link_thread.hpp"
 #include "links/links_config.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_ports.hpp"
+#include "links/tcp/handoff.hpp"
 #include "links/thread_handle.hpp"
+#include "links/worker/link_handle.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel::links {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "links/link_handle.hpp"
 #include "links/links_manager.hpp"
+#include "links/worker/link_handle.hpp"
 
 namespace sondrel::links {
 

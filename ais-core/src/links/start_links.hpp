@@ -11,7 +11,7 @@
 
 #include "links/link_spec.hpp"
 #include "links/links_manager.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_ports.hpp"
 
 namespace sondrel::links {
 

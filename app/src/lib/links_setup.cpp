@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "links/gateway_addresses.hpp"
+#include "links/discovery/gateway_addresses.hpp"
 #include "links/links_supervisor.hpp"
 #include "links/load_links_config.hpp"
-#include "links/serial_ports.hpp"
+#include "links/serial/serial_ports.hpp"
 
 namespace sondrel {
 
