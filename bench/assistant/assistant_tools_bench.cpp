@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/spot_tools.hpp"
-#include "assistant/vessel_tools.hpp"
+#include "assistant/tools/spot_tools.hpp"
+#include "assistant/tools/vessel_tools.hpp"
 #include "store/ais_queries.hpp"
 #include "store/spot_store.hpp"
 #include "support/temp_dir.hpp"

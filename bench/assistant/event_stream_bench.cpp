@@ -24,11 +24,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "assistant/assistant_turn.hpp"
 #include "assistant/chat_command.hpp"
-#include "assistant/gateway_request.hpp"
-#include "assistant/gateway_stream.hpp"
-#include "assistant/turn_loop.hpp"
+#include "assistant/gateway/gateway_request.hpp"
+#include "assistant/gateway/gateway_stream.hpp"
+#include "assistant/turn/assistant_turn.hpp"
+#include "assistant/turn/turn_loop.hpp"
 #include "dispatch/fake_app.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/auth_state.hpp"

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "assistant/guide_tool.hpp"
-#include "assistant/set_guide_command.hpp"
+#include "assistant/guide/guide_tool.hpp"
+#include "assistant/guide/set_guide_command.hpp"
 
 namespace sondrel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "assistant/zone_geometry.hpp"
+#include "assistant/geo/zone_geometry.hpp"
 
 namespace sondrel {
 namespace {

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "assistant/zone_conditions.hpp"
+#include "assistant/tools/zone_conditions.hpp"
 #include "support/fake_backend.hpp"
 
 namespace sondrel {

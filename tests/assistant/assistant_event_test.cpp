@@ -1,6 +1,6 @@
 // The payloads of "assistant-event" as the page receives them: exact texts,
 // keys in their order, and a delivery that fails without the sender noticing.
-#include "assistant/assistant_event.hpp"
+#include "assistant/turn/assistant_event.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The assistant's status against the fake backend: one GET with the
 // session's token, never a refresh after a 401, and always an answer with
 // the text to show.
-#include "assistant/assistant_status.hpp"
+#include "assistant/gateway/assistant_status.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the question; a 401 is answered by one refresh and the same body again; a
 // tool the model calls runs on the stores and its result goes back with the
 // next request; and a turn that cannot start sends nothing.
-#include "assistant/assistant_turn.hpp"
+#include "assistant/turn/assistant_turn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assistant/recording_app.hpp"
-#include "assistant/tool_catalogue.hpp"
 #include "assistant/tool_store_fixture.hpp"
+#include "assistant/turn/tool_catalogue.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 
 namespace sondrel::testing {

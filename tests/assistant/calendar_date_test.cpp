@@ -1,5 +1,5 @@
 // The strict day reader shared by the proposal and the data tools.
-#include "assistant/calendar_date.hpp"
+#include "assistant/tools/calendar_date.hpp"
 
 #include <gtest/gtest.h>
 

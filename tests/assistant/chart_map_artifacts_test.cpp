@@ -1,7 +1,7 @@
 // Chart and mini-map cards: what is cut, skipped or refused in the model's
 // description, the order of the chart checks, the artifact's keys and
 // summaries, and identifiers that stay unique across threads.
-#include "assistant/chart_map_artifacts.hpp"
+#include "assistant/tools/chart_map_artifacts.hpp"
 
 #include <regex>
 #include <set>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assistant/artifact_id.hpp"
+#include "assistant/tools/artifact_id.hpp"
 
 namespace sondrel {
 namespace {

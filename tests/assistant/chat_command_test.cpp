@@ -12,8 +12,8 @@
 #include <future>
 #include <thread>
 
-#include "assistant/assistant_event.hpp"
-#include "assistant/gateway_call.hpp"
+#include "assistant/gateway/gateway_call.hpp"
+#include "assistant/turn/assistant_event.hpp"
 #include "dispatch/fake_app.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"

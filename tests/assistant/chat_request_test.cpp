@@ -1,6 +1,6 @@
 // Reading the chat panel's question: the records of the request and its map
 // snapshot, their object and array forms, and every refusal text.
-#include "assistant/chat_request.hpp"
+#include "assistant/request/chat_request.hpp"
 
 #include <gtest/gtest.h>
 

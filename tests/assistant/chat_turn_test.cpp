@@ -4,8 +4,8 @@
 // the error text); the cards the model's tools leave in the stored answer
 // and send to the page; and the guide a turn reads while the page replaces
 // it.
-#include "assistant/assistant_turn.hpp"
 #include "assistant/chat_command.hpp"
+#include "assistant/turn/assistant_turn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "assistant/gateway_events.hpp"
+#include "assistant/guide/set_guide_command.hpp"
 #include "assistant/recording_app.hpp"
-#include "assistant/set_guide_command.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/temp_dir.hpp"

@@ -1,6 +1,6 @@
 // The fishing closures tool: the closure object and its localized fields,
 // the geometry's box, and the tool against a fake backend on loopback.
-#include "assistant/closures_tool.hpp"
+#include "assistant/tools/closures_tool.hpp"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // The fishing conditions tool: the shared date and species readers, the
 // result built from answers of every shape, and the tool against a fake
 // backend on loopback with a real AIS store for the own position.
-#include "assistant/conditions_tool.hpp"
+#include "assistant/tools/conditions_tool.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "assistant/data_tool_args.hpp"
+#include "assistant/tools/data_tool_args.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_upsert.hpp"

@@ -1,7 +1,7 @@
 // The data API access of the assistant's tools against a fake backend on
 // loopback: the query encoding, every row of the status mapping, the
 // "result" envelope, unreadable and broken bodies, and the time limit.
-#include "assistant/data_api.hpp"
+#include "assistant/tools/data_api.hpp"
 
 #include <string>
 

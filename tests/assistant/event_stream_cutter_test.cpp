@@ -1,6 +1,6 @@
 // The answer stream's cutter: every case is fed whole, byte by byte and
 // split in two at every position, and must give the same events each time.
-#include "assistant/event_stream_cutter.hpp"
+#include "assistant/gateway/event_stream_cutter.hpp"
 
 #include <gtest/gtest.h>
 

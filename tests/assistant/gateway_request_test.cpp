@@ -3,7 +3,7 @@
 // the network, the one re-send after a 401, error answers, a body that
 // breaks off, a silent gateway that is cancelled, and no request at all
 // when nobody is signed in.
-#include "assistant/gateway_request.hpp"
+#include "assistant/gateway/gateway_request.hpp"
 
 #include <gtest/gtest.h>
 

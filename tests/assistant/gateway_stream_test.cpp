@@ -2,7 +2,7 @@
 // the HTTP layer hands them over: what lands in the message parts, which
 // events the page gets, and the result the loop receives. Each stream runs
 // whole, byte by byte and split at every position, with the same outcome.
-#include "assistant/gateway_stream.hpp"
+#include "assistant/gateway/gateway_stream.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "assistant/gateway_client.hpp"
-#include "assistant/gateway_error_text.hpp"
-#include "assistant/gateway_readers.hpp"
+#include "assistant/gateway/gateway_client.hpp"
+#include "assistant/gateway/gateway_error_text.hpp"
+#include "assistant/gateway/gateway_readers.hpp"
 #include "http/http_request.hpp"
 #include "support/fake_backend.hpp"
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "assistant/compass_point.hpp"
-#include "assistant/great_circle.hpp"
-#include "assistant/position_text.hpp"
-#include "assistant/zone_geometry.hpp"
-#include "assistant/zone_polygon.hpp"
+#include "assistant/geo/compass_point.hpp"
+#include "assistant/geo/great_circle.hpp"
+#include "assistant/geo/position_text.hpp"
+#include "assistant/geo/zone_geometry.hpp"
+#include "assistant/tools/zone_polygon.hpp"
 
 namespace sondrel {
 namespace {

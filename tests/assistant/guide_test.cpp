@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "assistant/guide_article.hpp"
-#include "assistant/guide_search.hpp"
-#include "assistant/guide_tool.hpp"
-#include "assistant/set_guide_command.hpp"
+#include "assistant/guide/guide_article.hpp"
+#include "assistant/guide/guide_search.hpp"
+#include "assistant/guide/guide_tool.hpp"
+#include "assistant/guide/set_guide_command.hpp"
 #include "json/json_parser.hpp"
 #include "text/unicode_text.hpp"
 

@@ -1,7 +1,7 @@
 // The map-view proposal with today fixed at 2025-06-10: what is chosen,
 // what is dropped and how it is reported, the order of the checks, and the
 // two variants of the card.
-#include "assistant/map_view_proposal.hpp"
+#include "assistant/tools/map_view_proposal.hpp"
 
 #include <string>
 

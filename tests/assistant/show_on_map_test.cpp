@@ -1,6 +1,6 @@
 // show_on_map: the checks before anything is sent, the fly_to action sent
 // before the sea-region check whatever it says, and the region's boxes.
-#include "assistant/show_on_map_tool.hpp"
+#include "assistant/tools/show_on_map_tool.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The fishing-spot tools over real fishing.sqlite3 and ais.sqlite3 files:
 // how the model's arguments become a spot, what the store refuses, the one
 // change notice per change, and the listing's query, order and limit.
-#include "assistant/spot_tools.hpp"
+#include "assistant/tools/spot_tools.hpp"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "assistant/accent_fold.hpp"
-#include "assistant/truncate_ellipsis.hpp"
+#include "assistant/guide/accent_fold.hpp"
+#include "assistant/tools/truncate_ellipsis.hpp"
 #include "text/unicode_text.hpp"
 #include "unicode_case/lower_case.hpp"
 

@@ -1,6 +1,6 @@
 // The readers of the model's tool arguments and the slug and box checks:
 // what counts as a number or a text, what is cut, and what is refused.
-#include "assistant/tool_args.hpp"
+#include "assistant/tools/tool_args.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // The tool list the model is sent: its order, its shape and the schema
 // details the tool bodies and the model rely on.
-#include "assistant/tool_catalogue.hpp"
+#include "assistant/turn/tool_catalogue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The context message a turn opens with, with a fixed clock, and the lines
 // of the map workspace.
-#include "assistant/context_message.hpp"
+#include "assistant/context/context_message.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assistant/workspace_text.hpp"
+#include "assistant/context/workspace_text.hpp"
 
 namespace sondrel {
 namespace {

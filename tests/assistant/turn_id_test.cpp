@@ -1,12 +1,12 @@
 // The turn id of a question, and the SipHash it is made with.
-#include "assistant/turn_id.hpp"
+#include "assistant/turn/turn_id.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "assistant/siphash.hpp"
+#include "assistant/turn/siphash.hpp"
 
 namespace sondrel {
 namespace {

@@ -1,7 +1,7 @@
 // The input items a turn sends before the question (the conversation made
 // to alternate, bounded), the tool list in the gateway's form, and the
 // message parts the answer is built in.
-#include "assistant/turn_input.hpp"
+#include "assistant/context/turn_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "assistant/message_parts.hpp"
-#include "assistant/tool_catalogue.hpp"
+#include "assistant/gateway/message_parts.hpp"
+#include "assistant/turn/tool_catalogue.hpp"
 
 namespace sondrel {
 namespace {

@@ -1,7 +1,7 @@
 // The loop of a turn and the frame around tool calls, driven by stand-in
 // gateway answers and stand-in tools: what the model is sent back, what the
 // page and the message parts see, the sums, and how the turn ends.
-#include "assistant/turn_loop.hpp"
+#include "assistant/turn/turn_loop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The vessel tools over a real ais.sqlite3: the own vessel's position and
 // age, and the nearby vessels with their radius, age window, own-vessel
 // exclusion, order, cut and summaries.
-#include "assistant/vessel_tools.hpp"
+#include "assistant/tools/vessel_tools.hpp"
 
 #include <string>
 

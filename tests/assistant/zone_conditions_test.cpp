@@ -2,7 +2,7 @@
 // enough request threads to see the fan-out: the requests and their body,
 // the species ranking, the habitat share, the environment, the closures and
 // every data gap, and no more than 16 requests open at once.
-#include "assistant/zone_conditions.hpp"
+#include "assistant/tools/zone_conditions.hpp"
 
 #include <algorithm>
 #include <atomic>

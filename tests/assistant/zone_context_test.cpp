@@ -1,7 +1,7 @@
 // Reading the chat's attached zone from the page's JSON.
 #include <gtest/gtest.h>
 
-#include "assistant/zone_context.hpp"
+#include "assistant/request/zone_context.hpp"
 #include "json/json_parser.hpp"
 
 namespace sondrel {

@@ -1,7 +1,7 @@
 // The saved-zone tools against a fake backend: the zone list with its
 // entries and the chat's mark, and how get_zone_conditions finds its zone
 // (the chat's, or a saved one fetched by id in any of its GeoJSON forms).
-#include "assistant/zone_tools.hpp"
+#include "assistant/tools/zone_tools.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "assistant/great_circle.hpp"
+#include "assistant/geo/great_circle.hpp"
 #include "commands/ais_state_fixture.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "store/ais_queries.hpp"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assistant/bounded_json.hpp"
-#include "assistant/event_stream_cutter.hpp"
+#include "assistant/gateway/bounded_json.hpp"
+#include "assistant/gateway/event_stream_cutter.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "assistant/chat_request.hpp"
+#include "assistant/request/chat_request.hpp"
 #include "json/json_parser.hpp"
 #include "json/record_reader.hpp"
 

@@ -20,9 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/chat_request.hpp"
-#include "assistant/turn_context.hpp"
-#include "assistant/turn_input.hpp"
+#include "assistant/context/turn_input.hpp"
+#include "assistant/request/chat_request.hpp"
+#include "assistant/turn/turn_context.hpp"
 #include "core/result.hpp"
 #include "lib/assistant_state.hpp"
 #include "sondrel_auth/auth_state.hpp"

@@ -4,8 +4,8 @@
 // registers it once; every call gets the one shared value.
 #pragma once
 
-#include "assistant/guide_slot.hpp"
-#include "assistant/running_requests.hpp"
+#include "assistant/guide/guide_slot.hpp"
+#include "assistant/turn/running_requests.hpp"
 #include "store/ais_store.hpp"
 #include "store/chat_store.hpp"
 #include "store/spot_store.hpp"

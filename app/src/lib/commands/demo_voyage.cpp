@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "assistant/great_circle.hpp"
+#include "assistant/geo/great_circle.hpp"
 
 namespace sondrel {
 

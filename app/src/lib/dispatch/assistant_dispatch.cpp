@@ -6,12 +6,12 @@
 
 #include <array>
 
-#include "assistant/assistant_status.hpp"
-#include "assistant/assistant_turn.hpp"
+#include "assistant/gateway/assistant_status.hpp"
+#include "assistant/turn/assistant_turn.hpp"
 #include "assistant/chat_command.hpp"
-#include "assistant/chat_request.hpp"
-#include "assistant/gateway_client.hpp"
-#include "assistant/running_requests.hpp"
+#include "assistant/request/chat_request.hpp"
+#include "assistant/gateway/gateway_client.hpp"
+#include "assistant/turn/running_requests.hpp"
 #include "lib/assistant_state.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/async_command.hpp"

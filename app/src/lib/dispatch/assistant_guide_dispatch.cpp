@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "assistant/set_guide_command.hpp"
+#include "assistant/guide/set_guide_command.hpp"
 #include "lib/assistant_state.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/command_args.hpp"

@@ -1,0 +1,87 @@
+#include "assistant/gateway/gateway_request.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "http/http_request.hpp"
+#include "sondrel_auth/localized_text.hpp"
+#include "sondrel_auth/service_texts.hpp"
+#include "sondrel_auth/session.hpp"
+
+namespace sondrel {
+
+namespace {
+
+GatewayResult failed(std::string text) {
+    GatewayResult result;
+    result.failure = GatewayFailure{std::move(text), std::nullopt};
+    return result;
+}
+
+// The token, or the failure that ends the turn.
+std::optional<GatewayResult> token_or_failure(const SessionCheck& check, UiLanguage language, std::string& token) {
+    switch (check.state) {
+        case SessionCheck::State::token:
+            token = check.text;
+            return std::nullopt;
+        case SessionCheck::State::signed_out:
+            return failed(sign_in_text(language));
+        case SessionCheck::State::failure:
+            break;
+    }
+    return failed(unreachable_text(language));
+}
+
+std::string transport_failure_text(const http::Failure& failure, UiLanguage language) {
+    if (failure.kind == http::FailureKind::timeout || failure.kind == http::FailureKind::connection) {
+        return unreachable_text(language);
+    }
+    return localized(language, "Lỗi gọi máy chủ Sondrel:", "Sondrel server request failed:",
+                     "เรียกเซิร์ฟเวอร์ Sondrel ไม่สำเร็จ:") +
+           " " + failure.text;
+}
+
+}  // namespace
+
+std::string sign_in_text(UiLanguage language) {
+    return localized(language, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.",
+                     "Sign in to your Sondrel account to use the AI Assistant.",
+                     "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI");
+}
+
+GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target, const nlohmann::json& body,
+                                    StreamTurn turn) {
+    std::string token;
+    if (std::optional<GatewayResult> failure = token_or_failure(ensure_session(auth), turn.language, token)) {
+        return std::move(*failure);
+    }
+    bool retried = false;
+    while (true) {
+        GatewayStreamReader reader(turn, target.max_event_bytes);
+        bool refused = false;
+        const http::Outcome outcome =
+            http::new_http_request(target.client, "POST", target.url)
+                .bearer_auth(token)
+                .accept("text/event-stream")
+                .header("x-conversation-id", target.conversation_id)
+                .header("x-turn-id", target.turn_id)
+                .json_body(body)
+                .on_head([&](const http::ResponseHead& head) {
+                    if (head.status == 401 && !retried) {
+                        refused = true;  // dropped unread; sent again below
+                        return false;
+                    }
+                    return reader.on_head(head);
+                })
+                .on_body([&](std::string_view piece) { return reader.on_piece(piece); })
+                .send();
+        if (!outcome.ok()) return failed(transport_failure_text(outcome.failure(), turn.language));
+        if (!refused) return reader.finish(outcome.response().body_failure);
+        retried = true;
+        if (std::optional<GatewayResult> failure = token_or_failure(force_refresh(auth), turn.language, token)) {
+            return std::move(*failure);
+        }
+    }
+}
+
+}  // namespace sondrel
