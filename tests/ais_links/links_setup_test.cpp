@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
+#include "assistant/assistant_state.hpp"
 #include "dispatch/fake_app.hpp"
 #include "dispatch/page_call.hpp"
 #include "lib/app_setup.hpp"
-#include "lib/assistant_state.hpp"
 #include "lib/links_setup.hpp"
 #include "links/link_test_support.hpp"
 #include "links/links_config_writer.hpp"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "assistant/chat_json.hpp"
 #include "chat_store/chat_test_support.hpp"
-#include "lib/commands/chat_json.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {

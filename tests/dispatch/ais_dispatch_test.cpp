@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "assistant/assistant_state.hpp"
 #include "commands/ais_state_fixture.hpp"
 #include "dispatch/fake_app.hpp"
 #include "dispatch/page_call.hpp"
 #include "lib/app_setup.hpp"
-#include "lib/assistant_state.hpp"
 
 namespace sondrel {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "assistant/assistant_state.hpp"
 #include "dispatch/fake_app.hpp"
 #include "dispatch/page_call.hpp"
-#include "lib/assistant_state.hpp"
 #include "lib/data_stores.hpp"
 #include "support/temp_dir.hpp"
 

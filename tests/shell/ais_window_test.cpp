@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "assistant/assistant_state.hpp"
 #include "lib/ais_state.hpp"
 #include "lib/app_setup.hpp"
-#include "lib/assistant_state.hpp"
 #include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"

@@ -16,15 +16,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "assistant/assistant_state.hpp"
 #include "lib/app_setup.hpp"
-#include "lib/assistant_state.hpp"
-#include "lib/update_state.hpp"
 #include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "support/fake_backend.hpp"
+#include "updater/update_state.hpp"
 
 namespace sondrel {
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 #include "support/loopback.hpp"
 
 namespace sondrel::testing {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "lib/backend_address.hpp"
+#include "product/backend_address.hpp"
 #include "sondrel_auth/backend_answers.hpp"
 #include "sondrel_auth/backend_base_url.hpp"
 

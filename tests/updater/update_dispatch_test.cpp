@@ -14,7 +14,6 @@
 
 #include "dispatch/fake_app.hpp"
 #include "dispatch/page_call.hpp"
-#include "lib/update_state.hpp"
 #include "release_archive_builder.hpp"
 #include "release_signing.hpp"
 #include "support/fake_backend.hpp"
@@ -23,6 +22,7 @@
 #include "updater/app_bundle.hpp"
 #include "updater/http_update_fetcher.hpp"
 #include "updater/update_endpoint.hpp"
+#include "updater/update_state.hpp"
 #include "updater/updater.hpp"
 #include "webview/page_outbox.hpp"
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "assistant/chat_json.hpp"
 #include "assistant/gateway/gateway_request.hpp"
 #include "assistant/request/request_id.hpp"
 #include "assistant/tools/tool_numbers.hpp"
 #include "assistant/tools/truncate_ellipsis.hpp"
 #include "assistant/turn/assistant_event.hpp"
 #include "assistant/turn/turn_id.hpp"
-#include "lib/commands/chat_json.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "sondrel_auth/service_texts.hpp"
 #include "sondrel_auth/session.hpp"

@@ -20,11 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/assistant_state.hpp"
 #include "assistant/context/turn_input.hpp"
 #include "assistant/request/chat_request.hpp"
 #include "assistant/turn/turn_context.hpp"
 #include "core/result.hpp"
-#include "lib/assistant_state.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "store/chat_store.hpp"
 #include "webview/app.hpp"

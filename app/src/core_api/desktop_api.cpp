@@ -10,8 +10,8 @@
 #include "http/url_parts.hpp"
 #include "json/json_parser.hpp"
 #include "json/to_nlohmann.hpp"
-#include "lib/percent_escapes.hpp"
 #include "sondrel_auth/api_path_rules.hpp"
+#include "text/percent_escapes.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {

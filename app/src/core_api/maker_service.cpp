@@ -1,6 +1,6 @@
 #include "core_api/maker_service.hpp"
 
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 
 namespace sondrel {
 

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "lib/default_window_icon.hpp"
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 
 namespace sondrel {
 namespace {

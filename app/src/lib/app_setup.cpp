@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "assistant/assistant_state.hpp"
 #include "lib/ais_state.hpp"
-#include "lib/assistant_state.hpp"
 #include "lib/data_stores.hpp"
 #include "lib/links_setup.hpp"
 #include "lib/main_window_placement.hpp"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "lib/percent_escapes.hpp"
+#include "text/percent_escapes.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {

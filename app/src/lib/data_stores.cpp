@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "store/ais_queries.hpp"
 #include "text/os_error.hpp"

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/product_identity.hpp"
 #include "pay_window/link_rules.hpp"
 #include "pay_window/pay_navigation.hpp"
+#include "product/product_identity.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {

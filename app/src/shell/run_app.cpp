@@ -9,13 +9,13 @@
 
 #include "lib/app_setup.hpp"
 #include "lib/asset_serving.hpp"
-#include "lib/backend_address.hpp"
 #include "lib/invoke_handler.hpp"
 #include "lib/process_basics.hpp"
-#include "lib/product_identity.hpp"
-#include "lib/update_state.hpp"
+#include "product/backend_address.hpp"
+#include "product/product_identity.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "updater/http_update_fetcher.hpp"
+#include "updater/update_state.hpp"
 #include "webview/fatal_exit.hpp"
 #include "webview/program_restart.hpp"
 

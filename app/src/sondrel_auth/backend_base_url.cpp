@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/backend_address.hpp"
+#include "product/backend_address.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {

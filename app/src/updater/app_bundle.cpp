@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 #include "text/os_error.hpp"
 #include "updater/archive_extraction.hpp"
 

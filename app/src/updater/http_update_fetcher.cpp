@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "http/http_request.hpp"
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 #include "updater/fetch_address.hpp"
 #include "updater/http_status_text.hpp"
 

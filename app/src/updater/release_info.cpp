@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/product_identity.hpp"
+#include "product/product_identity.hpp"
 
 namespace sondrel::updater {
 

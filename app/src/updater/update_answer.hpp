@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "lib/update_state.hpp"
 #include "updater/semantic_version.hpp"
+#include "updater/update_state.hpp"
 
 namespace sondrel::updater {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "lib/update_state.hpp"
+#include "updater/update_state.hpp"
 #include "updater/updater.hpp"
 
 namespace sondrel::updater {

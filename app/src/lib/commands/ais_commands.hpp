@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/assistant_state.hpp"
 #include "core/result.hpp"
 #include "lib/ais_state.hpp"
-#include "lib/assistant_state.hpp"
 #include "links/links_manager.hpp"
 
 namespace sondrel {

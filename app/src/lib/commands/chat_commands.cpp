@@ -1,6 +1,6 @@
 #include "lib/commands/chat_commands.hpp"
 
-#include "lib/commands/chat_json.hpp"
+#include "assistant/chat_json.hpp"
 #include "store/chat_conversations.hpp"
 #include "text/unicode_text.hpp"
 

@@ -6,8 +6,8 @@
 
 #include <array>
 
+#include "assistant/assistant_state.hpp"
 #include "lib/ais_state.hpp"
-#include "lib/assistant_state.hpp"
 #include "lib/commands/ais_commands.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/command_args.hpp"

@@ -12,7 +12,7 @@
 #include "assistant/request/chat_request.hpp"
 #include "assistant/gateway/gateway_client.hpp"
 #include "assistant/turn/running_requests.hpp"
-#include "lib/assistant_state.hpp"
+#include "assistant/assistant_state.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/async_command.hpp"
 #include "lib/dispatch/command_args.hpp"

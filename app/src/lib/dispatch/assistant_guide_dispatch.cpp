@@ -5,8 +5,8 @@
 
 #include <array>
 
+#include "assistant/assistant_state.hpp"
 #include "assistant/guide/set_guide_command.hpp"
-#include "lib/assistant_state.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/command_args.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "lib/assistant_state.hpp"
+#include "assistant/assistant_state.hpp"
 #include "lib/commands/chat_commands.hpp"
 #include "lib/commands/spot_commands.hpp"
 #include "lib/commands/spot_input_reader.hpp"

@@ -10,9 +10,9 @@
 #include "lib/dispatch/async_command.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/command_args.hpp"
-#include "lib/update_state.hpp"
 #include "updater/release_info.hpp"
 #include "updater/update_commands.hpp"
+#include "updater/update_state.hpp"
 #include "updater/updater.hpp"
 
 namespace sondrel {

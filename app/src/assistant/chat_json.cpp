@@ -1,4 +1,4 @@
-#include "lib/commands/chat_json.hpp"
+#include "assistant/chat_json.hpp"
 
 #include "text/unicode_text.hpp"
 

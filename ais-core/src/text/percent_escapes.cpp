@@ -1,4 +1,4 @@
-#include "lib/percent_escapes.hpp"
+#include "text/percent_escapes.hpp"
 
 #include "text/hex_digit.hpp"
 
