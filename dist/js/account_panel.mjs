@@ -136,7 +136,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   byId("logout").addEventListener("click", async () => {
     try {
       await invoke("sondrel_logout");
-      message(t("account.signedOutNow"), false);
+      message(() => t("account.signedOutNow"), false);
     } catch (error) {
       message(errorText(error), true);
     }

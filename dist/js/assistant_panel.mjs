@@ -158,7 +158,7 @@ export function createAssistantPanel(invoke, options) {
       const answer = await invoke("chat_get", { id });
       conversationId = answer && answer.conversation ? answer.conversation.id : null;
       messages = answer && Array.isArray(answer.messages) ? answer.messages : [];
-      message(conversationId ? "" : t("chats.gone"), !conversationId);
+      message(conversationId ? "" : () => t("chats.gone"), !conversationId);
     } catch (error) {
       message(errorText(error), true);
     }

@@ -67,7 +67,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
     try {
       const answer = await invoke("chat_get", { id });
       opened = answer && answer.conversation ? answer : null;
-      message(opened ? "" : t("chats.gone"), !opened);
+      message(opened ? "" : () => t("chats.gone"), !opened);
       renderOpened();
     } catch (error) {
       message(errorText(error), true);
@@ -92,7 +92,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
       await invoke("chat_delete", { id: conversation.id });
       opened = null;
       renderOpened();
-      message(t("chats.deleted"), false);
+      message(() => t("chats.deleted"), false);
       await load();
     } catch (error) {
       message(errorText(error), true);

@@ -39,7 +39,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
 
   async function load() {
     const message = byId("history-message");
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       const answer = await invoke("list_vessels", listVesselsArgs(Number(select.value), Date.now()));
       summaries = Array.isArray(answer) ? answer : [];
@@ -60,7 +60,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
       await invoke("clear_history");
       onCleared();
       await load();
-      showMessage(message, t("history.cleared"), false);
+      showMessage(message, () => t("history.cleared"), false);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

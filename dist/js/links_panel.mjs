@@ -123,7 +123,7 @@ export function createLinksPanel(invoke) {
   // A button's command: the status it answers is shown at once.
   async function act(command, args, doneText) {
     const message = byId("links-message");
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke(command, args));
       showMessage(message, doneText, false);
@@ -216,12 +216,12 @@ export function createLinksPanel(invoke) {
       showMessage(message, built.error, true);
       return;
     }
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke("ais_links_set_config", built.args));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
-      showMessage(message, t("config.saved"), false);
+      showMessage(message, () => t("config.saved"), false);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

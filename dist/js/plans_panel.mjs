@@ -95,7 +95,7 @@ export function createPlansPanel(invoke) {
     },
     // The payment window has gone: the plan or the credits may have changed.
     payWindowClosed() {
-      showMessage(message(), t("plans.windowClosed"), false);
+      showMessage(message(), () => t("plans.windowClosed"), false);
       return load();
     },
   };

@@ -53,7 +53,8 @@ export function createStorePanel(invoke, { onChanged }) {
     }
     try {
       await invoke("set_own_mmsi", built.args);
-      showMessage(message, built.args.mmsi === null ? t("store.ownMmsiCleared") : t("store.ownMmsiSaved"), false);
+      const done = built.args.mmsi === null ? "store.ownMmsiCleared" : "store.ownMmsiSaved";
+      showMessage(message, () => t(done), false);
       await load();
       onChanged();
     } catch (error) {
@@ -66,13 +67,13 @@ export function createStorePanel(invoke, { onChanged }) {
     const message = byId("paste-message");
     const text = event.target.elements.text.value;
     if (!text.trim()) {
-      showMessage(message, t("paste.empty"), true);
+      showMessage(message, () => t("paste.empty"), true);
       return;
     }
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       const result = await invoke("ingest_nmea", { text });
-      showMessage(message, t("paste.result", {
+      showMessage(message, () => t("paste.result", {
         lines: result.lines, decoded: result.decoded, samples: result.samplesStored, ignored: result.ignored,
       }), false);
       onChanged();
