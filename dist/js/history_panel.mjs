@@ -3,9 +3,16 @@
 // history can be cleared (clear_history, after a question).
 import { byId, clear, el, row, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { dateTime, vesselName } from "./format.mjs";
+import { dateTime, vesselName, namesOwnVessel } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
+
+// A vessel's name in the list, the own vessel marked as such unless its
+// name says so already.
+function ownMark(summary) {
+  const name = vesselName(summary);
+  return summary.isOwn && !namesOwnVessel(name) ? name + " · " + t("own.short") : name;
+}
 
 export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) {
   const select = byId("history-hours");
@@ -30,7 +37,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
       return;
     }
     for (const s of summaries) {
-      const tr = row([vesselName(s) + (s.isOwn ? " · " + t("own.short") : ""), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
+      const tr = row([ownMark(s), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
         { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
       tr.title = "MMSI " + s.mmsi;
       rows.appendChild(tr);
