@@ -87,7 +87,9 @@ export function createLinksPanel(invoke) {
   let portsShown = null;
 
   function renderPorts(ports) {
-    const key = JSON.stringify(ports) + t("ports.none");
+    const models = ports.map(serialPortModel);
+    // The lines as drawn, in the language of the moment.
+    const key = JSON.stringify(models) + t("ports.none") + t("ports.retry");
     if (key === portsShown) return; // unchanged: keep the buttons under the pointer
     portsShown = key;
     const list = clear(byId("serial-ports"));
@@ -95,8 +97,7 @@ export function createLinksPanel(invoke) {
       list.appendChild(el("li", { text: t("ports.none"), className: "muted" }));
       return;
     }
-    for (const port of ports) {
-      const m = serialPortModel(port);
+    for (const m of models) {
       list.appendChild(el("li", {}, [
         el("code", { text: m.path }), el("span", { text: " " + m.detail, className: "muted" }),
         m.retryId ? button(t("ports.retry"), () => restart(m.retryId)) : null,

@@ -105,6 +105,10 @@ export const TEXTS = {
     "ports.retry": "Dò lại",
     "port.inUse": "đang dùng",
     "port.notNmea": "không thấy NMEA",
+    "port.kind.usb": "USB",
+    "port.kind.bluetooth": "Bluetooth",
+    "port.kind.pci": "PCI",
+    "port.kind.unknown": "không rõ loại",
 
     "config.title": "Cấu hình kết nối",
     "config.unavailable": "Chưa đọc được cấu hình.",
@@ -420,6 +424,10 @@ export const TEXTS = {
     "ports.retry": "Probe again",
     "port.inUse": "in use",
     "port.notNmea": "no NMEA found",
+    "port.kind.usb": "USB",
+    "port.kind.bluetooth": "Bluetooth",
+    "port.kind.pci": "PCI",
+    "port.kind.unknown": "unknown kind",
 
     "config.title": "Links configuration",
     "config.unavailable": "The configuration cannot be read yet.",
