@@ -15,6 +15,7 @@ export const TEXTS = {
     "tab.plans": "Gói cước",
     "plans.title": "Gói cước",
     "plans.offline": "Không kết nối được máy chủ Halvoria. Các gói cước sẽ hiện khi có mạng.",
+    "plans.unavailable": "Chưa xem được các gói cước.",
     "plans.retry": "Thử lại",
     "plans.credits": "Tín dụng trả trước",
     "plans.none": "Chưa có gói cước nào.",
