@@ -192,7 +192,7 @@ export function createLinksPanel(invoke) {
   }
 
   function readForm() {
-    const values = { sources: rows };
+    const values = { sources: rows.map((row) => ({ ...row })) };
     for (const name of ["autoConnect", "autoUdp", "autoSerial", "autoNetwork"]) values[name] = form.elements[name].checked;
     for (const name of ["udpPorts", "serialBauds", "tcpPorts", "extraHosts"]) values[name] = form.elements[name].value;
     return values;
@@ -212,9 +212,11 @@ export function createLinksPanel(invoke) {
   form.addEventListener("submit", async (event) => {
     event.preventDefault();
     const message = byId("config-message");
-    const built = formToSetConfigArgs(readForm());
+    const values = readForm();
+    const built = formToSetConfigArgs(values);
     if (built.error) {
-      showMessage(message, built.error, true);
+      // Worded again from the same values after a change of language.
+      showMessage(message, () => formToSetConfigArgs(values).error, true);
       return;
     }
     showMessage(message, () => t("working"), false);

@@ -66,7 +66,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     for (const name of FIELDS) values[name] = form.elements[name].value;
     const call = spotSaveCall(values);
     if (call.error) {
-      message(call.error, true);
+      message(() => spotSaveCall(values).error, true);
       return;
     }
     try {

@@ -46,9 +46,10 @@ export function createStorePanel(invoke, { onChanged }) {
   byId("own-mmsi-form").addEventListener("submit", async (event) => {
     event.preventDefault();
     const message = byId("own-mmsi-message");
-    const built = ownMmsiArgs(event.target.elements.mmsi.value);
+    const typed = event.target.elements.mmsi.value;
+    const built = ownMmsiArgs(typed);
     if (built.error) {
-      showMessage(message, built.error, true);
+      showMessage(message, () => ownMmsiArgs(typed).error, true);
       return;
     }
     try {

@@ -33,6 +33,23 @@ test("a page text under a form follows the language; the program's words stay", 
   assert.equal(line.hidden, true);
 });
 
+test("a field the page refuses is named again in the new language, from what was typed then", async () => {
+  const { createSpotsPanel } = await import("../../dist/js/spots_panel.mjs");
+  const bridge = recordingBridge({ spots_list: [] });
+  const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });
+  await panel.load();
+  panel.newAt(12, 109);
+  const form = byId("spot-form");
+  form.elements.name.value = "x";
+  form.elements.lat.value = "bắc";
+  await form.dispatch("submit");
+  assert.equal(byId("spots-message").textContent, "Vĩ độ phải là một số.");
+  form.elements.lat.value = "12";
+  changeLanguage("en");
+  assert.equal(byId("spots-message").textContent, "Latitude must be a number.");
+  assert.deepEqual(bridge.calls.map(([c]) => c), ["spots_list"]);
+});
+
 test("the own vessel is named once: the GPS stand-in, a boat named so, any other name", () => {
   const cases = [
     ["vi", { mmsi: 0, name: OWN_GPS_NAME }, "Tàu mình (GPS)"],
