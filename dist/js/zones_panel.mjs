@@ -57,9 +57,9 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     try {
       const answer = await invoke("sondrel_api", zonesListArgs(language()));
       const read = readZoneList(answer, language());
-      signedIn = Boolean(read.signedIn);
-      zones = read.failure === undefined ? read.zones || [] : null;
-      listFailure = read.failure === undefined ? null : () => readZoneList(answer, language()).failure;
+      signedIn = read.signedIn === true;
+      zones = "failure" in read ? null : read.zones || [];
+      listFailure = "failure" in read ? () => readZoneList(answer, language()).failure : null;
     } catch (error) {
       const reason = errorText(error);
       zones = null;
@@ -70,8 +70,8 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     onZones(signedIn && zones ? zones.map((zone) => ({ name: zoneName(zone), ring: zoneRing(zone) })) : []);
   }
 
-  // A change sent through sondrel_api: true when the service took it, else
-  // the failure is shown.
+  // A change sent through sondrel_api: its answer when the service took it,
+  // else false once the failure is shown.
   async function change(args) {
     let answer;
     try {
@@ -127,8 +127,8 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     if (!answer) return;
     draft = null;
     const created = answer.json && typeof answer.json === "object" ? answer.json.result : null;
-    const savedName = zoneName(created && typeof created === "object" ? created : built.args.body);
-    message(() => t("zones.saved", { name: savedName }), false);
+    const saved = created && typeof created === "object" ? created : built.args.body;
+    message(() => t("zones.saved", { name: zoneName(saved) }), false);
     await load();
   });
 
