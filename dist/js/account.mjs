@@ -1,7 +1,7 @@
-// The account's logic, apart from the DOM: the arguments of the account,
-// sign-up and zone commands, the field a sign-up error belongs to, the
-// catalogue's countries, and the rings of saved and drawn zones. Every
-// command that words messages gets the page's language code.
+// The account's logic, apart from the DOM: the arguments of the account
+// and sign-up commands, the field a sign-up error belongs to, the
+// catalogue's countries, and the rings of saved zones. Every command that
+// words messages gets the page's language code.
 
 // The version of the Terms of Use the sign-up form's box accepts.
 export const TERMS_VERSION = "1";
@@ -76,15 +76,6 @@ export function userName(user) {
     if (typeof user[key] === "string" && user[key]) return user[key];
   }
   return user.id === undefined || user.id === null ? "" : String(user.id);
-}
-
-// The zone the program creates from points drawn on the map ([lat, lon]
-// each): a closed ring of [lon, lat] pairs. Null with fewer than 3 points.
-export function zoneCreateArgs(name, points, language) {
-  if (points.length < 3) return null;
-  const ring = points.map(([lat, lon]) => [lon, lat]);
-  ring.push(ring[0].slice());
-  return { zone: { name: name.trim(), coordinates: ring }, language };
 }
 
 function pairsToLatLon(pairs) {

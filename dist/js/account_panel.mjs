@@ -1,14 +1,16 @@
 // The account panel: who is signed in (sondrel_session), signing in
 // (sondrel_login) and out (sondrel_logout), the password change
 // (sondrel_change_password), and opening an account: the public catalogue
-// (sondrel_public_catalog), the form (sondrel_register) with each error
-// shown beside its field, the code (sondrel_register_verify) and a new code
-// (sondrel_register_resend) once the program's wait is over. Every answer
-// and error is shown as the program words it, in the page's language.
+// (sondrel_public_catalog, reused for 5 minutes), the form
+// (sondrel_register) with each error shown beside its field, the code
+// (sondrel_register_verify) and a new code (sondrel_register_resend) once
+// the program's wait is over. Every answer and error is shown as the
+// program words it, in the page's language.
 import { byId, clear, el, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { createCatalogue } from "./public_catalogue.mjs";
 import {
   ACCOUNT_LANGUAGES, countryChoices, fieldErrorOf, loginArgs, passwordArgs, signupArgs, trialText, userName,
 } from "./account.mjs";
@@ -30,6 +32,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   const verifyForm = byId("verify-form");
   let session = null;
   let catalogue = null;
+  const askCatalogue = createCatalogue(invoke, clock);
   // The address a code was sent to, and when a new one may be asked for.
   let pending = null;
   let ticking = null;
@@ -64,8 +67,10 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   }
 
   function renderCountries() {
+    const chosen = signupForm.elements.country.value;
     const select = clear(signupForm.elements.country);
     for (const [code, name] of countryChoices(catalogue)) select.appendChild(el("option", { text: name, attrs: { value: code } }));
+    if (chosen) select.value = chosen;
     const trial = trialText(catalogue);
     showMessage(byId("signup-trial"), trial ? t("signup.trial", { text: trial }) : "", false);
   }
@@ -105,6 +110,19 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     renderResend();
   }
 
+  // The open form's countries as the catalogue names them in the language
+  // just chosen; on failure the list stays as it was.
+  async function recountCountries() {
+    try {
+      const answer = await askCatalogue(language());
+      if (signupForm.hidden || !answer) return;
+      catalogue = answer;
+      renderCountries();
+    } catch (_) {
+      // the countries already shown still serve
+    }
+  }
+
   async function load() {
     try {
       adopt(await invoke("sondrel_session", { language: language() }));
@@ -136,7 +154,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   byId("logout").addEventListener("click", async () => {
     try {
       await invoke("sondrel_logout");
-      message(t("account.signedOutNow"), false);
+      message(() => t("account.signedOutNow"), false);
     } catch (error) {
       message(errorText(error), true);
     }
@@ -155,13 +173,13 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   byId("signup-open").addEventListener("click", async () => {
     message("", false);
     try {
-      catalogue = await invoke("sondrel_public_catalog", { language: language() });
+      catalogue = await askCatalogue(language());
     } catch (error) {
       message(errorText(error), true);
       return;
     }
     if (!catalogue || !catalogue.signupEnabled) {
-      message(t("signup.closed"), false);
+      message(() => t("signup.closed"), false);
       return;
     }
     renderCountries();
@@ -225,7 +243,10 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     session: () => session,
     rerender() {
       renderSession();
-      if (!signupForm.hidden) renderCountries();
+      if (!signupForm.hidden) {
+        renderCountries();
+        recountCountries();
+      }
       if (pending) renderResend();
     },
   };

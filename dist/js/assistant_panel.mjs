@@ -14,7 +14,7 @@
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
-import { messageRoleClass, roleTextKey } from "./chats.mjs";
+import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./chats.mjs";
 import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, zoneContextOf } from "./assistant_turn.mjs";
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
@@ -44,6 +44,19 @@ function messageNode(role, parts, shown, extra) {
     ...parts.map((part) => partNode(part, shown)),
     extra || null,
   ]);
+}
+
+// The line under an answer with the fish it used, or null.
+function fishLine(fish) {
+  return fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) });
+}
+
+// Enter sends the question; Shift+Enter starts a new line. An Enter that
+// ends an input method's composition (Vietnamese or Chinese typing) only
+// ends it: WebKit marks that keydown as composing or with key code 229.
+export function isSendKey(event) {
+  return event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey &&
+    !event.isComposing && event.keyCode !== 229;
 }
 
 const NO_ZONE = "";
@@ -92,11 +105,11 @@ export function createAssistantPanel(invoke, options) {
     const panel = byId("panel-assistant");
     const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
     const view = clear(byId("assistant-messages"));
-    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown));
+    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown, fishLine(fishChargedOf(m))));
     if (turn) {
       view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
-      const fish = turn.state.fishCharged !== null ? el("div", { className: "muted", text: t("assistant.fish", { n: turn.state.fishCharged }) }) : null;
-      view.appendChild(messageNode("assistant", turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }], shown, fish));
+      const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
+      view.appendChild(messageNode("assistant", parts, shown, fishLine(turn.state.fishCharged)));
     }
     cancelButton.hidden = !turn;
     if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
@@ -130,7 +143,8 @@ export function createAssistantPanel(invoke, options) {
     clear(picker);
     picker.appendChild(el("option", { text: t("assistant.newConversation"), attrs: { value: "" } }));
     for (const c of conversations) {
-      picker.appendChild(el("option", { text: c.title || t("chats.untitled"), attrs: { value: c.id } }));
+      const title = c.title || t("chats.untitled");
+      picker.appendChild(el("option", { text: titleChoice(title), title, attrs: { value: c.id } }));
     }
     picker.value = conversationId || "";
   }
@@ -158,7 +172,7 @@ export function createAssistantPanel(invoke, options) {
       const answer = await invoke("chat_get", { id });
       conversationId = answer && answer.conversation ? answer.conversation.id : null;
       messages = answer && Array.isArray(answer.messages) ? answer.messages : [];
-      message(conversationId ? "" : t("chats.gone"), !conversationId);
+      message(conversationId ? "" : () => t("chats.gone"), !conversationId);
     } catch (error) {
       message(errorText(error), true);
     }
@@ -166,7 +180,9 @@ export function createAssistantPanel(invoke, options) {
     renderPicker();
   }
 
+  let statusShown = false;
   async function showStatus() {
+    statusShown = true;
     const line = byId("assistant-status");
     try {
       const status = await invoke("assistant_status", { language: language() });
@@ -197,7 +213,10 @@ export function createAssistantPanel(invoke, options) {
       if (turn.state.conversationId) {
         conversationId = turn.state.conversationId;
         messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
-        messages.push({ id: ids.assistantMessageId, role: "error", text: errorText(error), parts: turn.state.parts });
+        messages.push({
+          id: ids.assistantMessageId, role: "error", text: errorText(error), parts: turn.state.parts,
+          meta: { fishCharged: turn.state.fishCharged },
+        });
       }
       message(errorText(error), true);
       if (turn.state.billing) showStatus();
@@ -209,6 +228,11 @@ export function createAssistantPanel(invoke, options) {
   }
 
   form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    return ask(question.value);
+  });
+  question.addEventListener("keydown", (event) => {
+    if (!isSendKey(event)) return undefined;
     event.preventDefault();
     return ask(question.value);
   });
@@ -243,6 +267,7 @@ export function createAssistantPanel(invoke, options) {
       renderZones();
     },
     rerender() {
+      if (statusShown) showStatus(); // the program's words, in the new language
       render();
       renderPicker();
       renderZones();

@@ -29,3 +29,20 @@ export function messageRoleClass(role) {
 export function roleTextKey(role) {
   return "chats.role." + messageRoleClass(role).slice("chat-".length);
 }
+
+// The fish a stored answer used ("fishCharged" in its meta), or null when
+// the turn reported none.
+export function fishChargedOf(message) {
+  const meta = message && message.meta;
+  const fish = meta && typeof meta === "object" ? meta.fishCharged : null;
+  return typeof fish === "number" && Number.isFinite(fish) ? fish : null;
+}
+
+// A conversation's title as a one-line choice: a long title is cut, with an
+// ellipsis, so that a picker stays as wide as its column (the CSS ellipsis
+// cuts it further where the column is narrower).
+export const TITLE_CHOICE_CHARS = 60;
+export function titleChoice(title) {
+  const chars = Array.from(String(title).replace(/\s+/g, " ").trim());
+  return chars.length > TITLE_CHOICE_CHARS ? chars.slice(0, TITLE_CHOICE_CHARS - 1).join("").trimEnd() + "…" : chars.join("");
+}

@@ -6,7 +6,7 @@ import { t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { loadList } from "./unavailable.mjs";
-import { debounce, chatListArgs, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
+import { debounce, chatListArgs, fishChargedOf, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
 export function createChatsPanel(invoke, { confirm, prompt }) {
   const search = byId("chat-search");
@@ -50,9 +50,11 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
       button("×", () => { opened = null; renderOpened(); }, "close"),
     ]));
     for (const m of messages) {
+      const fish = fishChargedOf(m);
       view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [
         el("div", { className: "muted", text: t(roleTextKey(m.role)) + " · " + dateTime(m.createdAt) }),
         el("div", { className: "chat-text", text: m.text }),
+        fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) }),
       ]));
     }
     view.hidden = false;
@@ -67,7 +69,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
     try {
       const answer = await invoke("chat_get", { id });
       opened = answer && answer.conversation ? answer : null;
-      message(opened ? "" : t("chats.gone"), !opened);
+      message(opened ? "" : () => t("chats.gone"), !opened);
       renderOpened();
     } catch (error) {
       message(errorText(error), true);
@@ -92,7 +94,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
       await invoke("chat_delete", { id: conversation.id });
       opened = null;
       renderOpened();
-      message(t("chats.deleted"), false);
+      message(() => t("chats.deleted"), false);
       await load();
     } catch (error) {
       message(errorText(error), true);

@@ -1,5 +1,6 @@
 // Small helpers that build the page's elements. Data from the program only
 // ever becomes text (textContent, attribute values), never markup.
+import { setFixedText, setLiveText } from "./i18n.mjs";
 
 export function el(tag, options = {}, children = []) {
   const node = document.createElement(tag);
@@ -49,9 +50,12 @@ export function row(cells, options = {}) {
 }
 
 // A message line under a form: an error text from the program, or a short
-// confirmation. Errors are shown exactly as answered.
+// confirmation. Errors are shown exactly as answered; a text of the page is
+// given as a function that makes it (() => t(...)), so that it follows a
+// change of language while it stands.
 export function showMessage(node, text, isError) {
-  node.textContent = text || "";
+  if (typeof text === "function") setLiveText(node, text);
+  else setFixedText(node, text || "");
   node.classList.toggle("error", Boolean(isError));
-  node.hidden = !text;
+  node.hidden = !node.textContent;
 }

@@ -61,10 +61,29 @@ export function dateTime(timeText) {
   });
 }
 
+// The name the program gives the own vessel while no own MMSI is known and
+// only the GPS reports it: a stand-in, shown in the page's language.
+export const OWN_GPS_NAME = "Tàu mình (GPS)";
+
 export function vesselName(vessel) {
-  return vessel && typeof vessel.name === "string" && vessel.name.trim()
-    ? vessel.name.trim()
-    : "MMSI " + (vessel ? vessel.mmsi : DASH);
+  const name = vessel && typeof vessel.name === "string" ? vessel.name.trim() : "";
+  if (name === OWN_GPS_NAME) return t("own.gps");
+  return name || "MMSI " + (vessel ? vessel.mmsi : DASH);
+}
+
+// Whether a vessel's name already says "own vessel" (the GPS stand-in, or
+// a boat its crew named so), so that a line about the own vessel does not
+// say it twice.
+export function namesOwnVessel(name) {
+  const label = t("own.label").toLocaleLowerCase(locale());
+  return name.toLocaleLowerCase(locale()).startsWith(label);
+}
+
+// The own vessel's line: "Tàu mình: {name}", or the name alone when it says
+// so already.
+export function ownVesselTitle(own) {
+  const name = vesselName(own);
+  return namesOwnVessel(name) ? name : t("own.title", { name });
 }
 
 export function shipClassText(shipClass) {

@@ -3,9 +3,16 @@
 // history can be cleared (clear_history, after a question).
 import { byId, clear, el, row, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { dateTime, vesselName } from "./format.mjs";
+import { dateTime, vesselName, namesOwnVessel } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
+
+// A vessel's name in the list, the own vessel marked as such unless its
+// name says so already.
+function ownMark(summary) {
+  const name = vesselName(summary);
+  return summary.isOwn && !namesOwnVessel(name) ? name + " · " + t("own.short") : name;
+}
 
 export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) {
   const select = byId("history-hours");
@@ -30,7 +37,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
       return;
     }
     for (const s of summaries) {
-      const tr = row([vesselName(s) + (s.isOwn ? " · " + t("own.short") : ""), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
+      const tr = row([ownMark(s), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
         { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
       tr.title = "MMSI " + s.mmsi;
       rows.appendChild(tr);
@@ -39,7 +46,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
 
   async function load() {
     const message = byId("history-message");
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       const answer = await invoke("list_vessels", listVesselsArgs(Number(select.value), Date.now()));
       summaries = Array.isArray(answer) ? answer : [];
@@ -60,7 +67,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
       await invoke("clear_history");
       onCleared();
       await load();
-      showMessage(message, t("history.cleared"), false);
+      showMessage(message, () => t("history.cleared"), false);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

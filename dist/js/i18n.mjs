@@ -66,8 +66,29 @@ export function t(key, params) {
     Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole);
 }
 
+// Nodes whose text code made with t(): the function that makes it again.
+const liveTexts = new WeakMap();
+
+// Writes `make()` into `node` now and again after each change of language.
+export function setLiveText(node, make) {
+  liveTexts.set(node, make);
+  node.setAttribute("data-t-live", "");
+  node.textContent = make();
+}
+
+// Writes a text that stays as it is (the program's own words).
+export function setFixedText(node, text) {
+  liveTexts.delete(node);
+  node.removeAttribute("data-t-live");
+  node.textContent = text;
+}
+
 export function translateDocument(root) {
   for (const node of root.querySelectorAll("[data-t]")) node.textContent = t(node.dataset.t);
+  for (const node of root.querySelectorAll("[data-t-live]")) {
+    const make = liveTexts.get(node);
+    if (make) node.textContent = make();
+  }
   for (const node of root.querySelectorAll("[data-t-placeholder]")) {
     node.placeholder = t(node.dataset.tPlaceholder);
   }

@@ -87,7 +87,9 @@ export function createLinksPanel(invoke) {
   let portsShown = null;
 
   function renderPorts(ports) {
-    const key = JSON.stringify(ports) + t("ports.none");
+    const models = ports.map(serialPortModel);
+    // The lines as drawn, in the language of the moment.
+    const key = JSON.stringify(models) + t("ports.none") + t("ports.retry");
     if (key === portsShown) return; // unchanged: keep the buttons under the pointer
     portsShown = key;
     const list = clear(byId("serial-ports"));
@@ -95,8 +97,7 @@ export function createLinksPanel(invoke) {
       list.appendChild(el("li", { text: t("ports.none"), className: "muted" }));
       return;
     }
-    for (const port of ports) {
-      const m = serialPortModel(port);
+    for (const m of models) {
       list.appendChild(el("li", {}, [
         el("code", { text: m.path }), el("span", { text: " " + m.detail, className: "muted" }),
         m.retryId ? button(t("ports.retry"), () => restart(m.retryId)) : null,
@@ -123,7 +124,7 @@ export function createLinksPanel(invoke) {
   // A button's command: the status it answers is shown at once.
   async function act(command, args, doneText) {
     const message = byId("links-message");
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke(command, args));
       showMessage(message, doneText, false);
@@ -191,7 +192,7 @@ export function createLinksPanel(invoke) {
   }
 
   function readForm() {
-    const values = { sources: rows };
+    const values = { sources: rows.map((row) => ({ ...row })) };
     for (const name of ["autoConnect", "autoUdp", "autoSerial", "autoNetwork"]) values[name] = form.elements[name].checked;
     for (const name of ["udpPorts", "serialBauds", "tcpPorts", "extraHosts"]) values[name] = form.elements[name].value;
     return values;
@@ -211,17 +212,19 @@ export function createLinksPanel(invoke) {
   form.addEventListener("submit", async (event) => {
     event.preventDefault();
     const message = byId("config-message");
-    const built = formToSetConfigArgs(readForm());
+    const values = readForm();
+    const built = formToSetConfigArgs(values);
     if (built.error) {
-      showMessage(message, built.error, true);
+      // Worded again from the same values after a change of language.
+      showMessage(message, () => formToSetConfigArgs(values).error, true);
       return;
     }
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke("ais_links_set_config", built.args));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
-      showMessage(message, t("config.saved"), false);
+      showMessage(message, () => t("config.saved"), false);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

@@ -2,7 +2,7 @@
 // state, endpoint, rate and error text), the serial ports and a short
 // summary. Texts come back through t(); the program's own texts (link
 // errors, labels, endpoints) are shown as they are.
-import { t } from "./i18n.mjs";
+import { t, tOr } from "./i18n.mjs";
 
 const RECEIVING = new Set(["connected", "listening"]);
 const KNOWN_STATES = new Set(["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]);
@@ -45,7 +45,9 @@ function hex4(value) {
 }
 
 export function serialPortModel(port) {
-  const parts = [port.kind];
+  // The kinds the program knows are named in the page's language; another
+  // is shown as answered.
+  const parts = [typeof port.kind === "string" ? tOr("port.kind." + port.kind, port.kind) : ""].filter(Boolean);
   const device = [port.manufacturer, port.product].filter(Boolean).join(" ");
   if (device) parts.push(device);
   if (typeof port.vid === "number" || typeof port.pid === "number") parts.push(hex4(port.vid) + ":" + hex4(port.pid));

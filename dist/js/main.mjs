@@ -75,7 +75,7 @@ byId("app-header").addEventListener("dblclick", (event) => {
 
 let live = null;
 let liveError = null;
-let selected = null; // { mmsi, hours, trackText }
+let selected = null; // { mmsi, hours, trackText: () => the line beside the track's time window }
 
 const mapView = createMapView(byId("map"), {
   L: window.L,
@@ -95,7 +95,7 @@ function renderSelected() {
   const vessel = findVessel(live, selected.mmsi);
   vessels.showSelected(selected.mmsi, vessel, {
     hours: selected.hours,
-    trackText: selected.trackText,
+    trackText: selected.trackText(),
     onHours: (hours) => {
       selected.hours = hours;
       loadTrack(false);
@@ -111,7 +111,7 @@ function renderSelected() {
 async function loadTrack(fit) {
   if (!selected) return;
   const wanted = selected;
-  wanted.trackText = t("working");
+  wanted.trackText = () => t("working");
   renderSelected();
   try {
     const tracks = await invoke("load_tracks", loadTracksArgs([wanted.mmsi], wanted.hours, Date.now()));
@@ -120,17 +120,18 @@ async function loadTrack(fit) {
     const points = trackLine(track);
     mapView.showTrack(points, Boolean(track && track.isOwn));
     if (fit) mapView.fit(points);
-    wanted.trackText = t("vessel.trackPoints", { n: points.length });
+    wanted.trackText = () => t("vessel.trackPoints", { n: points.length });
   } catch (error) {
     if (selected !== wanted) return;
     mapView.clearTrack();
-    wanted.trackText = errorText(error);
+    const reason = errorText(error);
+    wanted.trackText = () => reason;
   }
   renderSelected();
 }
 
 function select(mmsi, hours, fit) {
-  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS, trackText: "" };
+  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS, trackText: () => "" };
   mapView.select(mmsi);
   if (live) mapView.showVessels(live);
   if (!selected) {
@@ -144,14 +145,15 @@ function select(mmsi, hours, fit) {
 
 // A click on the map offers to keep the place as a fishing spot.
 function offerSpotAt(lat, lon, latlng) {
-  const content = el("div", { className: "map-popup" }, [
-    el("div", { text: position(lat, lon) }),
-    button(t("spots.saveHere"), () => {
-      mapView.closePopup();
-      tabs.show("spots");
-      spots.newAt(lat, lon);
-    }, "primary"),
-  ]);
+  const save = button(t("spots.saveHere"), () => {
+    mapView.closePopup();
+    tabs.show("spots");
+    spots.newAt(lat, lon);
+  }, "primary");
+  // The popup stands in the page while open: its label follows a change of
+  // language like the page's own.
+  save.dataset.t = "spots.saveHere";
+  const content = el("div", { className: "map-popup" }, [el("div", { text: position(lat, lon) }), save]);
   mapView.popupAt(latlng, content);
 }
 
@@ -253,7 +255,10 @@ const linksPoller = createPoller(links.poll, () => linksDelay(tabs.current() ===
 onLanguageChange((code) => {
   document.documentElement.lang = code;
   translateDocument(document);
-  if (live) vessels.showLive(live);
+  if (live) {
+    vessels.showLive(live);
+    mapView.showVessels(live); // the markers' labels
+  }
   else if (liveError !== null) vessels.showUnavailable(liveError);
   renderSelected();
   liveChip();

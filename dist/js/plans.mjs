@@ -38,6 +38,19 @@ function firstNumber(item, keys) {
   return null;
 }
 
+// desktop_api's refusal when the maker's server cannot be reached: the
+// panel's own note says that already, so the reason is not repeated.
+export const UNREACHABLE_TEXT = "Không kết nối được máy chủ Halvoria";
+
+// What the panel shows when the plans could not be read: the note of an
+// unreachable server alone, or the note of plans that cannot be shown with
+// the program's or the server's reason under it.
+export function plansFailure(reason) {
+  return reason === UNREACHABLE_TEXT
+    ? { key: "plans.offline", reason: "" }
+    : { key: "plans.unavailable", reason };
+}
+
 // One plan or credit pack as the page shows it; null for an entry without
 // a name.
 export function readOffer(item) {

@@ -8,7 +8,7 @@ import { byId, el, clear, button, showMessage } from "./dom.mjs";
 import { errorText } from "./bridge.mjs";
 import { t, locale, getLanguage } from "./i18n.mjs";
 import {
-  PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, priceText, payWindowArgs,
+  PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, plansFailure, priceText, payWindowArgs,
 } from "./plans.mjs";
 
 export function createPlansPanel(invoke) {
@@ -46,8 +46,12 @@ export function createPlansPanel(invoke) {
       return;
     }
     if (!state.online) {
+      const failure = plansFailure(state.reason);
+      const note = byId("plans-offline-text");
+      note.dataset.t = failure.key;
+      note.textContent = t(failure.key);
+      offline.querySelector(".reason").textContent = failure.reason;
       offline.hidden = false;
-      offline.querySelector(".reason").textContent = state.reason;
       return;
     }
     offline.hidden = true;
@@ -95,7 +99,7 @@ export function createPlansPanel(invoke) {
     },
     // The payment window has gone: the plan or the credits may have changed.
     payWindowClosed() {
-      showMessage(message(), t("plans.windowClosed"), false);
+      showMessage(message(), () => t("plans.windowClosed"), false);
       return load();
     },
   };

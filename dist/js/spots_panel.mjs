@@ -66,13 +66,14 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     for (const name of FIELDS) values[name] = form.elements[name].value;
     const call = spotSaveCall(values);
     if (call.error) {
-      message(call.error, true);
+      message(() => spotSaveCall(values).error, true);
       return;
     }
     try {
       const saved = await invoke(call.command, call.args);
       closeForm();
-      message(t("spot.saved", { name: saved && saved.name ? saved.name : values.name }), false);
+      const name = saved && saved.name ? saved.name : values.name;
+      message(() => t("spot.saved", { name }), false);
       await load();
     } catch (error) {
       message(errorText(error), true);
@@ -89,7 +90,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     try {
       const deleted = await invoke("spots_delete", { id: editing.id });
       closeForm();
-      message(deleted ? t("spot.deleted") : t("spot.alreadyGone"), false);
+      message(() => t(deleted ? "spot.deleted" : "spot.alreadyGone"), false);
       await load();
     } catch (error) {
       message(errorText(error), true);
@@ -100,7 +101,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     try {
       const own = await invoke("own_vessel_position");
       if (!own) {
-        message(t("spot.noOwnPosition"), true);
+        message(() => t("spot.noOwnPosition"), true);
         return;
       }
       message("", false);

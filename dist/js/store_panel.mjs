@@ -46,14 +46,16 @@ export function createStorePanel(invoke, { onChanged }) {
   byId("own-mmsi-form").addEventListener("submit", async (event) => {
     event.preventDefault();
     const message = byId("own-mmsi-message");
-    const built = ownMmsiArgs(event.target.elements.mmsi.value);
+    const typed = event.target.elements.mmsi.value;
+    const built = ownMmsiArgs(typed);
     if (built.error) {
-      showMessage(message, built.error, true);
+      showMessage(message, () => ownMmsiArgs(typed).error, true);
       return;
     }
     try {
       await invoke("set_own_mmsi", built.args);
-      showMessage(message, built.args.mmsi === null ? t("store.ownMmsiCleared") : t("store.ownMmsiSaved"), false);
+      const done = built.args.mmsi === null ? "store.ownMmsiCleared" : "store.ownMmsiSaved";
+      showMessage(message, () => t(done), false);
       await load();
       onChanged();
     } catch (error) {
@@ -66,13 +68,13 @@ export function createStorePanel(invoke, { onChanged }) {
     const message = byId("paste-message");
     const text = event.target.elements.text.value;
     if (!text.trim()) {
-      showMessage(message, t("paste.empty"), true);
+      showMessage(message, () => t("paste.empty"), true);
       return;
     }
-    showMessage(message, t("working"), false);
+    showMessage(message, () => t("working"), false);
     try {
       const result = await invoke("ingest_nmea", { text });
-      showMessage(message, t("paste.result", {
+      showMessage(message, () => t("paste.result", {
         lines: result.lines, decoded: result.decoded, samples: result.samplesStored, ignored: result.ignored,
       }), false);
       onChanged();

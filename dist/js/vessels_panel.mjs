@@ -4,7 +4,7 @@
 // list gives way to a calm note with the program's reason.
 import { byId, clear, el, row, button } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { age, clock, degrees, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
+import { age, clock, degrees, number, position, vesselName, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
@@ -42,7 +42,7 @@ export function createVesselsPanel({ onSelect }) {
       return;
     }
     box.appendChild(el("strong", {
-      text: t("own.title", { name: vesselName(own) }), className: "pick", onPress: () => onSelect(own.mmsi),
+      text: ownVesselTitle(own), className: "pick", onPress: () => onSelect(own.mmsi),
     }));
     box.appendChild(el("div", {
       text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog) + " · " +

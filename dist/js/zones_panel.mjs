@@ -1,18 +1,22 @@
-// The account's saved fishing zones: the list (sondrel_zones_list), drawn
-// on the map; a new zone drawn by clicking its corners on the map and saved
-// with a name (sondrel_zone_create); a zone archived (sondrel_zone_archive).
-// Nobody signed in is a calm note, not an error; every error is shown as
-// the program words it.
+// The account's saved fishing zones, read and changed through sondrel_api
+// (zone_requests.mjs): the list, drawn on the map; a new zone drawn by
+// clicking its corners on the map and saved with a name; a zone archived.
+// Nobody signed in is a calm note, not an error; a failure is shown in
+// words, in the language of the moment.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
-import { zoneCreateArgs, zoneRing } from "./account.mjs";
+import { zoneRing } from "./account.mjs";
+import {
+  MAX_ZONE_POINTS, invalidZoneIdText, readZoneList, zoneArchiveArgs, zoneChangeFailure, zoneCreateArgs, zonesListArgs,
+} from "./zone_requests.mjs";
 
 export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, confirm }) {
   const drawForm = byId("zone-form");
   let zones = null;
   let signedIn = false;
+  let listFailure = null; // () => the text of the list's failure
   let draft = null; // [lat, lon] points while drawing
   drawForm.hidden = true;
 
@@ -27,6 +31,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
   }
 
   function render() {
+    showUnavailable("zones-unavailable", listFailure && listFailure());
     const list = clear(byId("zone-list"));
     showMessage(byId("zones-signed-out"), signedIn || zones === null ? "" : t("zones.signIn"), false);
     renderDraft();
@@ -50,28 +55,45 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
 
   async function load() {
     try {
-      const answer = await invoke("sondrel_zones_list", { language: language() });
-      signedIn = Boolean(answer && answer.signedIn);
-      zones = answer && Array.isArray(answer.zones) ? answer.zones : [];
-      showUnavailable("zones-unavailable", null);
+      const answer = await invoke("sondrel_api", zonesListArgs(language()));
+      const read = readZoneList(answer, language());
+      signedIn = read.signedIn === true;
+      zones = "failure" in read ? null : read.zones || [];
+      listFailure = "failure" in read ? () => readZoneList(answer, language()).failure : null;
     } catch (error) {
+      const reason = errorText(error);
       zones = null;
-      showUnavailable("zones-unavailable", errorText(error));
+      listFailure = () => reason;
     }
     if (!signedIn) draft = null;
     render();
     onZones(signedIn && zones ? zones.map((zone) => ({ name: zoneName(zone), ring: zoneRing(zone) })) : []);
   }
 
-  async function archive(zone) {
-    if (!confirm(t("zones.archiveQuestion", { name: zoneName(zone) }))) return;
+  // A change sent through sondrel_api: its answer when the service took it,
+  // else false once the failure is shown.
+  async function change(args) {
+    let answer;
     try {
-      await invoke("sondrel_zone_archive", { id: String(zone.id), language: language() });
-      message(t("zones.archived"), false);
+      answer = await invoke("sondrel_api", args);
     } catch (error) {
       message(errorText(error), true);
+      return false;
+    }
+    if (zoneChangeFailure(answer, language()) === null) return answer;
+    message(() => zoneChangeFailure(answer, language()), true);
+    return false;
+  }
+
+  async function archive(zone) {
+    if (!confirm(t("zones.archiveQuestion", { name: zoneName(zone) }))) return;
+    const args = zoneArchiveArgs(zone.id, language());
+    if (!args) {
+      message(() => invalidZoneIdText(language()), true);
       return;
     }
+    if (!(await change(args))) return;
+    message(() => t("zones.archived"), false);
     await load();
   }
 
@@ -96,19 +118,17 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
   drawForm.addEventListener("submit", async (event) => {
     event.preventDefault();
     const name = drawForm.elements.name.value;
-    const args = zoneCreateArgs(name, draft || [], language());
-    if (!args) {
-      message(t("zones.needThree"), true);
+    const built = zoneCreateArgs(name, draft || [], language());
+    if (built.problem) {
+      message(() => t(built.problem, { n: MAX_ZONE_POINTS - 1 }), true);
       return;
     }
-    try {
-      const created = await invoke("sondrel_zone_create", args);
-      draft = null;
-      message(t("zones.saved", { name: zoneName(created && typeof created === "object" ? created : { name }) }), false);
-    } catch (error) {
-      message(errorText(error), true);
-      return;
-    }
+    const answer = await change(built.args);
+    if (!answer) return;
+    draft = null;
+    const created = answer.json && typeof answer.json === "object" ? answer.json.result : null;
+    const saved = created && typeof created === "object" ? created : built.args.body;
+    message(() => t("zones.saved", { name: zoneName(saved) }), false);
     await load();
   });
 

@@ -1,17 +1,18 @@
-// The account and the saved zones over a stand-in DOM and a recording
-// bridge: what reaches the program (with the page's language), and that
-// its answers and its errors, as answered, reach the skipper: a sign-up
-// error beside its field, a plain text under the form.
+// The account over a stand-in DOM and a recording bridge: what reaches the
+// program (with the page's language), and that its answers and its errors,
+// as answered, reach the skipper: a sign-up error beside its field, a plain
+// text under the form. The sign-up catalogue is asked for once in 5 minutes
+// per language.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { fakeClock, recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 import {
-  countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneCreateArgs, zoneRing,
+  countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneRing,
 } from "../../dist/js/account.mjs";
+import { CATALOGUE_REUSE_MS } from "../../dist/js/public_catalogue.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
-const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
 
 const signedOut = {
   signedIn: false, backendUrl: "http://127.0.0.1:1", user: null, mustChangePassword: false,
@@ -57,12 +58,7 @@ test("the catalogue's countries and trial, whatever their shape", () => {
   assert.equal(userName({ id: 5 }), "5");
 });
 
-test("a drawn zone is sent as a closed ring of [lon, lat]; saved zones are read from GeoJSON or coordinates", () => {
-  assert.equal(zoneCreateArgs("x", [[1, 2], [3, 4]], "vi"), null);
-  assert.deepEqual(zoneCreateArgs("  Gò Nổi ", [[12, 109], [12.5, 109], [12.5, 109.5]], "en"), {
-    zone: { name: "Gò Nổi", coordinates: [[109, 12], [109, 12.5], [109.5, 12.5], [109, 12]] },
-    language: "en",
-  });
+test("saved zones are read from GeoJSON or coordinates", () => {
   const polygon = { type: "Polygon", coordinates: [[[109, 12], [109.5, 12], [109.5, 12.5], [109, 12]]] };
   assert.deepEqual(zoneRing({ polygonGeoJson: polygon }), [[12, 109], [12, 109.5], [12.5, 109.5], [12, 109]]);
   assert.deepEqual(zoneRing({ polygonGeoJson: JSON.stringify(polygon) }).length, 4);
@@ -154,8 +150,13 @@ test("sign-up: closed, then the form with its field errors, the code, a new code
   assert.equal(byId("account-message").textContent, "Hiện chưa mở đăng ký tài khoản.");
   assert.equal(byId("signup-form").hidden, true);
 
+  // The closed answer is kept for 5 minutes; then the catalogue is asked again.
   open = true;
   await byId("signup-open").dispatch("click");
+  assert.equal(byId("signup-form").hidden, true);
+  await clock.advance(CATALOGUE_REUSE_MS);
+  await byId("signup-open").dispatch("click");
+  assert.equal(bridge.calls.filter(([c]) => c === "sondrel_public_catalog").length, 2);
   const form = byId("signup-form");
   assert.equal(form.hidden, false);
   assert.equal(byId("login-form").hidden, true);
@@ -211,69 +212,42 @@ test("the catalogue's own error is shown as answered", async () => {
   assert.equal(byId("account-message").textContent, "Không kết nối được máy chủ Sondrel.");
 });
 
-test("zones: signed out is a note; a drawn zone is saved; one is archived; errors are shown as answered", async () => {
-  let list = { signedIn: false, zones: [] };
-  const created = [];
+test("the catalogue is reused for 5 minutes, one answer per language; a failure is not kept", async () => {
+  const clock = fakeClock();
+  let fail = true;
   const bridge = recordingBridge({
-    sondrel_zones_list: () => list,
-    sondrel_zone_create: (args) => {
-      if (args.zone.name === "xa") throw "Vùng này nằm ngoài vùng biển của tài khoản. Vẽ lại vùng bên trong vùng biển của bạn.";
-      created.push(args);
-      return { id: "z2", name: args.zone.name };
+    sondrel_session: signedOut,
+    sondrel_public_catalog: ({ language }) => {
+      if (fail) throw "Không kết nối được máy chủ Sondrel.";
+      return { signupEnabled: true, countries: [{ code: "VN", name: language === "en" ? "Vietnam" : "Việt Nam" }], regions: null, trial: null };
     },
-    sondrel_zone_archive: () => true,
   });
-  let drawn = null;
-  let draft = null;
-  const panel = createZonesPanel(bridge.invoke, {
-    language: () => "en", onZones: (z) => { drawn = z; }, onDraft: (p) => { draft = p; }, onFocus() {}, confirm: () => true,
-  });
-  await panel.load();
-  assert.equal(byId("zones-signed-out").textContent, "Đăng nhập để xem các vùng đánh bắt đã lưu.");
-  assert.equal(byId("zone-draw").hidden, true);
-  assert.deepEqual(drawn, []);
+  let language = "vi";
+  const panel = createAccountPanel(bridge.invoke, { language: () => language, onSession() {}, clock });
+  const asked = () => bridge.calls.filter(([c]) => c === "sondrel_public_catalog").map(([, args]) => args.language);
+  const open = () => byId("signup-open").dispatch("click");
+  const countries = () => byId("signup-form").elements.country.children.map((o) => o.textContent);
 
-  list = { signedIn: true, zones: [{ id: "z1", name: "Gò", coordinates: [[109, 12], [109.5, 12], [109.5, 12.5]] }] };
-  await panel.load();
-  assert.equal(byId("zones-signed-out").hidden, true);
-  assert.equal(byId("zone-list").children.length, 1);
-  assert.deepEqual(drawn, [{ name: "Gò", ring: [[12, 109], [12, 109.5], [12.5, 109.5]] }]);
+  await open();
+  assert.equal(byId("account-message").textContent, "Không kết nối được máy chủ Sondrel.");
+  fail = false;
+  await open();
+  assert.deepEqual(asked(), ["vi", "vi"], "a failure is asked again at once");
+  assert.deepEqual(countries(), ["Việt Nam"]);
+  await clock.advance(CATALOGUE_REUSE_MS - 1);
+  await open();
+  assert.deepEqual(asked(), ["vi", "vi"]);
 
-  assert.equal(panel.drawing(), false);
-  await byId("zone-draw").dispatch("click");
-  assert.equal(panel.drawing(), true);
-  panel.addPoint(12, 109);
-  panel.addPoint(12, 110);
-  const form = byId("zone-form");
-  form.elements.name.value = "Mới";
-  await form.dispatch("submit");
-  assert.equal(byId("zones-message").textContent, "Một vùng cần ít nhất 3 điểm.");
-  panel.addPoint(13, 110);
-  panel.addPoint(14, 111);
-  await byId("zone-undo").dispatch("click");
-  assert.deepEqual(draft, [[12, 109], [12, 110], [13, 110]]);
-  form.elements.name.value = "xa";
-  await form.dispatch("submit");
-  assert.equal(byId("zones-message").textContent,
-    "Vùng này nằm ngoài vùng biển của tài khoản. Vẽ lại vùng bên trong vùng biển của bạn.");
-  assert.equal(panel.drawing(), true);
-  form.elements.name.value = "Mới";
-  await form.dispatch("submit");
-  assert.deepEqual(created, [{ zone: { name: "Mới", coordinates: [[109, 12], [110, 12], [110, 13], [109, 12]] }, language: "en" }]);
-  assert.equal(byId("zones-message").textContent, "Đã lưu vùng Mới.");
-  assert.equal(panel.drawing(), false);
-  assert.deepEqual(draft, []);
-
-  const archiveButton = byId("zone-list").children[0].children[0].children.find((b) => b.textContent === "Lưu trữ");
-  await archiveButton.dispatch("click");
-  assert.deepEqual(bridge.calls.find(([c]) => c === "sondrel_zone_archive")[1], { id: "z1", language: "en" });
-  assert.equal(byId("zones-message").textContent, "Đã lưu trữ vùng.");
-});
-
-test("a zone list error is the unavailable note's reason", async () => {
-  const bridge = recordingBridge({ sondrel_zones_list: () => { throw "Sondrel server error 500"; } });
-  const panel = createZonesPanel(bridge.invoke, { language: () => "en", onZones() {}, onDraft() {}, onFocus() {}, confirm: () => true });
-  await panel.load();
-  assert.equal(byId("zones-unavailable").hidden, false);
-  assert.equal(byId("zones-unavailable").querySelector(".reason").textContent, "Sondrel server error 500");
+  // A change of language while the form is open names the countries anew.
+  language = "en";
+  panel.rerender();
+  await clock.settle();
+  assert.deepEqual(asked(), ["vi", "vi", "en"]);
+  assert.deepEqual(countries(), ["Vietnam"]);
+  language = "vi";
+  await open();
+  assert.deepEqual(asked(), ["vi", "vi", "en"], "each language keeps its own answer");
+  await clock.advance(1);
+  await open();
+  assert.deepEqual(asked(), ["vi", "vi", "en", "vi"]);
 });

@@ -2,11 +2,13 @@
 // goes out with the map as the skipper sees it, the answer streams in from
 // a recorded sequence of assistant events (other requests' events ignored),
 // the stop button cancels that request, and the stored answer or the
-// failure's text is what stays.
+// failure's text is what stays, with the fish it used. Enter sends, except
+// while an input method composes; Shift+Enter is a new line.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
+import { fishChargedOf, titleChoice, TITLE_CHOICE_CHARS } from "../../dist/js/chats.mjs";
 
 const byId = freshDocumentEachTest("en");
 const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
@@ -87,7 +89,10 @@ function setUp(answers) {
 
 test("a question streams its answer, can be stopped, and the stored answer stays", async () => {
   let finish;
-  const stored = { id: "a1", role: "assistant", text: "Force 6.", parts: [{ type: "text", text: "Force 6." }], meta: {}, createdAt: "2025-06-01T00:00:00.000Z" };
+  const stored = {
+    id: "a1", role: "assistant", text: "Force 6.", parts: [{ type: "text", text: "Force 6." }],
+    meta: { fishCharged: 0.25, fishBalance: 9.75 }, createdAt: "2025-06-01T00:00:00.000Z",
+  };
   const { calls, panel, send } = setUp({
     assistant_chat: () => new Promise((resolve) => { finish = () => resolve({ conversationId: "c1", title: "Wind", message: stored }); }),
     assistant_cancel: null,
@@ -119,6 +124,7 @@ test("a question streams its answer, can be stopped, and the stored answer stays
   assert.equal(byId("assistant-cancel").hidden, true);
   assert.match(view.textContent, /Force 6\./);
   assert.doesNotMatch(view.textContent, /north-east/, "the stored answer replaces the streamed one");
+  assert.match(view.textContent, /0\.25 fish used/, "the stored answer keeps the fish it used");
 
   // The next question continues the conversation.
   panel.ask("And tomorrow?");
@@ -145,7 +151,14 @@ test("an empty question is not sent; the status line and stored conversations ar
   const { calls, panel } = setUp({
     assistant_status: { reachable: true, signedIn: true, configured: true, model: "m", message: null },
     chat_list: [{ ...conversation, messageCount: 1, preview: "" }],
-    chat_get: { conversation, messages: [{ id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" }] },
+    chat_get: {
+      conversation,
+      messages: [
+        { id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" },
+        { id: "m2", role: "assistant", text: "Earlier answer", parts: [], meta: { fishCharged: 1.5, fishBalance: null }, createdAt: "" },
+        { id: "m3", role: "assistant", text: "Free answer", parts: [], meta: { fishCharged: null }, createdAt: "" },
+      ],
+    },
   });
   await panel.ask("   ");
   assert.equal(calls.length, 0);
@@ -159,6 +172,54 @@ test("an empty question is not sent; the status line and stored conversations ar
   await picker.dispatch("change");
   assert.deepEqual(calls.find(([c]) => c === "chat_get")[1], { id: "c9" });
   assert.match(byId("assistant-messages").textContent, /Earlier question/);
+  const shown = byId("assistant-messages").children.map((node) => node.textContent);
+  assert.match(shown[1], /Earlier answer.*1\.5 fish used/, "a reopened conversation shows the fish used");
+  assert.doesNotMatch(shown[2], /fish used/);
+});
+
+test("the fish of a stored message, and a conversation's title as one short line of the picker", () => {
+  assert.equal(fishChargedOf({ meta: { fishCharged: 0 } }), 0);
+  assert.equal(fishChargedOf({ meta: { fishCharged: 0.13 } }), 0.13);
+  for (const meta of [undefined, null, {}, { fishCharged: null }, { fishCharged: "1" }, []]) {
+    assert.equal(fishChargedOf({ meta }), null, JSON.stringify(meta));
+  }
+  assert.equal(titleChoice("Gió đêm nay?"), "Gió đêm nay?");
+  const long = "Ở ".repeat(100).trim(); // 199 characters
+  const cut = titleChoice(long);
+  assert.ok(Array.from(cut).length <= TITLE_CHOICE_CHARS);
+  assert.ok(cut.endsWith("Ở…"), cut);
+  assert.equal(titleChoice("a\n  b"), "a b", "one line");
+  assert.equal(Array.from(titleChoice("😀".repeat(200))).length, TITLE_CHOICE_CHARS, "cut between characters");
+});
+
+test("a long title is cut in the picker and whole in its tooltip", async () => {
+  const title = "Bãi nào tốt cho câu mực đêm nay ở phía đông nam Côn Đảo, ".repeat(4).trim();
+  const { panel } = setUp({ assistant_status: { message: null }, chat_list: [{ id: "c1", title, createdAt: "", updatedAt: "" }] });
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  const option = byId("assistant-conversation").children[1];
+  assert.equal(option.textContent, titleChoice(title));
+  assert.equal(option.title, title);
+});
+
+test("Enter sends the question; Shift+Enter and an Enter that ends a composition do not", async () => {
+  const { calls } = setUp({ assistant_chat: () => new Promise(() => {}), chat_list: [] });
+  const question = byId("assistant-question");
+  question.value = "Gió?";
+  // The answer never comes here, so the press is not awaited.
+  const press = (event) => {
+    let prevented = false;
+    question.dispatch("keydown", { key: "Enter", keyCode: 13, preventDefault: () => { prevented = true; }, ...event });
+    return prevented;
+  };
+  assert.equal(press({ shiftKey: true }), false, "a new line");
+  assert.equal(press({ isComposing: true }), false);
+  assert.equal(press({ keyCode: 229 }), false, "WebKit's keydown that ends a composition");
+  assert.equal(press({ key: "a", keyCode: 65 }), false);
+  assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 0);
+  assert.equal(press({}), true, "no line break is typed");
+  assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 1);
+  assert.equal(calls.find(([c]) => c === "assistant_chat")[1].request.message, "Gió?");
 });
 
 test("the panel follows a growing answer only while the skipper reads at its end", async () => {

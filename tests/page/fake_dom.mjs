@@ -66,6 +66,30 @@ export class FakeElement {
   setAttribute(name, value) {
     this.attributes[name] = String(value);
   }
+  removeAttribute(name) {
+    delete this.attributes[name];
+  }
+  // An attribute given with setAttribute, or a data- one through dataset.
+  hasAttribute(name) {
+    if (name in this.attributes) return true;
+    if (!name.startsWith("data-")) return false;
+    const key = name.slice(5).replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+    return this.dataset[key] !== undefined;
+  }
+  // Only the selectors of translateDocument: "[attribute]".
+  querySelectorAll(selector) {
+    const wanted = /^\[([a-z-]+)\]$/.exec(selector);
+    if (!wanted) throw new Error("unexpected selector " + selector);
+    const found = [];
+    const visit = (node) => {
+      for (const child of node.children) {
+        if (child.hasAttribute(wanted[1])) found.push(child);
+        visit(child);
+      }
+    };
+    visit(this);
+    return found;
+  }
   querySelector(selector) {
     if (selector !== ".reason") throw new Error("unexpected selector " + selector);
     if (!this._reason) this._reason = new FakeElement("span");
@@ -93,6 +117,12 @@ export function installDocument() {
     return elements.get(id);
   };
   document.createElement = (tag) => new FakeElement(tag);
+  // Every element looked up by id, with what it holds.
+  document.querySelectorAll = (selector) => {
+    const root = new FakeElement("root");
+    root.children = [...elements.values()];
+    return root.querySelectorAll(selector);
+  };
   globalThis.document = document;
   globalThis.Node = FakeElement;
   return document;

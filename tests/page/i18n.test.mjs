@@ -36,6 +36,8 @@ test("every text key used by the page's code and HTML exists", () => {
   for (const s of ["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]) used.add("link.state." + s);
   for (const f of ["host", "port", "path", "baud", "label"]) used.add("config.field." + f);
   for (const r of ["user", "assistant", "error", "other"]) used.add("chats.role." + r);
+  for (const k of ["usb", "bluetooth", "pci", "unknown"]) used.add("port.kind." + k);
+  for (const k of ["plans.unavailable", "zones.tooMany"]) used.add(k);
   used.add("config.badPort");
   used.add("config.badBaud");
   const missing = [...used].filter((key) => !(key in TEXTS.vi));

@@ -154,7 +154,13 @@ test("a stored conversation is opened read-only, renamed and deleted", async () 
   const conversation = { id: "c1", title: "Gió mùa", createdAt: "2025-03-01T00:00:00.000Z", updatedAt: "2025-03-01T00:00:00.000Z" };
   const bridge = recordingBridge({
     chat_list: [{ ...conversation, messageCount: 2, preview: "Gió cấp 6" }],
-    chat_get: { conversation, messages: [{ id: "m1", role: "user", text: "Gió?", parts: [], meta: {}, createdAt: conversation.createdAt }] },
+    chat_get: {
+      conversation,
+      messages: [
+        { id: "m1", role: "user", text: "Gió?", parts: [], meta: {}, createdAt: conversation.createdAt },
+        { id: "m2", role: "assistant", text: "Gió cấp 6.", parts: [], meta: { fishCharged: 0.5 }, createdAt: conversation.createdAt },
+      ],
+    },
     chat_rename: () => { throw "empty title"; },
     chat_delete: true,
   });
@@ -165,6 +171,7 @@ test("a stored conversation is opened read-only, renamed and deleted", async () 
   const view = byId("chat-view");
   assert.equal(view.hidden, false);
   assert.match(view.textContent, /Bạn · .*Gió\?/);
+  assert.match(view.textContent, /Trợ lý · .*Gió cấp 6\.Đã dùng 0\.5 cá/, "with the fish the answer used");
   const [, , rename, remove] = view.children[0].children;
   await rename.dispatch("click");
   assert.deepEqual(bridge.calls.find(([c]) => c === "chat_rename")[1], { id: "c1", title: "   " });

@@ -7,7 +7,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 import {
-  PLANS_URL, PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, readOffer, priceText,
+  PLANS_URL, PRICING_PAGE, REGULATION_SOURCES, plansCallArgs, readPlansAnswer, plansFailure, readOffer, priceText,
   payWindowArgs, isPayWindowClosed,
 } from "../../dist/js/plans.mjs";
 
@@ -71,7 +71,10 @@ test("without a reachable server the panel says so, and a retry reads the list",
   const panel = createPlansPanel(bridge.invoke);
   await panel.load();
   assert.equal(byId("plans-offline").hidden, false);
-  assert.equal(byId("plans-offline").querySelector(".reason").textContent, "Không kết nối được máy chủ Halvoria");
+  // The note says it once: the program's own "cannot reach" is not repeated under it.
+  assert.equal(byId("plans-offline-text").textContent,
+    "Không kết nối được máy chủ Halvoria. Các gói cước sẽ hiện khi có mạng.");
+  assert.equal(byId("plans-offline").querySelector(".reason").textContent, "");
   assert.equal(byId("plans-list").children.length, 0);
 
   online = true;
@@ -81,6 +84,22 @@ test("without a reachable server the panel says so, and a retry reads the list",
   assert.equal(byId("plans-credits").children.length, 1);
   assert.match(byId("plans-list").children[0].textContent, /Cơ bản.*đang dùng/);
   assert.deepEqual(bridge.calls.map(([command]) => command), ["desktop_api", "desktop_api"]);
+});
+
+test("plans the server refuses are not said to be out of reach: its reason is shown", async () => {
+  let answer = { status: 503, json: { message: "Bảo trì" } };
+  const bridge = recordingBridge({ desktop_api: () => answer });
+  const panel = createPlansPanel(bridge.invoke);
+  await panel.load();
+  assert.equal(byId("plans-offline").hidden, false);
+  assert.equal(byId("plans-offline-text").textContent, "Chưa xem được các gói cước.");
+  assert.equal(byId("plans-offline-text").dataset.t, "plans.unavailable", "follows a change of language");
+  assert.equal(byId("plans-offline").querySelector(".reason").textContent, "Bảo trì");
+  answer = { status: 404, json: null };
+  await panel.load();
+  assert.equal(byId("plans-offline").querySelector(".reason").textContent, "HTTP 404");
+  assert.deepEqual(plansFailure("Không kết nối được máy chủ Halvoria"), { key: "plans.offline", reason: "" });
+  assert.deepEqual(plansFailure("Command desktop_api not found"), { key: "plans.unavailable", reason: "Command desktop_api not found" });
 });
 
 test("card payment opens the payment window, and its closing reads the list again", async () => {

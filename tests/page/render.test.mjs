@@ -71,10 +71,25 @@ test("a link's line: state in words, retry time only while retrying, the error t
 test("a serial port found without NMEA can be probed again through its link id", () => {
   const port = { path: "/dev/ttyACM0", kind: "usb", vid: 0x1546, pid: 0x1a7, product: "GNSS", manufacturer: "u-blox", inUse: false, notNmea: true };
   assert.deepEqual(serialPortModel(port), {
-    path: "/dev/ttyACM0", detail: "usb · u-blox GNSS · 1546:01a7 · không thấy NMEA", retryId: "serial:/dev/ttyACM0",
+    path: "/dev/ttyACM0", detail: "USB · u-blox GNSS · 1546:01a7 · không thấy NMEA", retryId: "serial:/dev/ttyACM0",
   });
   assert.deepEqual(serialPortModel({ path: "/dev/ttyS0", kind: "unknown", vid: null, pid: null, inUse: true, notNmea: false }),
-    { path: "/dev/ttyS0", detail: "unknown · đang dùng", retryId: null });
+    { path: "/dev/ttyS0", detail: "không rõ loại · đang dùng", retryId: null });
+});
+
+test("a serial port's kind is named in the page's language; a kind the page does not know is shown as answered", () => {
+  const cases = [
+    ["vi", "unknown", "không rõ loại"], ["vi", "usb", "USB"], ["vi", "bluetooth", "Bluetooth"], ["vi", "pci", "PCI"],
+    ["en", "unknown", "unknown kind"], ["th", "unknown", "unknown kind"], ["vi", "virtual", "virtual"], ["vi", null, ""],
+  ];
+  try {
+    for (const [language, kind, detail] of cases) {
+      setLanguage(language);
+      assert.equal(serialPortModel({ path: "/dev/x", kind }).detail, detail, language + " " + kind);
+    }
+  } finally {
+    setLanguage("vi");
+  }
 });
 
 test("the links summary counts the links that receive", () => {

@@ -247,6 +247,24 @@ TEST_F(SessionFixture, StoreSessionAdoptsTheSignInAndListsSignedOutDevices) {
     EXPECT_EQ(keychain->reads, 0);
 }
 
+// A keychain that is there but refuses to keep the token.
+class RefusingKeychain final : public secrets::SecretStore {
+public:
+    Result<std::optional<std::string>> read() override { return std::optional<std::string>(); }
+    Status write(std::string_view) override { return Error{"the collection is locked"}; }
+    Status remove() override { return {}; }
+};
+
+TEST_F(SessionFixture, ASignInTheKeychainRefusesIsKeptForTheRunWithItsOwnLine) {
+    auth->keychain = std::make_shared<RefusingKeychain>();
+    TokenAnswer answer{"access-new", "refresh-not-kept", kStartSeconds + 3600, nlohmann::json{{"id", 9}}};
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(store_session(*auth, answer, nullptr, UiLanguage::english).signed_in);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "sondrel: could not save the sign-in to the keychain: the collection is locked\n");
+    EXPECT_EQ(ensure_session(*auth).text, "access-new");
+}
+
 TEST(SignedOutDevices, PointersInOrderSkippingThoseThatAreNotArrays) {
     AuthState auth;
     auth.keychain = std::make_shared<CountingKeychain>();

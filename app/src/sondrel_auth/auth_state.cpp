@@ -9,9 +9,11 @@ std::shared_ptr<secrets::SecretStore> open_keychain() {
     options.service = kKeychainService;
     options.account = kKeychainAccount;
     options.label = "Halvoria Sondrel sign-in";
+    // Said once, when the keychain is first looked for (at start, when the
+    // page asks who is signed in): nothing has failed to be saved yet.
     options.on_unavailable = [](const std::string& reason) {
-        std::cerr << "sondrel: could not save the sign-in to the keychain: " << reason
-                  << " (the sign-in is kept only until the program ends)" << std::endl;
+        std::cerr << "sondrel: the keychain cannot be reached (" << reason
+                  << "); a sign-in is kept only until the program ends" << std::endl;
     };
     return secrets::open_secret_store(std::move(options));
 }

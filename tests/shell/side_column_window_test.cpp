@@ -1,0 +1,314 @@
+// The side column as a skipper meets it, in the real window under Xvfb at
+// three window sizes (1600 x 1000, the configured 1440 x 900 and the
+// smallest 1100 x 720): with two conversations titled with 200 characters
+// (a question, and one long word), in every language of the language
+// picker, no side panel scrolls sideways and every control stays inside
+// the 440 px column; the assistant's picker cuts the long title with an
+// ellipsis; the text fields of the account forms are as wide as the login
+// field; the "save a spot here" popup of a map click follows a change of
+// language; a reopened conversation shows the fish its answer used.
+// Pictures of the assistant and the sign-in form in Vietnamese and
+// English, and of the sign-up form and the conversations in Vietnamese, are
+// kept in the build directory (side-column-WxH-LANG-PANEL.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/app_setup.hpp"
+#include "lib/assistant_state.hpp"
+#include "shell/app_under_xvfb.hpp"
+#include "shell/page_polling.hpp"
+#include "shell/quiet_updates.hpp"
+#include "shell/run_app.hpp"
+#include "store/chat_conversations.hpp"
+#include "store/chat_store.hpp"
+#include "support/fake_backend.hpp"
+
+namespace sondrel {
+namespace {
+
+using nlohmann::json;
+using testing::poll_page;
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+std::string size_name(const WindowSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// 200 characters each: a skipper's whole question, and one word that has
+// nowhere to break.
+std::string long_question() {
+    std::string title = "Ngày mai gió mùa đông bắc cấp mấy ở vùng biển phía đông nam Côn Đảo, "
+                        "tàu mình nên ra bãi Hòn Khoai hay chờ thêm một ngày, và cá ngừ vây vàng "
+                        "có còn ăn mồi ở độ sâu sáu mươi mét không?";
+    while (title.size() < 400) title += " Thêm nữa.";
+    // Cut at 200 characters (UTF-8 continuation bytes are not counted).
+    std::size_t chars = 0;
+    std::size_t at = 0;
+    while (at < title.size() && chars < 200) {
+        ++at;
+        while (at < title.size() && (static_cast<unsigned char>(title[at]) & 0xC0) == 0x80) ++at;
+        ++chars;
+    }
+    return title.substr(0, at);
+}
+
+Status store_conversation(const ChatStore& chats, const std::string& id, const std::string& title) {
+    auto created = create_conversation(chats, id, "Gió ngày mai?");
+    if (!created) return Error{created.error()};
+    if (Status renamed = rename_conversation(chats, id, title); !renamed) return renamed;
+    ChatMessage question;
+    question.id = id + "-q";
+    question.role = "user";
+    question.text = "Gió ngày mai?";
+    ChatMessage answer;
+    answer.id = id + "-a";
+    answer.role = "assistant";
+    answer.text = "Gió đông bắc cấp 5, giật cấp 6.";
+    answer.meta = nlohmann::ordered_json{{"fishCharged", 0.25}, {"fishBalance", 9.75}};
+    for (const ChatMessage* message : {&question, &answer}) {
+        auto appended = append_chat_message(chats, id, *message);
+        if (!appended) return Error{appended.error()};
+    }
+    return {};
+}
+
+// Every language of the picker, every panel: what scrolls sideways and
+// which visible control leaves the column. Then the assistant's picker with
+// the long title, the widths of the account's text fields, and the map
+// popup across a change of language.
+constexpr const char* kChecks = R"JS(
+const side = document.getElementById('side');
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const wait = async (done) => { for (let i = 0; i < 100 && !done(); i++) await new Promise((r) => setTimeout(r, 50)); };
+const setLanguage = async (code) => {
+  const picker = document.getElementById('language');
+  picker.value = code;
+  picker.dispatchEvent(new Event('change'));
+  await frames();
+};
+const showPanel = async (name) => {
+  if (name === 'plans') {
+    // Shown without its tab, whose list would be asked of the maker's server.
+    for (const panel of side.querySelectorAll('.panel')) panel.hidden = panel.dataset.panel !== 'plans';
+  } else {
+    document.querySelector(`#tabs [data-tab="${name}"]`).click();
+  }
+  await frames();
+  await new Promise((r) => setTimeout(r, 150));
+  await frames();
+};
+const visible = (node) => node.getClientRects().length > 0;
+const column = () => side.getBoundingClientRect();
+const outside = (root) => {
+  const box = column();
+  return [...root.querySelectorAll('button, select, input, textarea')].filter(visible).filter((control) => {
+    const r = control.getBoundingClientRect();
+    return r.left < box.left - 0.5 || r.right > box.right + 0.5;
+  }).map((control) => control.id || control.name || control.textContent.trim().slice(0, 40) || control.tagName);
+};
+const results = { window: [innerWidth, innerHeight], column: column().width, problems: [] };
+const panels = [...document.querySelectorAll('#tabs [data-tab]')].map((tab) => tab.dataset.tab);
+const languages = [...document.querySelectorAll('#language option')].map((option) => option.value);
+// The account panel with the sign-up form open, and the assistant with the
+// long conversation open, are the widest they get.
+for (const language of languages) {
+  await setLanguage(language);
+  for (const name of panels) {
+    await showPanel(name);
+    if (name === 'account' && document.getElementById('signup-form').hidden) {
+      document.getElementById('signup-open').click();
+      await wait(() => !document.getElementById('signup-form').hidden);
+      await frames();
+    }
+    if (name === 'assistant') {
+      const picker = document.getElementById('assistant-conversation');
+      await wait(() => picker.options.length >= 3);
+      if (picker.value !== 'long-question') {
+        picker.value = 'long-question';
+        picker.dispatchEvent(new Event('change'));
+        await wait(() => document.getElementById('assistant-messages').textContent.includes('cấp 6'));
+      }
+      await frames();
+    }
+    const panel = side.querySelector(`.panel[data-panel="${name}"]`);
+    if (panel.scrollWidth > panel.clientWidth) {
+      results.problems.push(`${language} ${name}: scrolls sideways (${panel.scrollWidth} > ${panel.clientWidth})`);
+    }
+    for (const control of outside(panel)) results.problems.push(`${language} ${name}: "${control}" leaves the column`);
+  }
+  if (side.scrollWidth > side.clientWidth) results.problems.push(`${language}: the column scrolls sideways`);
+  for (const control of outside(document.getElementById('tabs'))) results.problems.push(`${language} tabs: "${control}"`);
+}
+await setLanguage('vi');
+await showPanel('assistant');
+const picker = document.getElementById('assistant-conversation');
+const pickerBox = picker.getBoundingClientRect();
+results.picker = {
+  shown: picker.selectedOptions[0] ? picker.selectedOptions[0].textContent : null,
+  whole: picker.selectedOptions[0] ? picker.selectedOptions[0].title : null,
+  inside: pickerBox.right <= column().right - 10 && pickerBox.left >= column().left,
+  // WebKit draws the ellipsis only on a choice without the system's look.
+  ellipsis: getComputedStyle(picker).textOverflow === 'ellipsis' && getComputedStyle(picker).webkitAppearance === 'none',
+  messages: document.getElementById('assistant-messages').textContent,
+};
+
+// Every text field of the account's forms, shown together for the measure.
+await showPanel('account');
+const forms = ['login-form', 'account-signed-in', 'signup-form', 'verify-form'].map((id) => document.getElementById(id));
+const hidden = forms.map((form) => form.hidden);
+for (const form of forms) form.hidden = false;
+await frames();
+const login = document.querySelector('#login-form input[name="login"]').getBoundingClientRect().width;
+results.fieldWidths = [...document.querySelectorAll('#panel-account input[type="password"], #panel-account input[type="email"]')]
+  .map((input) => [input.closest('form').id + ' ' + input.name, Math.round(input.getBoundingClientRect().width - login)]);
+forms.forEach((form, i) => { form.hidden = hidden[i]; });
+
+// A click in the middle of the map offers to save a spot there.
+await showPanel('spots');
+const map = document.getElementById('map').getBoundingClientRect();
+const at = { clientX: map.left + map.width / 2, clientY: map.top + map.height / 2, bubbles: true, cancelable: true, button: 0 };
+for (const type of ['mousedown', 'mouseup', 'click']) document.getElementById('map').dispatchEvent(new MouseEvent(type, at));
+await frames();
+const popupButton = () => document.querySelector('#map .map-popup button');
+results.popup = [popupButton() ? popupButton().textContent : null];
+await setLanguage('en');
+results.popup.push(popupButton() ? popupButton().textContent : null);
+await setLanguage('vi');
+return results;
+)JS";
+
+// One picture's state: a language and a panel ("signup": the account's
+// sign-up form; "account": its sign-in form; "chats": the newest
+// conversation open).
+std::string picture_state(const std::string& language, const std::string& panel) {
+    const std::string tab = panel == "signup" ? "account" : panel;
+    return "const picker = document.getElementById('language');"
+           "picker.value = '" + language + "'; picker.dispatchEvent(new Event('change'));"
+           "document.querySelector('#tabs [data-tab=\"" + tab + "\"]').click();"
+           "const signingUp = !document.getElementById('signup-form').hidden;"
+           "if ('" + panel + "' === 'signup' && !signingUp) document.getElementById('signup-open').click();"
+           "if ('" + panel + "' === 'account' && signingUp) document.getElementById('signup-back').click();"
+           "if ('" + panel + "' === 'assistant') document.getElementById('assistant-question').value = "
+           "'Tàu nên ra bãi nào?';"
+           "if ('" + panel + "' === 'chats') setTimeout(() => document.querySelector('#chat-list li').click(), 200);"
+           "await new Promise((r) => setTimeout(r, 400));"
+           "return true;";
+}
+
+class SideColumnWindowTest : public testing::AppUnderXvfb, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
+    const WindowSize size = GetParam();
+    testing::FakeBackend backend;
+    backend.answer("GET", "/api/v1/public/catalog",
+                   testing::FakeAnswer::json(200, R"({"result":{"signup":{"enabled":true},"countries":[
+                       {"code":"VN","name":"Việt Nam"},
+                       {"code":"GS","name":"Quần đảo Nam Georgia và Nam Sandwich thuộc Vương quốc Liên hiệp Anh và Bắc Ireland"}]}})"));
+    backend.answer("GET", "/api/v1/ai/status",
+                   testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
+    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
+    const std::string question = long_question();
+
+    testing::QuietUpdateService updates;
+    json checks;
+    std::string failure;
+    std::vector<std::string> pictures;
+    Status pictures_saved;
+
+    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
+    builder.setup([&](webview::App& app) -> Status {
+        Status status = app_setup(app);
+        if (!status) return status;
+        if (auto state = app.state<AssistantState>()) {
+            if (Status stored = store_conversation(state->chats, "long-question", question); !stored) return stored;
+            if (Status stored = store_conversation(state->chats, "long-word", std::string(200, 'W')); !stored) {
+                return stored;
+            }
+        }
+        testing::give_up_after(app, 150'000, failure, "the page did not answer the checks in time");
+        auto main = app.window("main");
+
+        // The pictures, one after the other, then the end of the run.
+        auto next_picture = std::make_shared<std::function<void(std::size_t)>>();
+        const std::vector<std::pair<std::string, std::string>> states = {
+            {"vi", "assistant"}, {"en", "assistant"}, {"vi", "account"}, {"en", "account"}, {"vi", "signup"},
+            {"vi", "chats"}};
+        *next_picture = [&, main, states, next_picture](std::size_t index) {
+            if (index == states.size()) {
+                app.exit(0);
+                return;
+            }
+            const auto& [language, panel] = states[index];
+            const std::string path = std::string(SONDREL_TEST_OUTPUT) + "/side-column-" + size_name(size) + "-" +
+                                     language + "-" + panel + ".png";
+            main->evaluate_script(picture_state(language, panel), [&, main, path, index, next_picture](Result<json>) {
+                main->save_snapshot_png(path, [&, path, index, next_picture](Status saved) {
+                    if (!saved) pictures_saved = saved;
+                    pictures.push_back(path);
+                    (*next_picture)(index + 1);
+                });
+            });
+        };
+
+        poll_page(
+            main,
+            "return document.readyState === 'complete' && typeof window.sondrel === 'object' &&"
+            " document.getElementById('account-status').textContent !== '';",
+            [](const json& ready) { return ready == true; },
+            [&, main, next_picture](json) {
+                main->evaluate_script(kChecks, [&, next_picture](Result<json> result) {
+                    checks = result ? *result : json{{"error", result.error()}};
+                    (*next_picture)(0);
+                });
+            });
+        return {};
+    });
+
+    const AppContext context = build_context_on_startup_thread();
+    webview::AppSettings settings = app_settings(context);
+    ASSERT_FALSE(settings.windows.empty());
+    settings.windows[0].inner_width = size.width;
+    settings.windows[0].inner_height = size.height;
+    auto built = std::move(builder).build(std::move(settings));
+    ASSERT_TRUE(built) << built.error();
+    const int code = (*built)->run();
+    ::unsetenv("SONDREL_BACKEND_URL");
+
+    ASSERT_EQ(code, 0) << failure;
+    ASSERT_FALSE(checks.contains("error")) << checks.dump();
+    EXPECT_EQ(checks["window"], (json{size.width, size.height})) << "the window keeps the size asked for";
+    EXPECT_EQ(checks["column"], 440);
+    EXPECT_EQ(checks["problems"], json::array()) << checks["problems"].dump(1);
+
+    const json& picker = checks["picker"];
+    EXPECT_EQ(picker["whole"], question) << picker.dump();
+    const std::string shown = picker.value("shown", "");
+    EXPECT_TRUE(shown.ends_with("…")) << shown;
+    EXPECT_LT(shown.size(), question.size());
+    EXPECT_EQ(picker["inside"], true) << "the picker's arrow stays in the column";
+    EXPECT_EQ(picker["ellipsis"], true) << "the column cuts the title with an ellipsis";
+    EXPECT_NE(picker.value("messages", "").find("Đã dùng 0.25 cá"), std::string::npos)
+        << "a reopened conversation shows the fish used: " << picker.dump();
+
+    for (const json& field : checks["fieldWidths"]) EXPECT_EQ(field[1], 0) << "as wide as the login field: " << field;
+    EXPECT_EQ(checks["fieldWidths"].size(), 5U) << checks["fieldWidths"].dump();
+    EXPECT_EQ(checks["popup"], (json{"Lưu ngư trường tại đây", "Save a fishing spot here"})) << checks["popup"];
+
+    EXPECT_TRUE(pictures_saved) << pictures_saved.error();
+    for (const std::string& picture : pictures) EXPECT_GT(std::filesystem::file_size(picture), 1000U) << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, SideColumnWindowTest,
+                         ::testing::Values(WindowSize{1600, 1000}, WindowSize{1440, 900}, WindowSize{1100, 720}),
+                         [](const ::testing::TestParamInfo<WindowSize>& size) { return size_name(size.param); });
+
+}  // namespace
+}  // namespace sondrel
