@@ -34,3 +34,40 @@ if(SONDREL_CCACHE AND SONDREL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER
   set(CMAKE_C_COMPILER_LAUNCHER ${SONDREL_CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${SONDREL_CCACHE_PROGRAM})
 endif()
+
+# Precompiled headers: one per tree for the libraries (the JSON library and
+# the standard headers most files take) and one for the tests (GoogleTest and
+# GoogleMock on top). Every target reuses one of them, so each is compiled
+# once a tree; they are only a cache, and every file still includes what it
+# uses.
+option(SONDREL_PCH "Precompile the heavy headers" ON)
+set(SONDREL_PCH_STD_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <thread> <utility> <variant> <vector>)
+
+# sondrel_pch_target(NAME HEADERS ... LIBS ...): the target that compiles a
+# precompiled header for others to reuse.
+function(sondrel_pch_target name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT SONDREL_PCH)
+    return()
+  endif()
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Compiles the precompiled header ${name}.\n")
+  endif()
+  add_library(${name} OBJECT ${anchor})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  # The same options as the targets that reuse it: -Wpedantic, for one,
+  # changes the predefined macros, and a header compiled without it is
+  # silently not used.
+  sondrel_warnings(${name})
+endfunction()
+
+# sondrel_reuse_pch(TARGET PCH_TARGET)
+function(sondrel_reuse_pch target pch)
+  if(SONDREL_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endif()
+endfunction()
