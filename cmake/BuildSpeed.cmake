@@ -45,6 +45,14 @@ set(SONDREL_PCH_STD_HEADERS
   <algorithm> <array> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <string> <string_view> <thread> <utility> <variant> <vector>)
 
+# GTK's compile flags bring -pthread, which defines _REENTRANT, into the GUI
+# targets, and a precompiled header is used only under the predefined macros
+# it was made with: every target compiles with -pthread (with today's C
+# library it changes nothing else).
+if(SONDREL_PCH)
+  add_compile_options(-pthread)
+endif()
+
 # sondrel_pch_target(NAME HEADERS ... LIBS ...): the target that compiles a
 # precompiled header for others to reuse.
 function(sondrel_pch_target name)
@@ -66,8 +74,11 @@ function(sondrel_pch_target name)
 endfunction()
 
 # sondrel_reuse_pch(TARGET PCH_TARGET)
+# GCC passes over a header it cannot use with a warning only; here that is
+# an error, so that a change of options cannot silently slow the build down.
 function(sondrel_reuse_pch target pch)
   if(SONDREL_PCH)
     target_precompile_headers(${target} REUSE_FROM ${pch})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Werror=invalid-pch>)
   endif()
 endfunction()
