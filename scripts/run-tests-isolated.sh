@@ -2,6 +2,7 @@
 # Runs inside the private network namespace made by scripts/test.sh.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/phases.sh
 ip link set lo up
 
 jobs=${SONDREL_JOBS:-2}
@@ -32,14 +33,10 @@ run_ctest() {
   failed=$((failed + tree_failed))
 }
 
-echo "== tests (release build)"
-run_ctest build
-echo "== tests (AddressSanitizer and UBSan)"
-run_ctest build-asan
-echo "== tests (ThreadSanitizer)"
-run_ctest build-tsan
-echo "== fuzzing"
-if tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}"; then
+phase "tests (release)" run_ctest build
+phase "tests (AddressSanitizer and UBSan)" run_ctest build-asan
+phase "tests (ThreadSanitizer)" run_ctest build-tsan
+if phase fuzzing tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}" "$jobs"; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))
@@ -47,6 +44,7 @@ else
 fi
 rm -f "$log"
 
+print_phases
 echo
 # One closing line for the three test trees and the fuzzing (which counts as one test).
 echo "total: $passed passed, $failed failed"

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "json/parse_ok.hpp"
 #include "json/to_nlohmann.hpp"
 
 namespace sondrel::json {
 namespace {
-
-Value parse_ok(std::string_view text) {
-    auto result = parse_json(text);
-    EXPECT_TRUE(result.ok()) << text << ": " << (result.ok() ? "" : result.error());
-    return result.ok() ? std::move(result).value() : Value();
-}
 
 TEST(JsonParser, KeepsKeyOrderAndKeysGivenTwice) {
     const Value v = parse_ok(R"({"b":1,"a":2,"b":3})");

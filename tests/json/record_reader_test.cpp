@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "json/json_parser.hpp"
+#include "json/parse_ok.hpp"
 
 namespace sondrel::json {
 namespace {
-
-Value parse_ok(std::string_view text) {
-    auto result = parse_json(text);
-    EXPECT_TRUE(result.ok()) << text;
-    return result.ok() ? std::move(result).value() : Value();
-}
 
 const ReadContext kInMemory{};
 const ReadContext kFromFile{.with_positions = true};

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 20s;
+constexpr auto kAnswerPatience = 20s;
 
 TEST(AsyncRuntime, RunBlockingReturnsTheResult) {
     AsyncRuntime runtime;
@@ -61,7 +61,7 @@ TEST(AsyncRuntime, TaskAwaitsBlockingWorkWhileOthersRun) {
     runtime.spawn([&] {
         command_answer.set_value(runtime.run_blocking([] { return 5; }));
     });
-    ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(kAnswerPatience), std::future_status::ready);
     EXPECT_EQ(answer.get(), 5);
     stop_stream.set_value();
 }
@@ -71,7 +71,7 @@ TEST(AsyncRuntime, SpawnBlockingRuns) {
     std::promise<void> ran;
     auto done = ran.get_future();
     runtime.spawn_blocking([&] { ran.set_value(); });
-    EXPECT_EQ(done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(done.wait_for(kAnswerPatience), std::future_status::ready);
 }
 
 TEST(AsyncRuntime, ShutdownJoinsEveryThreadAndLaterWorkStillAnswers) {

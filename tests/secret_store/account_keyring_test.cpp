@@ -12,8 +12,6 @@
 namespace sondrel::testing {
 namespace {
 
-const std::string kLookup = std::string("secret-tool lookup service ") + kKeychainService + " account " +
-                            kKeychainAccount + " 2>/dev/null";
 
 class AccountKeyring : public ::testing::Test {
 protected:

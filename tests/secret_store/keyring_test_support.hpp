@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sondrel_auth/auth_state.hpp"
 #include "support/file_text.hpp"
 
 namespace sondrel::testing {
@@ -23,6 +24,10 @@ inline std::string command_output(const std::string& command) {
     ::pclose(pipe);
     return output;
 }
+
+// secret-tool's view of the program's one keychain entry.
+inline const std::string kLookup = std::string("secret-tool lookup service ") + kKeychainService + " account " +
+                                   kKeychainAccount + " 2>/dev/null";
 
 inline const char* test_home() { return std::getenv("SONDREL_TEST_HOME"); }
 

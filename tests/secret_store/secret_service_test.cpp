@@ -10,8 +10,6 @@
 namespace sondrel::testing {
 namespace {
 
-const std::string kLookup = std::string("secret-tool lookup service ") + kKeychainService + " account " +
-                            kKeychainAccount + " 2>/dev/null";
 const std::string kSearch =
     std::string("secret-tool search --all service ") + kKeychainService + " account " + kKeychainAccount + " 2>&1";
 

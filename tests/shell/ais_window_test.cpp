@@ -36,7 +36,7 @@ namespace {
 using nlohmann::json;
 using testing::poll_page;
 
-const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window.png";
+const std::string kAisSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window.png";
 
 // A position report of MMSI 371798000 (sent over UDP) and one of 440348000
 // (pasted), from the sample log.
@@ -147,7 +147,7 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
         if (!status) return status;
         testing::give_up_after(app, 120'000, failure, "the page did not show everything in time");
         auto main = app.window("main");
-        const auto save_snapshot = [&, main] { testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot); };
+        const auto save_snapshot = [&, main] { testing::save_snapshot_and_finish(app, main, kAisSnapshot, snapshot); };
         // Once the land of the map's zoom is drawn, with the vessel panel shown.
         const auto wait_for_land = [&, main, save_snapshot] {
             main->evaluate_script(kShowVessels, [&, main, save_snapshot](Result<json>) {
@@ -244,7 +244,7 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
 
     EXPECT_EQ(land_view.value("landState", ""), "drawn") << land_view.dump();
     EXPECT_TRUE(snapshot) << snapshot.error();
-    EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
+    EXPECT_GT(std::filesystem::file_size(kAisSnapshot), 1000U);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace sondrel {
 namespace {
 
 // Left in the test's build folder for a person to look at; never in the sources.
-const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window-bridge.png";
+const std::string kBridgeSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/app-window-bridge.png";
 
 using nlohmann::json;
 using testing::poll_page;
@@ -149,7 +149,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
                     app.emit("shell-check", json{{"from", "back end"}});
                     main->evaluate_script("return await window.__shellEvent;", [&, main](Result<json> got) {
                         if (got) event_payload = *got;
-                        testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot);
+                        testing::save_snapshot_and_finish(app, main, kBridgeSnapshot, snapshot);
                     });
                 });
             });
@@ -196,7 +196,7 @@ TEST_F(AppWindowTest, TheApplicationShowsItsPageAndAnswersThroughTheBridge) {
     EXPECT_EQ(checks["mapLines"], 1) << checks.dump();
     ::unsetenv("SONDREL_BACKEND_URL");
     EXPECT_TRUE(snapshot) << snapshot.error();
-    EXPECT_GT(std::filesystem::file_size(kSnapshot), 1000U);
+    EXPECT_GT(std::filesystem::file_size(kBridgeSnapshot), 1000U);
 
     auto title = (*built)->app().window("main")->title();
     ASSERT_TRUE(title);

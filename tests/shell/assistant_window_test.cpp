@@ -28,7 +28,7 @@ namespace {
 using nlohmann::json;
 using testing::poll_page;
 
-const std::string kSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/assistant-window.png";
+const std::string kAssistantSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/assistant-window.png";
 
 std::string tool_call(int index, const std::string& name, const json& arguments) {
     return testing::sse_event(json{{"type", "response.output_item.done"},
@@ -153,7 +153,7 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
             if (auto state = app.state<AssistantState>()) {
                 if (auto listed = list_spots(state->spots)) spots = *listed;
             }
-            testing::save_snapshot_and_finish(app, main, kSnapshot, snapshot);
+            testing::save_snapshot_and_finish(app, main, kAssistantSnapshot, snapshot);
         };
         const auto apply = [&, main, finish] {
             main->evaluate_script(kApply, [&, main, finish](Result<json>) {

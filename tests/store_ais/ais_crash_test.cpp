@@ -20,13 +20,13 @@ using testing::position_report;
 using testing::TempDir;
 using testing::utc;
 
-const UtcTime kT0 = utc("2025-03-01T00:00:00Z");
+const UtcTime kCrashStart = utc("2025-03-01T00:00:00Z");
 constexpr std::uint32_t kVessels = 500;
 
 // Report i: vessel 1000 + i mod 500, 61 s after report i - 1, so that every
 // report adds a track sample.
 TargetReport crash_report(std::uint32_t i) {
-    return position_report(1000 + i % kVessels, kT0 + seconds{61} * i, 10 + (i % 100) * 0.01, 100);
+    return position_report(1000 + i % kVessels, kCrashStart + seconds{61} * i, 10 + (i % 100) * 0.01, 100);
 }
 
 [[noreturn]] void run_writer(const std::string& path, int progress_fd) {

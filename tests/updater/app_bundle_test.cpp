@@ -24,7 +24,6 @@ using testing::read_file_text;
 using testing::write_file_text;
 using Kind = ArchiveEntry::Kind;
 
-const std::string kMarker = bundle_marker_text();
 
 // Every path under a folder with its content (files), its target (links)
 // or nothing (folders): what a test compares before and after.
@@ -47,7 +46,7 @@ class AppBundle : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(bundle_);
-        write_file_text((bundle_ / "halvoria-sondrel.bundle").string(), kMarker);
+        write_file_text((bundle_ / "halvoria-sondrel.bundle").string(), bundle_marker_text());
         write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
         write_file_text(root_.file("outside.txt"), "not part of the application");
     }
@@ -55,7 +54,7 @@ protected:
     static std::vector<ArchiveEntry> good_release() {
         return {
             folder_entry("halvoria-sondrel-0.5.0/"),
-            file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel.bundle", kMarker),
+            file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel.bundle", bundle_marker_text()),
             file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel", "new program", 04755),
             folder_entry("halvoria-sondrel-0.5.0/share/"),
             file_entry("halvoria-sondrel-0.5.0/share/notes.txt", "notes"),
@@ -74,7 +73,7 @@ TEST_F(AppBundle, ReplacesTheBundleWithTheArchivesTopFolder) {
     ASSERT_TRUE(replaced) << replaced.error();
     EXPECT_EQ(snapshot(bundle_), (std::map<std::string, std::string>{
                                      {"halvoria-sondrel", "new program"},
-                                     {"halvoria-sondrel.bundle", kMarker},
+                                     {"halvoria-sondrel.bundle", bundle_marker_text()},
                                      {"share", "/"},
                                      {"share/current", "-> ../halvoria-sondrel"},
                                      {"share/notes-again.txt", "notes"},

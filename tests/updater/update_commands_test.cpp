@@ -28,7 +28,6 @@ using testing::link_entry;
 using testing::read_file_text;
 using testing::write_file_text;
 
-const std::string kMarker = bundle_marker_text();
 
 // Bytes that gzip cannot shrink, so that a download comes in several pieces.
 std::string incompressible_program() {
@@ -111,7 +110,7 @@ std::string release_answer(const std::string& version, const std::string& url, c
 }
 
 std::vector<ArchiveEntry> release_entries(const std::string& program) {
-    return {folder_entry("halvoria-sondrel-0.5.0/"), file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel.bundle", kMarker),
+    return {folder_entry("halvoria-sondrel-0.5.0/"), file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel.bundle", bundle_marker_text()),
             file_entry("halvoria-sondrel-0.5.0/halvoria-sondrel", program, 0755)};
 }
 
@@ -128,7 +127,7 @@ protected:
 
     void SetUp() override {
         fs::create_directory(bundle_);
-        write_file_text((bundle_ / kBundleMarkerName).string(), kMarker);
+        write_file_text((bundle_ / kBundleMarkerName).string(), bundle_marker_text());
         write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
         updater_.settings.pubkey = signer_->public_key();
         updater_.settings.current_version = "0.4.8";

@@ -29,7 +29,6 @@ using testing::FakeAnswer;
 using testing::FakeBackend;
 using testing::FakeBackendOptions;
 
-const std::string kMarker = bundle_marker_text();
 const std::string kCheckPath = "/api/desktop/updates/linux/" + std::string(kUpdateArch) + "/0.4.8";
 const std::string kReleasePath = "/releases/halvoria-sondrel-0.5.0.tar.gz";
 // Large enough to arrive in several pieces.
@@ -56,10 +55,10 @@ protected:
 
     void SetUp() override {
         fs::create_directory(bundle_);
-        testing::write_file_text((bundle_ / kBundleMarkerName).string(), kMarker);
+        testing::write_file_text((bundle_ / kBundleMarkerName).string(), bundle_marker_text());
         testing::write_file_text((bundle_ / "halvoria-sondrel").string(), "old program");
         archive_ = testing::build_tar_gz({testing::folder_entry("next/"),
-                                          testing::file_entry("next/halvoria-sondrel.bundle", kMarker),
+                                          testing::file_entry("next/halvoria-sondrel.bundle", bundle_marker_text()),
                                           testing::file_entry("next/halvoria-sondrel", kNewProgram, 0755)});
         use(service_);
     }

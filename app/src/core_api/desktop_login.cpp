@@ -15,8 +15,8 @@ namespace sondrel {
 namespace {
 
 constexpr const char* kMissing = "Thiếu username hoặc mật khẩu";
-constexpr const char* kUnreachable = "Không kết nối được máy chủ đăng nhập";
-constexpr const char* kUnreadable = "Máy chủ đăng nhập trả dữ liệu không đọc được";
+constexpr const char* kLoginUnreachable = "Không kết nối được máy chủ đăng nhập";
+constexpr const char* kLoginUnreadable = "Máy chủ đăng nhập trả dữ liệu không đọc được";
 constexpr const char* kFailed = "Yêu cầu thất bại";
 
 // An "errorCode" written as a whole number in the signed 64-bit range,
@@ -51,9 +51,9 @@ Result<nlohmann::ordered_json> desktop_login(const std::shared_ptr<http::Client>
                                       .json_body(body)
                                       .max_body_bytes(kMaxDesktopApiAnswerBytes)
                                       .send();
-    if (!outcome.ok()) return Error{kUnreachable};
+    if (!outcome.ok()) return Error{kLoginUnreachable};
     const http::Response& response = outcome.response();
-    if (response.body_failure) return Error{kUnreadable};
+    if (response.body_failure) return Error{kLoginUnreadable};
 
     nlohmann::ordered_json parsed;
     if (Result<json::Value> value = json::parse_json(utf8_lossy(response.body))) parsed = json::to_ordered_json(*value);

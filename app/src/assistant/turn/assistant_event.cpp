@@ -1,17 +1,12 @@
 #include "assistant/turn/assistant_event.hpp"
 
-#include <cmath>
+#include "assistant/tool_numbers.hpp"
 
 namespace sondrel {
 namespace {
 
 using nlohmann::ordered_json;
 namespace ev = assistant_events;
-
-ordered_json number_or_null(std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) return nullptr;
-    return *value;
-}
 
 ordered_json text_or_null(std::optional<std::string_view> text) {
     if (!text) return nullptr;

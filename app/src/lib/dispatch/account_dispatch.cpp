@@ -170,7 +170,7 @@ void sondrel_zone_archive_command(Invocation& call) {
     answer(call, nlohmann::ordered_json(*archived));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kAccountCommands = {
     CommandEntry{"sondrel_session", run_async<sondrel_session_command>},
     CommandEntry{"sondrel_login", run_async<sondrel_login_command>},
     CommandEntry{"sondrel_logout", run_async<sondrel_logout_command>},
@@ -187,6 +187,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> account_commands() { return kCommands; }
+std::span<const CommandEntry> account_commands() { return kAccountCommands; }
 
 }  // namespace sondrel

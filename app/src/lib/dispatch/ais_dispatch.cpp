@@ -101,7 +101,7 @@ void own_vessel_position_command(Invocation& call) {
     answer(call, own_vessel_position(**state));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kAisCommands = {
     CommandEntry{"ais_status", ais_status_command},
     CommandEntry{"ingest_nmea", ingest_nmea_command},
     CommandEntry{"list_vessels", list_vessels_command},
@@ -115,6 +115,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> ais_commands() { return kCommands; }
+std::span<const CommandEntry> ais_commands() { return kAisCommands; }
 
 }  // namespace sondrel

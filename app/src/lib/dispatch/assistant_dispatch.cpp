@@ -56,7 +56,7 @@ void assistant_status_command(Invocation& call) {
     answer(call, assistant_status_json(status));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kAssistantCommands = {
     CommandEntry{"assistant_chat", run_async<assistant_chat_command>},
     CommandEntry{"assistant_cancel", assistant_cancel_command},
     CommandEntry{"assistant_status", run_async<assistant_status_command>},
@@ -64,6 +64,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> assistant_commands() { return kCommands; }
+std::span<const CommandEntry> assistant_commands() { return kAssistantCommands; }
 
 }  // namespace sondrel

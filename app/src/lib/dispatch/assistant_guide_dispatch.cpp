@@ -32,12 +32,12 @@ void assistant_set_guide_command(Invocation& call) {
     answer(call, nlohmann::ordered_json(*stored));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kGuideCommands = {
     CommandEntry{"assistant_set_guide", assistant_set_guide_command},
 };
 
 }  // namespace
 
-std::span<const CommandEntry> assistant_guide_commands() { return kCommands; }
+std::span<const CommandEntry> assistant_guide_commands() { return kGuideCommands; }
 
 }  // namespace sondrel

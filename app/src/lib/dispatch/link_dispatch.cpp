@@ -98,7 +98,7 @@ void stop_udp_command(Invocation& call) {
     answer(call, on_blocking_pool([manager = (*links)->manager] { return stop_udp(*manager); }));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kLinkCommands = {
     CommandEntry{"listen_udp", run_async<listen_udp_command>},
     CommandEntry{"stop_udp", run_async<stop_udp_command>},
     CommandEntry{"ais_links_status", ais_links_status_command},
@@ -110,6 +110,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> link_commands() { return kCommands; }
+std::span<const CommandEntry> link_commands() { return kLinkCommands; }
 
 }  // namespace sondrel

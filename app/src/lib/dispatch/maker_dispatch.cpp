@@ -75,7 +75,7 @@ void open_fishing_zone_source_command(Invocation& call) {
     answer_status(call, open_fishing_zone_source(*url));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kMakerCommands = {
     CommandEntry{"desktop_login", run_async<desktop_login_command>},
     CommandEntry{"desktop_api", run_async<desktop_api_command>},
     CommandEntry{"open_external", open_external_command},
@@ -86,6 +86,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> maker_commands() { return kCommands; }
+std::span<const CommandEntry> maker_commands() { return kMakerCommands; }
 
 }  // namespace sondrel

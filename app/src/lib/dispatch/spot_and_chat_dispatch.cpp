@@ -102,7 +102,7 @@ void chat_truncate_command(Invocation& call) {
     answer(call, chat_truncate((*state)->chats, *conversation_id, *message_id));
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kSpotAndChatCommands = {
     CommandEntry{"spots_list", spots_list_command},     CommandEntry{"spots_create", spots_create_command},
     CommandEntry{"spots_update", spots_update_command}, CommandEntry{"spots_delete", spots_delete_command},
     CommandEntry{"chat_list", chat_list_command},       CommandEntry{"chat_get", chat_get_command},
@@ -112,6 +112,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> spot_and_chat_commands() { return kCommands; }
+std::span<const CommandEntry> spot_and_chat_commands() { return kSpotAndChatCommands; }
 
 }  // namespace sondrel

@@ -66,7 +66,7 @@ void update_install_command(Invocation& call) {
     answer(call, std::move(installed).take_error());
 }
 
-constexpr std::array kCommands = {
+constexpr std::array kUpdateCommands = {
     CommandEntry{"app_release", app_release_command},
     CommandEntry{"update_check", run_async<update_check_command>},
     CommandEntry{"update_install", run_async<update_install_command>},
@@ -75,6 +75,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const CommandEntry> update_commands() { return kCommands; }
+std::span<const CommandEntry> update_commands() { return kUpdateCommands; }
 
 }  // namespace sondrel
