@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "assistant/assistant_state.hpp"
 #include "lib/app_setup.hpp"
-#include "lib/assistant_state.hpp"
 #include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
@@ -84,7 +84,7 @@ Status store_conversation(const ChatStore& chats, const std::string& id, const s
 // which visible control leaves the column. Then the assistant's picker with
 // the long title, the widths of the account's text fields, and the map
 // popup across a change of language.
-constexpr const char* kChecks = R"JS(
+constexpr const char* kColumnChecks = R"JS(
 const side = document.getElementById('side');
 const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const wait = async (done) => { for (let i = 0; i < 100 && !done(); i++) await new Promise((r) => setTimeout(r, 50)); };
@@ -264,7 +264,7 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
             " document.getElementById('account-status').textContent !== '';",
             [](const json& ready) { return ready == true; },
             [&, main, next_picture](json) {
-                main->evaluate_script(kChecks, [&, next_picture](Result<json> result) {
+                main->evaluate_script(kColumnChecks, [&, next_picture](Result<json> result) {
                     checks = result ? *result : json{{"error", result.error()}};
                     (*next_picture)(0);
                 });

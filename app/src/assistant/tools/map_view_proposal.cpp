@@ -24,9 +24,9 @@ constexpr std::size_t kDateChars = 20;
 constexpr std::size_t kMaxOceanLayers = 6;
 constexpr std::size_t kMaxSpecies = 7;
 constexpr std::size_t kMaxWeatherLayers = 4;
-constexpr double kDefaultZoom = 8.0;
-constexpr double kMinZoom = 3.0;
-constexpr double kMaxZoom = 14.0;
+constexpr double kProposalDefaultZoom = 8.0;
+constexpr double kProposalMinZoom = 3.0;
+constexpr double kProposalMaxZoom = 14.0;
 constexpr int kDaysBefore = 3;
 constexpr int kDaysAfter = 7;
 
@@ -195,7 +195,7 @@ Result<ProposalToolOutput> propose_map_view_tool(const nlohmann::json& arguments
             const std::optional<double> lat = tool_number_arg(*given, "lat");
             const std::optional<double> lon = tool_number_arg(*given, "lon");
             if (lat && lon && std::fabs(*lat) <= 90.0 && std::fabs(*lon) <= 180.0) {
-                const double zoom = std::clamp(tool_number_arg(*given, "zoom").value_or(kDefaultZoom), kMinZoom, kMaxZoom);
+                const double zoom = std::clamp(tool_number_arg(*given, "zoom").value_or(kProposalDefaultZoom), kProposalMinZoom, kProposalMaxZoom);
                 center = {{"lat", round_half_away(*lat, 5)},
                           {"lon", round_half_away(*lon, 5)},
                           {"zoom", round_half_away(zoom, 1)}};

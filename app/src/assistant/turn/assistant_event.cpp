@@ -1,6 +1,6 @@
 #include "assistant/turn/assistant_event.hpp"
 
-#include "assistant/tool_numbers.hpp"
+#include "assistant/tools/tool_numbers.hpp"
 
 namespace sondrel {
 namespace {

@@ -305,8 +305,8 @@ json propose_tool() {
 
 }  // namespace
 
-json assistant_tool_list() {
-    json list = json::array();
+nlohmann::json assistant_tool_list() {
+    nlohmann::json list = nlohmann::json::array();
     list.push_back(vessel_tools_own());
     list.push_back(vessel_tools_nearby());
     list.push_back(fishing_conditions_tool());
@@ -326,7 +326,7 @@ json assistant_tool_list() {
 }
 
 bool is_catalogued_tool(std::string_view name) {
-    for (const json& entry : assistant_tool_list()) {
+    for (const nlohmann::json& entry : assistant_tool_list()) {
         const auto found = entry.find("name");
         if (found != entry.end() && found->is_string() && found->get_ref<const std::string&>() == name) return true;
     }
