@@ -13,6 +13,7 @@
 #include "http/easy_pool.hpp"
 #include "http/http_request.hpp"
 #include "http_test_support.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -67,7 +68,8 @@ TEST_P(ConnectionPool, ParallelRequestsEachHaveTheirOwnConnection) {
                             std::unique_lock lock(mutex);
                             if (++heads == kThreads) all_heads.notify_all();
                             // Bounded, so that a lost request fails the test rather than hang it.
-                            all_heads.wait_for(lock, std::chrono::seconds(10), [&] { return heads == kThreads; });
+                            EXPECT_TRUE(notified_within(all_heads, lock, [&] { return heads == kThreads; }))
+                                << "a request waited for the others' answers to begin";
                             return true;
                         })
                         .send();
