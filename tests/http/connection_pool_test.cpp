@@ -24,7 +24,10 @@ using http::new_http_request;
 class ConnectionPool : public ::testing::TestWithParam<bool> {
 protected:
     FakeBackendOptions backend_options(std::size_t workers = 0) const {
-        FakeBackendOptions options = GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain();
+        // A connection waits idle while the other requests are slow to start
+        // (TLS handshakes on a loaded machine).
+        FakeBackendOptions options =
+            keeping_idle_connections(GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain());
         options.workers = workers;
         return options;
     }

@@ -66,8 +66,8 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     // the body until the client acknowledges the headers.
     server_->set_tcp_nodelay(true);
     // An idle keep-alive connection holds a server thread, and stopping
-    // waits for it: a short idle limit keeps each test's end short.
-    server_->set_keep_alive_timeout(1);
+    // waits for it to reach this limit.
+    server_->set_keep_alive_timeout(options_.idle_connection_limit.count());
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(&request, &response);
     };
