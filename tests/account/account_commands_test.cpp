@@ -121,11 +121,12 @@ TEST_F(Account, SignOutEndsTheSessionBeforeTheBackendAnswers) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     backend.on("POST", kLogout, [released](const RecordedRequest&) {
-        released.wait();
+        EXPECT_TRUE(ready_within(released)) << "the sign-out request waited to be answered";
         return FakeAnswer::json(500, "");
     });
     std::thread signing_out([this] { EXPECT_EQ(call("sondrel_logout").value, "null"); });
-    while (backend.requests_to(kLogout).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kLogout).empty(); }))
+        << "waited for the sign-out request to reach the backend";
     {
         std::lock_guard lock(auth->session_mutex);
         EXPECT_FALSE(auth->session);
@@ -154,7 +155,7 @@ public:
     }
     Status remove() override {
         deleting.set_value();
-        may_delete.get_future().wait();
+        EXPECT_TRUE(ready_within(may_delete.get_future())) << "the keychain's delete waited to be let go";
         std::lock_guard lock(mutex_);
         value_.reset();
         return {};
@@ -176,7 +177,7 @@ TEST_F(Account, SessionCheckDuringSignOutFindsNobodySignedIn) {
     auth->keychain = slow;
     backend.answer("POST", "/api/v1/auth/refresh", token_answer("a2", "r2", kStartSeconds + 3600));
     std::thread signing_out([this] { EXPECT_EQ(call("sondrel_logout").value, "null"); });
-    slow->deleting.get_future().wait();
+    EXPECT_TRUE(ready_within(slow->deleting.get_future())) << "waited for the sign-out to delete the stored token";
     const PageAnswer during = call("sondrel_session", R"({"language":"en"})");
     slow->may_delete.set_value();
     signing_out.join();
@@ -289,10 +290,7 @@ TEST(AccountState, CommandsBeforeTheStateIsManagedAreRefused) {
     invocation.responder = webview::Responder(invocation.page, 1, "sondrel_session");
     ASSERT_TRUE(invoke_handler(invocation));
     std::string script;
-    for (int i = 0; i < 2000 && script.empty(); ++i) {
-        script = outbox->take_script();
-        if (script.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(wait_until([&] { return !(script = outbox->take_script()).empty(); })) << "waited for the refusal";
     EXPECT_NE(script.find("state not managed for field `auth` on command `sondrel_session`"), std::string::npos)
         << script;
 }

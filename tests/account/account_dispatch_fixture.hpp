@@ -4,7 +4,6 @@
 // keychain the test's, the clock the test's.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "dispatch/page_call.hpp"
 #include "lib/invoke_handler.hpp"
 #include "sondrel_auth/session_test_support.hpp"
+#include "support/wait_until.hpp"
 #include "webview/page_outbox.hpp"
 
 namespace sondrel::testing {
@@ -54,13 +54,7 @@ protected:
         std::string script;
         {
             std::unique_lock lock(waiter->mutex);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while ((script = outbox->take_script()).empty()) {
-                if (waiter->woken.wait_until(lock, deadline) == std::cv_status::timeout) {
-                    script = outbox->take_script();
-                    break;
-                }
-            }
+            (void)notified_within(waiter->woken, lock, [&] { return !(script = outbox->take_script()).empty(); });
         }
         if (script.empty()) return {false, "no answer"};
         const bool ok = script.find("\"ok\":true") != std::string::npos;

@@ -495,14 +495,15 @@ TEST_F(ChatCommandTest, CancelReachesARunningTurn) {
     auto answer = std::async(std::launch::async, [&] {
         return chat(request(), [&](TurnContext& t) {
             started.set_value();
-            while (!t.cancel.cancelled()) std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(wait_until([&] { return t.cancel.cancelled(); })) << "the turn waited for its cancel flag";
             t.parts.parts.push_back({{"type", "text"}, {"text", "half"}});
-            return success(true);
+            return success(t.cancel.cancelled());
         });
     });
-    started.get_future().wait();
+    ASSERT_TRUE(ready_within(started.get_future())) << "waited for the turn to start";
     EXPECT_TRUE(assistant_cancel(state->running_requests, "req-1"));
     EXPECT_TRUE(assistant_cancel(state->running_requests, "req-1"));  // twice: still fine
+    ASSERT_TRUE(ready_within(answer)) << "waited for the cancelled turn's answer";
     auto result = answer.get();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ((*result)["message"]["text"], "half");
@@ -522,8 +523,9 @@ TEST_F(ChatCommandTest, CancelDuringADelayedRefresh) {
     auto answer = std::async(std::launch::async, [&] {
         return chat(request(), [](TurnContext& t) { return success(t.cancel.cancelled()); });
     });
-    ASSERT_TRUE(wait_until([&] { return running() == 1; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return running() == 1; })) << "waited for the question to be registered";
     ASSERT_TRUE(assistant_cancel(state->running_requests, "req-1"));
+    ASSERT_TRUE(ready_within(answer)) << "waited for the answer after the refresh";
     auto result = answer.get();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ((*result)["message"]["meta"]["cancelled"], true);
@@ -540,11 +542,13 @@ TEST_F(ChatCommandTest, SameRequestIdTwice) {
     auto first = std::async(std::launch::async, [&] {
         return chat(request("one", "same", "conv-1"), [&](TurnContext& t) {
             first_flag.set_value(t.cancel);
-            released.wait();
+            EXPECT_TRUE(ready_within(released)) << "the first turn waited to be let go";
             return success(t.cancel.cancelled());
         });
     });
-    const CancelFlag flag_one = first_flag.get_future().get();
+    auto first_started = first_flag.get_future();
+    ASSERT_TRUE(ready_within(first_started)) << "waited for the first turn to start";
+    const CancelFlag flag_one = first_started.get();
 
     std::promise<void> second_started;
     ChatRequest second_request = request("two", "same", "conv-2");
@@ -553,13 +557,15 @@ TEST_F(ChatCommandTest, SameRequestIdTwice) {
     auto second = std::async(std::launch::async, [&] {
         return chat(second_request, [&](TurnContext& t) {
             second_started.set_value();
-            while (!t.cancel.cancelled()) std::this_thread::sleep_for(1ms);
-            return success(true);
+            EXPECT_TRUE(wait_until([&] { return t.cancel.cancelled(); }))
+                << "the second turn waited for the cancel sent under the request id both turns share";
+            return success(t.cancel.cancelled());
         });
     });
-    second_started.get_future().wait();
+    ASSERT_TRUE(ready_within(second_started.get_future())) << "waited for the second turn to start";
 
     release_first.set_value();
+    ASSERT_TRUE(ready_within(first)) << "waited for the first answer";
     auto first_result = first.get();
     ASSERT_TRUE(first_result) << first_result.error();
     EXPECT_EQ((*first_result)["message"]["meta"]["cancelled"], false);
@@ -567,6 +573,7 @@ TEST_F(ChatCommandTest, SameRequestIdTwice) {
     EXPECT_EQ(running(), 1U);  // the second's entry stayed
 
     ASSERT_TRUE(assistant_cancel(state->running_requests, "same"));
+    ASSERT_TRUE(ready_within(second)) << "waited for the second answer after cancelling it";
     auto second_result = second.get();
     ASSERT_TRUE(second_result) << second_result.error();
     EXPECT_EQ((*second_result)["message"]["meta"]["cancelled"], true);
@@ -600,6 +607,10 @@ TEST_F(ChatCommandTest, CancellingWhileTurnsComeAndGo) {
         }));
     }
     for (auto& answer : answers) {
+        if (!ready_within(answer)) {
+            ADD_FAILURE() << "waited for an answer while cancels came and went";
+            continue;
+        }
         auto result = answer.get();
         EXPECT_TRUE(result) << result.error();
     }

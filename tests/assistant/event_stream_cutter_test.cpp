@@ -74,6 +74,7 @@ const std::vector<CutCase>& cut_cases() {
         {"cr lf inside the event", "data: 1\r\ndata: 2\r\n\r\n", {data("1\n2")}},
         {"lf then crlf", "data: 1\n\r\n\r\ndata: 2\n\n", {data("1"), data("2")}},
         {"crlf then lf", "data: 1\r\n\ndata: 2\n\n", {data("1"), data("2")}},
+        {"crlf then lf ends the stream", "data: 1\n\ndata: 2\r\n\n", {data("1"), data("2")}},
         {"incomplete tail is held", "data: 1\n\ndata: 2\n", {data("1")}},
         {"invalid utf-8 replaced", "data: a\xff" "b\n\n", {data("a\xef\xbf\xbd" "b")}},
         {"multi-byte characters", "data: c\xc3\xa1 ng\xe1\xbb\xab\n\n", {data("c\xc3\xa1 ng\xe1\xbb\xab")}},

@@ -42,7 +42,7 @@ public:
     // value as text, "not found" when the handler does not know the name, or
     // "no answer" when none came within `wait`.
     std::string call(const std::string& command, const std::string& args_text = "{}",
-                     std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+                     std::chrono::milliseconds wait = kWaitLimit) {
         webview::Invocation invocation = page_invocation(app_, outbox_, ++call_id_, command, args_text);
         if (!invoke_handler(invocation)) {
             // The framework answers an unknown name; drop this test's copy.

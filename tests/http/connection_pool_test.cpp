@@ -13,6 +13,7 @@
 #include "http/easy_pool.hpp"
 #include "http/http_request.hpp"
 #include "http_test_support.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -23,7 +24,10 @@ using http::new_http_request;
 class ConnectionPool : public ::testing::TestWithParam<bool> {
 protected:
     FakeBackendOptions backend_options(std::size_t workers = 0) const {
-        FakeBackendOptions options = GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain();
+        // A connection waits idle while the other requests are slow to start
+        // (TLS handshakes on a loaded machine).
+        FakeBackendOptions options =
+            keeping_idle_connections(GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain());
         options.workers = workers;
         return options;
     }
@@ -67,7 +71,8 @@ TEST_P(ConnectionPool, ParallelRequestsEachHaveTheirOwnConnection) {
                             std::unique_lock lock(mutex);
                             if (++heads == kThreads) all_heads.notify_all();
                             // Bounded, so that a lost request fails the test rather than hang it.
-                            all_heads.wait_for(lock, std::chrono::seconds(10), [&] { return heads == kThreads; });
+                            EXPECT_TRUE(notified_within(all_heads, lock, [&] { return heads == kThreads; }))
+                                << "a request waited for the others' answers to begin";
                             return true;
                         })
                         .send();

@@ -194,7 +194,8 @@ TEST(HttpRequest, ConnectToSendsANamedHostToTheFake) {
 class ConnectionReuse : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ConnectionReuse, TenRequestsShareOneConnection) {
-    FakeBackend backend(GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain());
+    FakeBackend backend(
+        keeping_idle_connections(GetParam() ? FakeBackendOptions::with_tls() : FakeBackendOptions::plain()));
     backend.answer("GET", "/r", FakeAnswer::json(200, "{}"));
     auto client = client_for(backend);
     for (int i = 0; i < 10; ++i) {
@@ -208,7 +209,7 @@ TEST_P(ConnectionReuse, TenRequestsShareOneConnection) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ConnectionReuse, ::testing::Bool());
 
 TEST(HttpRequest, ManyThreadsShareOneClient) {
-    FakeBackend backend(FakeBackendOptions::with_tls());
+    FakeBackend backend(keeping_idle_connections(FakeBackendOptions::with_tls()));
     backend.answer("GET", "/c", FakeAnswer::json(200, "{}"));
     auto client = client_for(backend);
     std::atomic<int> answered{0};

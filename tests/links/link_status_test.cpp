@@ -9,6 +9,7 @@
 #include "links/thread_handle.hpp"
 #include "links/worker/link_handle.hpp"
 #include "links/worker/retry_delays.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::links {
 namespace {
@@ -219,7 +220,7 @@ TEST(ThreadHandle, DroppingDetaches) {
         });
         ASSERT_TRUE(handle.ok());
     }  // dropped while running: must not end the process
-    while (!*done) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(sondrel::testing::wait_until([&] { return done->load(); })) << "waited for the dropped thread to end";
     EXPECT_TRUE(ThreadHandle().is_finished());
 }
 

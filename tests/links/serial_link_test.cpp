@@ -184,6 +184,46 @@ TEST(SerialLink, NoiseAtEveryRateEndsAnAutomaticLink) {
     EXPECT_EQ(status.last_error, "Không thấy dữ liệu NMEA ở các tốc độ 38400, 4800, 9600, 115200");
 }
 
+// Noise at one rate and silence at the other is no verdict on the device:
+// the silent rate may carry NMEA once the instrument has warmed up. Only
+// noise at every rate ends the probe.
+TEST(SerialLink, NoiseAtOneRateAndSilenceAtAnotherKeepsProbing) {
+    PseudoTerminal pty;
+    std::atomic<bool> warmed_up{false};
+    int tick = 0;
+    Instrument instrument(pty, [&](std::uint32_t rate) {
+        if (rate != instrument_rate) {
+            // A few bytes at a time: one write that slips past the flush of
+            // a reopen at the silent rate is no garbage there.
+            pty.write_to_link(std::string(4, '\xff'));
+        } else if (warmed_up && ++tick % 10 == 0) {
+            pty.write_to_link(position_report('R') + "\r\n" + position_report('S') + "\r\n");
+        }
+    });
+    RunningLink link(serial_timings());
+    link.start(probing(pty, {9600, instrument_rate}), std::nullopt, LinkOrigin::Auto);
+
+    // Three rounds: each listens at 9600, then at 4800.
+    int windows_at_9600 = 0;
+    std::string last_endpoint;
+    ASSERT_TRUE(wait_until([&] {
+        const std::string endpoint = link.status().endpoint;
+        if (endpoint != last_endpoint && endpoint == endpoint_at(pty, 9600)) ++windows_at_9600;
+        last_endpoint = endpoint;
+        return windows_at_9600 > 3 || link.thread_finished();
+    })) << "waited for three rounds of the probe";
+    const auto status = link.status();
+    ASSERT_FALSE(link.thread_finished()) << status.last_error.value_or("");
+    EXPECT_FALSE(status.not_nmea);
+    EXPECT_TRUE(status.probing);
+    EXPECT_EQ(status.state, LinkState::Connecting);
+    EXPECT_NE(status.last_error.value_or(""), "Không thấy dữ liệu NMEA ở các tốc độ 9600, 4800");
+
+    warmed_up = true;
+    ASSERT_TRUE(link.wait_for_state(LinkState::Connected)) << "waited for the rate that came alive";
+    EXPECT_EQ(link.status().endpoint, endpoint_at(pty, instrument_rate));
+}
+
 TEST(SerialLink, NoiseAtEveryRateMakesAManualLinkWaitTheGiveUpDelay) {
     PseudoTerminal pty;
     Instrument instrument(pty, [&](std::uint32_t) { pty.write_to_link(junk); });

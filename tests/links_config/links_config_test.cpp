@@ -154,6 +154,11 @@ TEST(ValidateSources, ListsAreNormalized) {
         {{0}, {1456, 1456, 0, 2000}, {9600, 9600, 4800}, {"\u00A0a\u3000", "\t", "b", "a"},
          {}, {1456, 2000}, {9600, 4800}, {"a", "b"}},
         {{}, {}, {300, 4000000, 299, 4000001}, {}, {}, {}, {300, 4000000}, {}},
+        // Hosts are the same only byte for byte: neither letter case nor a
+        // letter's two Unicode spellings make a repeat.
+        {{7, 8, 7}, {9, 8, 9, 8}, {4800, 9600, 4800},
+         {"Host.lan", "c\u00e1", "host.lan", "ca\u0301", "Host.lan", "c\u00e1"},
+         {7, 8}, {9, 8}, {4800, 9600}, {"Host.lan", "c\u00e1", "host.lan", "ca\u0301"}},
     };
     for (const auto& c : cases) {
         LinksConfig config;

@@ -12,12 +12,14 @@
 #include <string>
 #include <thread>
 
+#include "support/wait_until.hpp"
+
 namespace sondrel::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kAnswerPatience = 20s;
+using sondrel::testing::ready_within;
 
 TEST(AsyncRuntime, RunBlockingReturnsTheResult) {
     AsyncRuntime runtime;
@@ -54,16 +56,19 @@ TEST(AsyncRuntime, TaskAwaitsBlockingWorkWhileOthersRun) {
     std::promise<void> stop_stream;
     std::shared_future<void> stream_stopped = stop_stream.get_future().share();
     // A streaming answer occupies a task worker for as long as it runs.
-    runtime.spawn([stream_stopped] { stream_stopped.wait(); });
+    runtime.spawn([stream_stopped] {
+        EXPECT_TRUE(ready_within(stream_stopped)) << "the streaming task waited to be stopped";
+    });
 
     std::promise<int> command_answer;
     auto answer = command_answer.get_future();
     runtime.spawn([&] {
         command_answer.set_value(runtime.run_blocking([] { return 5; }));
     });
-    ASSERT_EQ(answer.wait_for(kAnswerPatience), std::future_status::ready);
-    EXPECT_EQ(answer.get(), 5);
+    const bool answered = ready_within(answer);
     stop_stream.set_value();
+    ASSERT_TRUE(answered) << "a command waited behind a streaming task";
+    EXPECT_EQ(answer.get(), 5);
 }
 
 TEST(AsyncRuntime, SpawnBlockingRuns) {
@@ -71,7 +76,7 @@ TEST(AsyncRuntime, SpawnBlockingRuns) {
     std::promise<void> ran;
     auto done = ran.get_future();
     runtime.spawn_blocking([&] { ran.set_value(); });
-    EXPECT_EQ(done.wait_for(kAnswerPatience), std::future_status::ready);
+    EXPECT_TRUE(ready_within(done)) << "waited for the blocking task";
 }
 
 TEST(AsyncRuntime, ShutdownJoinsEveryThreadAndLaterWorkStillAnswers) {

@@ -7,17 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <set>
 #include <thread>
+
+#include "support/wait_until.hpp"
 
 namespace sondrel::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Generous: only a hung pool ever reaches it.
-constexpr auto kPatience = 20s;
+using sondrel::testing::ready_within;
+using sondrel::testing::wait_until;
 
 WorkerPoolLimits limits(std::size_t max_threads, std::chrono::milliseconds idle) {
     WorkerPoolLimits result;
@@ -27,39 +27,28 @@ WorkerPoolLimits limits(std::size_t max_threads, std::chrono::milliseconds idle)
     return result;
 }
 
-// Waits until a condition holds, or fails the test after kPatience.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 TEST(WorkerPool, ManyLongTasksDoNotStarveAShortOne) {
     WorkerPool pool(limits(256, 10s));
     std::promise<void> release_long;
     std::shared_future<void> released = release_long.get_future().share();
     constexpr int kLongTasks = 40;
-    std::latch long_tasks_running(kLongTasks);
+    std::atomic<int> long_tasks_running{0};
     for (int i = 0; i < kLongTasks; ++i) {
         ASSERT_TRUE(pool.submit([&, released] {
-            long_tasks_running.count_down();
-            released.wait();
+            ++long_tasks_running;
+            EXPECT_TRUE(ready_within(released)) << "a long task waited to be let go";
         }));
     }
-    long_tasks_running.wait();
+    EXPECT_TRUE(wait_until([&] { return long_tasks_running.load() == kLongTasks; }))
+        << "waited for every long task to start";
 
     std::promise<int> short_done;
     auto short_result = short_done.get_future();
     ASSERT_TRUE(pool.submit([&] { short_done.set_value(7); }));
-    ASSERT_EQ(short_result.wait_for(kPatience), std::future_status::ready)
-        << "a short task waited behind long-running ones";
-    EXPECT_EQ(short_result.get(), 7);
-
+    const bool short_ran = ready_within(short_result);
     release_long.set_value();
+    ASSERT_TRUE(short_ran) << "a short task waited behind long-running ones";
+    EXPECT_EQ(short_result.get(), 7);
     pool.shutdown();
 }
 
@@ -70,32 +59,32 @@ TEST(WorkerPool, AnIdleWorkerIsReused) {
         std::promise<std::thread::id> ran;
         auto ran_on = ran.get_future();
         ASSERT_TRUE(pool.submit([&] { ran.set_value(std::this_thread::get_id()); }));
-        ASSERT_EQ(ran_on.wait_for(kPatience), std::future_status::ready);
+        ASSERT_TRUE(ready_within(ran_on)) << "waited for task " << i;
         threads_seen.insert(ran_on.get());
         // The worker is idle again once it waits for work; only then is it
         // guaranteed to be the one that takes the next task.
-        ASSERT_TRUE(eventually([&] { return pool.idle_count() == 1; }));
+        ASSERT_TRUE(wait_until([&] { return pool.idle_count() == 1; })) << "waited for the worker to be idle";
     }
     EXPECT_EQ(threads_seen.size(), 1u);
 }
 
 TEST(WorkerPool, IdleWorkersRetire) {
     WorkerPool pool(limits(8, 20ms));
-    std::latch all_running(4);
+    std::atomic<int> running{0};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(pool.submit([&] {
-            all_running.count_down();
-            all_running.wait();
+            ++running;
+            EXPECT_TRUE(wait_until([&] { return running.load() == 4; })) << "a task waited for the other three";
         }));
     }
-    all_running.wait();
-    EXPECT_TRUE(eventually([&] { return pool.thread_count() == 0; }));
+    EXPECT_TRUE(wait_until([&] { return running.load() == 4; })) << "waited for four tasks at once";
+    EXPECT_TRUE(wait_until([&] { return pool.thread_count() == 0; })) << "waited for the idle workers to retire";
 
     // A retired pool starts again on demand.
     std::promise<void> ran;
     auto done = ran.get_future();
     ASSERT_TRUE(pool.submit([&] { ran.set_value(); }));
-    EXPECT_EQ(done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_TRUE(ready_within(done)) << "waited for a task after the workers retired";
 }
 
 TEST(WorkerPool, BeyondTheBoundTasksQueueAndStillRun) {
@@ -111,14 +100,14 @@ TEST(WorkerPool, BeyondTheBoundTasksQueueAndStillRun) {
             int seen = most_at_once.load();
             while (now > seen && !most_at_once.compare_exchange_weak(seen, now)) {
             }
-            released.wait();
+            EXPECT_TRUE(ready_within(released)) << "a task waited to be let go";
             --running;
             ++finished;
         }));
     }
     EXPECT_LE(pool.thread_count(), 2u);
     release.set_value();
-    ASSERT_TRUE(eventually([&] { return finished.load() == 6; }));
+    ASSERT_TRUE(wait_until([&] { return finished.load() == 6; })) << "waited for the six tasks";
     EXPECT_LE(most_at_once.load(), 2);
 }
 
@@ -128,7 +117,7 @@ TEST(WorkerPool, AThrowingTaskKeepsItsWorker) {
     std::promise<void> ran;
     auto done = ran.get_future();
     ASSERT_TRUE(pool.submit([&] { ran.set_value(); }));
-    EXPECT_EQ(done.wait_for(kPatience), std::future_status::ready);
+    EXPECT_TRUE(ready_within(done)) << "waited for the task after the throwing one";
 }
 
 TEST(WorkerPool, ShutdownFinishesQueuedTasksThenRefusesNewOnes) {
@@ -137,7 +126,7 @@ TEST(WorkerPool, ShutdownFinishesQueuedTasksThenRefusesNewOnes) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     ASSERT_TRUE(pool.submit([&, released] {
-        released.wait();
+        EXPECT_TRUE(ready_within(released)) << "the first task waited to be let go";
         ++finished;
     }));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.submit([&] { ++finished; }));
@@ -162,7 +151,7 @@ TEST(WorkerPool, ATaskMaySubmitFurtherTasks) {
     ASSERT_TRUE(pool.submit([&] {
         EXPECT_TRUE(pool.submit([&] { inner.set_value(3); }));
     }));
-    ASSERT_EQ(inner_result.wait_for(kPatience), std::future_status::ready);
+    ASSERT_TRUE(ready_within(inner_result)) << "waited for the task submitted by a task";
     EXPECT_EQ(inner_result.get(), 3);
 }
 

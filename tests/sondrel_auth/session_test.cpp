@@ -8,6 +8,7 @@
 
 #include "session_test_support.hpp"
 #include "support/loopback.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -175,7 +176,8 @@ TEST_F(SessionFixture, SignInDuringARefreshKeepsItsOwnStoredToken) {
     slow.delay_before_headers = std::chrono::milliseconds(400);
     backend.answer("POST", kRefresh, slow);
     std::thread refreshing([&] { (void)ensure_session(*auth); });
-    while (backend.requests_to(kRefresh).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kRefresh).empty(); }))
+        << "waited for the refresh to reach the backend";
     TokenAnswer sign_in_answer{"access-new", "refresh-new", kStartSeconds + 3600, nlohmann::json{{"id", 2}}};
     (void)store_session(*auth, sign_in_answer, nullptr, UiLanguage::english);
     refreshing.join();

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/wait_until.hpp"
+
 namespace sondrel::testing {
 
 namespace {
@@ -64,8 +66,8 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     // the body until the client acknowledges the headers.
     server_->set_tcp_nodelay(true);
     // An idle keep-alive connection holds a server thread, and stopping
-    // waits for it: a short idle limit keeps each test's end short.
-    server_->set_keep_alive_timeout(1);
+    // waits for it to reach this limit.
+    server_->set_keep_alive_timeout(options_.idle_connection_limit.count());
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(&request, &response);
     };
@@ -91,7 +93,11 @@ FakeBackend::FakeBackend(FakeBackendOptions options) : options_(std::move(option
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing to a server that is not running yet, so a fake
     // destroyed at once would leave its listener waiting for ever.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!wait_until([this] { return server_->is_running(); })) {
+        server_->stop();
+        listener_.join();
+        throw std::runtime_error("fake backend: the listener did not start");
+    }
 }
 
 FakeBackend::~FakeBackend() {

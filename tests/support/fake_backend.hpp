@@ -13,7 +13,9 @@
 // A request to a path no route names is answered 404 and recorded too.
 //
 // Keep-alive connections stay open for thousands of requests, as a real
-// server's would, so that connection reuse is the client's doing.
+// server's would, so that connection reuse is the client's doing. An idle
+// one is closed after a second, unless the test keeps it longer: stopping
+// the fake waits for every connection still open to reach that limit.
 #pragma once
 
 #include <atomic>
@@ -89,6 +91,13 @@ struct FakeBackendOptions {
     // Request threads; 0 keeps the library's pool, which is small enough to
     // make a client's parallel requests wait for each other.
     std::size_t workers = 0;
+    // How long a keep-alive connection may wait idle for its next request.
+    // Short, so that a test whose client outlives the fake (the program's
+    // clients live as long as the process) ends soon. A test that counts
+    // connections keeps them beyond any pause between its requests, as it
+    // would otherwise count the ones the fake closed, and lets its client,
+    // which closes them, go before the fake.
+    std::chrono::seconds idle_connection_limit{1};
 
     static FakeBackendOptions plain() { return {}; }
     static FakeBackendOptions with_tls(std::vector<std::string> names = {"localhost", "127.0.0.1"}) {

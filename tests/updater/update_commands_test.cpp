@@ -11,6 +11,7 @@
 #include "release_archive_builder.hpp"
 #include "release_signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "updater/app_bundle.hpp"
 #include "updater/minisign_verification.hpp"
 #include "updater/update_endpoint.hpp"
@@ -25,6 +26,8 @@ using testing::build_tar_gz;
 using testing::file_entry;
 using testing::folder_entry;
 using testing::link_entry;
+using testing::notified_within;
+using testing::ready_within;
 using testing::read_file_text;
 using testing::write_file_text;
 
@@ -72,9 +75,9 @@ public:
     }
 
     void hold() { held_ = true; }
-    void wait_until_downloading() {
+    bool wait_until_downloading() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return downloading_; });
+        return notified_within(changed_, lock, [&] { return downloading_; });
     }
     void release() {
         const std::lock_guard lock(mutex_);
@@ -92,7 +95,7 @@ private:
         std::unique_lock lock(mutex_);
         downloading_ = true;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return !held_; });
+        EXPECT_TRUE(notified_within(changed_, lock, [&] { return !held_; })) << "the download waited to be let go";
     }
 
     std::mutex mutex_;
@@ -289,7 +292,7 @@ TEST_F(UpdateCommands, OneInstallationAtATimeAndChecksMeanwhileKeepTheOffer) {
     ASSERT_TRUE(update_check(state_, updater_));
     service_->hold();
     auto first = std::async(std::launch::async, [this] { return install(); });
-    service_->wait_until_downloading();
+    ASSERT_TRUE(service_->wait_until_downloading()) << "waited for the first installation to download";
 
     EXPECT_EQ(install().error(), kAlreadyInstalling);
     service_->answer = {204, ""};
@@ -299,6 +302,7 @@ TEST_F(UpdateCommands, OneInstallationAtATimeAndChecksMeanwhileKeepTheOffer) {
     EXPECT_TRUE(state_.pending);
 
     service_->release();
+    ASSERT_TRUE(ready_within(first)) << "waited for the first installation";
     const auto installed = first.get();
     EXPECT_TRUE(installed) << installed.error();
     EXPECT_EQ(service_->downloads.size(), 1u);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "webview/delivered_messages.hpp"
 #include "webview/bridge_script.hpp"
 #include "webview/event_listeners.hpp"
@@ -283,11 +284,10 @@ TEST(ProgramRestartTest, StartsTheInstalledProgramAgainWithTheSameArguments) {
     unsetenv("SONDREL_RESTART_TEST_MARKER");
     ASSERT_TRUE(started) << started.error();
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(std::filesystem::exists(marker));
+    // A whole program starts: more than the usual limit.
+    const auto written = [&] { return std::filesystem::exists(marker); };
+    ASSERT_TRUE(sondrel::testing::wait_until(written, std::chrono::seconds(30)))
+        << "waited for the program started again to write " << marker;
     std::ifstream file(marker);
     std::string reported;
     for (std::string line; std::getline(file, line);) reported += line + "\n";

@@ -46,13 +46,15 @@ Status write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+int fsync_to_disk(int fd) { return ::fsync(fd); }
+
 Status replace_file_durably(const std::filesystem::path& path, const std::filesystem::path& temp_path,
-                            std::string_view bytes) {
+                            std::string_view bytes, SyncToDisk sync_file) {
     {
         Fd file(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (file.get() < 0) return Error{last_os_error_text()};
         if (Status written = write_all(file.get(), bytes); !written) return written;
-        if (::fsync(file.get()) != 0) return Error{last_os_error_text()};
+        if (sync_file(file.get()) != 0) return Error{last_os_error_text()};
         if (file.close() != 0) return Error{last_os_error_text()};
     }
     if (::rename(temp_path.c_str(), path.c_str()) != 0) return Error{last_os_error_text()};
@@ -62,7 +64,7 @@ Status replace_file_durably(const std::filesystem::path& path, const std::filesy
     // and the save has happened, so that failure is not reported.
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (dir.get() >= 0) sync_file(dir.get());
     return {};
 }
 

@@ -12,11 +12,19 @@
 
 namespace sondrel::links {
 
+// Forces what was written to an open file to the disk, as fsync(2) does:
+// 0, or -1 with errno set. A test hands in one that fails.
+using SyncToDisk = int (*)(int fd);
+
+// fsync(2) itself.
+int fsync_to_disk(int fd);
+
 // Writes `bytes` to `temp_path` (created rw-rw-rw- less the umask, or
-// emptied) and renames it over `path`. The error is the system's text. A
-// failed step leaves the temporary file where it is.
+// emptied), forces them to the disk through `sync_file` and renames the
+// file over `path`. The error is the system's text. A failed step leaves
+// the temporary file where it is, and `path` as it was.
 Status replace_file_durably(const std::filesystem::path& path, const std::filesystem::path& temp_path,
-                            std::string_view bytes);
+                            std::string_view bytes, SyncToDisk sync_file = fsync_to_disk);
 
 // The whole content of a file, or the errno of the failure (ENOENT for a
 // missing file).

@@ -1,6 +1,8 @@
 #include "links/validate_sources.hpp"
 
-#include <algorithm>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
 
 #include "text/unicode_text.hpp"
 
@@ -8,12 +10,19 @@ namespace sondrel::links {
 namespace {
 
 // Keeps the first of equal elements, in order, and drops what `drop` refuses.
+// Equal means equal numbers, or texts equal byte for byte. The elements seen
+// are remembered in a hash set, so a file of a hundred thousand hosts is
+// checked in one pass instead of comparing each with all kept before it;
+// texts are remembered as views into `items`, which outlives the set.
 template <class T, class Drop>
 std::vector<T> first_of_each(const std::vector<T>& items, Drop drop) {
+    using Seen = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
+    std::unordered_set<Seen> seen;
+    seen.reserve(items.size());
     std::vector<T> kept;
     kept.reserve(items.size());
     for (const T& item : items) {
-        if (drop(item) || std::find(kept.begin(), kept.end(), item) != kept.end()) continue;
+        if (drop(item) || !seen.insert(Seen(item)).second) continue;
         kept.push_back(item);
     }
     return kept;

@@ -110,6 +110,14 @@ std::string serial_open_error_text(const std::string& path, int error_number) {
     return "Không mở được cổng " + path + ": " + os_error_text(error_number);
 }
 
+// A failed open is reported at once, never tried again at rate 0 (the
+// device's own speed), because no failure here comes from the rate: a
+// rate out of range is refused before the device is touched; open, the
+// two locks and TCGETS2 do not involve the rate; and TCSETS2 never refuses
+// one: a driver that cannot run at the rate asked for keeps the nearest it
+// can, and the call succeeds. What does fail a step (no such device, no
+// permission, a device in use, a path that is no terminal, a line hung up)
+// fails it the same way at any rate.
 Result<std::unique_ptr<SerialPort>> open_serial_port(const std::string& path, std::uint32_t baud,
                                                      std::chrono::milliseconds read_timeout) {
     if (baud != 0 && (baud < lowest_rate || baud > highest_rate)) return failure(path, EINVAL);
