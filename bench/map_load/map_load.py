@@ -217,15 +217,23 @@ def read_stat(pid):
     return int(fields[1]), int(fields[11]) + int(fields[12])
 
 
-def read_pss_kb(pid):
+def read_memory_kb(pid):
+    """(PSS, private) in kB from smaps_rollup, or None. PSS shares each
+    library page among the processes that map it, so it moves with what else
+    runs on the machine; the private part (pages no other process maps) does
+    not."""
+    values = {}
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                key, _, rest = line.partition(":")
+                if key in ("Pss", "Private_Clean", "Private_Dirty"):
+                    values[key] = int(rest.split()[0])
     except OSError:
-        pass
-    return None
+        return None
+    if "Pss" not in values:
+        return None
+    return values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
 
 
 def comm(pid):
@@ -398,7 +406,7 @@ def zoom_on_centre(display, steps):
         time.sleep(0.3)
         for _ in range(steps):
             keys.key("equal")
-            time.sleep(1.0)
+            time.sleep(2.0)  # a step pressed while the last one still runs is dropped
     finally:
         keys.close()
 
@@ -455,16 +463,18 @@ def load_text():
 
 
 def summarise(samples, label, key):
-    """PSS (mean, min, max in MB) and CPU (% of one core) over the last minute."""
+    """PSS (mean, min, max in MB), private memory (mean) and CPU (% of one
+    core) over the last minute."""
     end = samples[-1]["t"]
     window = [s for s in samples if s["t"] >= end - LAST_WINDOW_S and s.get(key)]
     if len(window) < 2:
         return "%-18s no figures" % label
     pss = [s[key]["pss"] / 1024.0 for s in window]
+    private = [s[key]["private"] / 1024.0 for s in window]
     first, last = window[0], window[-1]
     cpu = (last[key]["ticks"] - first[key]["ticks"]) / CLOCK_TICKS / (last["t"] - first["t"]) * 100.0
-    return "%-18s PSS %6.1f MB (min %6.1f, max %6.1f)   CPU %5.1f %% of a core" % (
-        label, sum(pss) / len(pss), min(pss), max(pss), cpu)
+    return "%-18s PSS %6.1f MB (min %6.1f, max %6.1f), private %6.1f MB   CPU %5.1f %% of a core" % (
+        label, sum(pss) / len(pss), min(pss), max(pss), sum(private) / len(private), cpu)
 
 
 def measure(args):
@@ -493,15 +503,11 @@ def measure(args):
             if program.poll() is not None:
                 raise RuntimeError("the program ended with %s; its output is in %s" % (program.returncode, work))
             sample = {"t": time.monotonic()}
-            stat = read_stat(program.pid)
-            pss = read_pss_kb(program.pid)
-            if stat and pss:
-                sample["program"] = {"pss": pss, "ticks": stat[1]}
-            web = web_process(program.pid)
-            if web:
-                stat, pss = read_stat(web), read_pss_kb(web)
-                if stat and pss:
-                    sample["web"] = {"pss": pss, "ticks": stat[1]}
+            for key, pid in (("program", program.pid), ("web", web_process(program.pid))):
+                stat = read_stat(pid) if pid else None
+                memory = read_memory_kb(pid) if pid else None
+                if stat and memory:
+                    sample[key] = {"pss": memory[0], "private": memory[1], "ticks": stat[1]}
             samples.append(sample)
             if sample["t"] >= next_print:
                 minute = round((sample["t"] - started) / 60.0)
