@@ -29,7 +29,7 @@ import { userName } from "./account.mjs";
 import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
-import { fetchJson } from "./basemap.mjs";
+import { createLandSource, fetchBytes } from "./basemap.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -77,9 +77,12 @@ let live = null;
 let liveError = null;
 let selected = null; // { mmsi, hours, trackText }
 
+// The land's files, read once for the map and the assistant's small maps.
+const land = createLandSource(fetchBytes);
+
 const mapView = createMapView(byId("map"), {
   L: window.L,
-  topojson: window.topojson,
+  land,
   onVesselClick: (mmsi) => select(mmsi),
   onMapClick: (lat, lon, latlng) => (zones.drawing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
   onError: (error) => console.error("base map:", errorText(error)),
@@ -220,7 +223,7 @@ function accountChip() {
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
-const artifactCards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
+const artifactCards = createArtifactCards({ L: window.L, Chart: window.Chart, land });
 const assistant = createAssistantPanel(invoke, {
   listen,
   mapContext: () => mapContextOf(mapView.map),

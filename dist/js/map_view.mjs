@@ -3,7 +3,7 @@
 // the fishing spots, the saved zones and the place the assistant pointed
 // at. Leaflet (dist/vendor/leaflet) draws it; this module only keeps the
 // markers in step with the answers it is given.
-import { addLand, fetchJson } from "./basemap.mjs";
+import { addLand } from "./basemap.mjs";
 import { vesselName, number } from "./format.mjs";
 import { markerLook, markerSvg, lookKey } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
@@ -12,7 +12,7 @@ import { t } from "./i18n.mjs";
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
 
-export function createMapView(container, { L, topojson, onVesselClick, onMapClick, onError }) {
+export function createMapView(container, { L, land, onVesselClick, onMapClick, onError }) {
   const map = L.map(container, {
     center: START_CENTRE,
     zoom: START_ZOOM,
@@ -26,7 +26,7 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   L.control.scale({ imperial: false, metric: true }).addTo(map);
 
-  addLand(map, { L, topojson, fetchJson, onError });
+  addLand(map, { L, land, onError });
 
   const vesselLayer = L.layerGroup().addTo(map);
   const spotLayer = L.layerGroup().addTo(map);
