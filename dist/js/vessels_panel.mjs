@@ -28,6 +28,15 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   return { key, name, facts, select, trackText };
 }
 
+// A row's title and cell texts, each written only when it changed.
+function setText(tr, title, texts) {
+  if (tr.title !== title) tr.title = title;
+  texts.forEach((text, i) => {
+    const cell = tr.children[i];
+    if (cell.textContent !== text) cell.textContent = text;
+  });
+}
+
 export function createVesselsPanel({ onSelect }) {
   let frame = null;
 
@@ -55,17 +64,24 @@ export function createVesselsPanel({ onSelect }) {
       const now = nowOf(live);
       renderOwn(live.own, now);
       const model = liveListModel(live);
-      const rows = clear(byId("live-rows"));
-      for (const target of model.rows) {
-        const tr = row([
+      // The rows stay from answer to answer and only their texts change: a
+      // busy coast fills all 300 every two seconds.
+      const rows = byId("live-rows");
+      while (rows.children.length > model.rows.length) rows.removeChild(rows.children[rows.children.length - 1]);
+      model.rows.forEach((target, i) => {
+        let tr = rows.children[i];
+        if (!tr) {
+          tr = row(["", "", "", ""], { onPress: () => onSelect(tr.mmsi) });
+          rows.appendChild(tr);
+        }
+        tr.mmsi = target.mmsi;
+        setText(tr, "MMSI " + target.mmsi, [
           vesselName(target),
           number(target.sog, 1),
           number(target.heading ?? target.cog, 0),
           age(target.positionAt, now),
-        ], { onPress: () => onSelect(target.mmsi) });
-        tr.title = "MMSI " + target.mmsi;
-        rows.appendChild(tr);
-      }
+        ]);
+      });
       let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
       if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
       byId("live-count").textContent = count;
