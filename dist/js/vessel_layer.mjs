@@ -88,8 +88,6 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     }
     drawn = drawingOrder(placed);
     drawMarkers(ctx, drawn, palette);
-    // How many are drawn, for whoever waits for them (as the land's state).
-    map.getContainer().dataset.vessels = String(drawn.length);
     refreshTooltip();
   }
 
@@ -174,6 +172,9 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     // The vessels to draw; the canvas is redrawn on the next frame.
     show(items) {
       vessels = items;
+      // How many the map holds, in view or not, for whoever waits for them
+      // (as the land's state).
+      map.getContainer().dataset.vessels = String(items.length);
       redrawSoon();
     },
   };

@@ -64,7 +64,7 @@ private:
 };
 
 // What the page shows: the MMSIs of the vessel table's rows, the own vessel
-// box, the number of vessels drawn on the map, the spot list and its form,
+// box, the number of vessels the map holds, the spot list and its form,
 // the selected vessel's card, whether the land of the map's zoom is drawn
 // (and no zoom is under way) and the pixels of the land's fill colour on the
 // map's canvases.
@@ -140,10 +140,10 @@ for (let y = 0; y < canvas.height; y++) {
     if (clientX < map.left + 40 || clientX > map.right - 40 || clientY < map.top + 80 || clientY > map.bottom - 40) continue;
     const target = document.elementFromPoint(clientX, clientY);
     target.dispatchEvent(new MouseEvent('click', { clientX, clientY, bubbles: true, cancelable: true }));
-    return true;
+    return { x: clientX, y: clientY, on: target.className };
   }
 }
-return false;
+return { drawn: document.getElementById('map').dataset.vessels, canvas: [canvas.width, canvas.height] };
 )JS";
 
 constexpr const char* kShowVessels = R"JS(
@@ -161,7 +161,8 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
     json udp_view;
     json answers;
     json spot_view;
-    json clicked_view;
+    json clicked_view = json::object();
+    json click = "not clicked";
     json land_view;
     std::vector<FishingSpot> spots;
     Result<StoreStats> stats = Error{"not read"};
@@ -193,7 +194,8 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
         };
         // A click on a vessel drawn on the map: its card and its track.
         const auto click_vessel = [&, main, wait_for_land] {
-            main->evaluate_script(kClickAVessel, [&, main, wait_for_land](Result<json>) {
+            main->evaluate_script(kClickAVessel, [&, main, wait_for_land](Result<json> result) {
+                click = result ? *result : json(result.error());
                 poll_page(
                     main, kPageView,
                     [](const json& view) {
@@ -286,8 +288,8 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
 
     // The vessel clicked on the map is one of the demo's others, with its
     // six hours of track (361 samples) in its card.
-    const std::string card = clicked_view.value("selected", "");
-    EXPECT_TRUE(card.find("574220002") != std::string::npos) << clicked_view.dump();
+    const std::string card = clicked_view.value("selected", std::string());
+    EXPECT_TRUE(card.find("574220002") != std::string::npos) << clicked_view.dump() << " " << click.dump();
     EXPECT_NE(card.find("361"), std::string::npos) << clicked_view.dump();
 
     EXPECT_EQ(land_view.value("landState", ""), "drawn") << land_view.dump();
