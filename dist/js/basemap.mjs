@@ -9,9 +9,13 @@ import { landUrl, levelForZoom, latLonFromWorld, piecesInBox, readLandIndex, rea
 
 export { levelForZoom };
 
-// How far around the view the land is drawn (the canvas renderer's padding:
-// half a view on every side, so a short pan shows land at once).
+// How far around the view the land's pieces are read (half a view on every
+// side), and how far around it the canvas reaches (a tenth: a canvas of
+// twice the view's size each way would hold 2.8 times the pixels, in a
+// process where every pixel is kept more than once). While the map is
+// dragged the canvas is laid again whenever the view leaves it.
 const PADDING = 0.5;
+const CANVAS_PADDING = 0.1;
 
 export function landStyle() {
   return { color: "#5b7a62", weight: 1, fillColor: "#2c4a3a", fillOpacity: 1 };
@@ -77,10 +81,25 @@ export function memoryCanvas(L, options) {
   return new Canvas(options);
 }
 
+// Lays a renderer (Leaflet's canvas or one like it) again where the view is
+// whenever a drag takes the view past the renderer's margin, rather than
+// only when the drag ends.
+export function keepInView(map, renderer) {
+  map.on("move", () => {
+    const bounds = renderer._bounds;
+    if (!bounds || map._animatingZoom) return;
+    const size = map.getSize();
+    const min = map.containerPointToLayerPoint([0, 0]);
+    const max = map.containerPointToLayerPoint([size.x, size.y]);
+    if (min.x < bounds.min.x || min.y < bounds.min.y || max.x > bounds.max.x || max.y > bounds.max.y) renderer._update();
+  });
+}
+
 // Draws the land on `map`: one filled shape and one coastline, both made
 // afresh from the pieces in view whenever the view reaches other pieces.
 export function addLand(map, { L, land, onError }) {
-  const renderer = memoryCanvas(L, { padding: PADDING });
+  const renderer = memoryCanvas(L, { padding: CANVAS_PADDING });
+  keepInView(map, renderer);
   const style = landStyle();
   const fill = L.polygon([], { renderer, stroke: false, fill: true, fillColor: style.fillColor, fillOpacity: 1, interactive: false });
   const coast = L.polyline([], { renderer, color: style.color, weight: style.weight, interactive: false });

@@ -15,6 +15,7 @@
 // with a margin, and scales it during a zoom; the drawing is this module's.
 import { drawMarkers, drawingOrder, markerAt } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
+import { keepInView } from "./basemap.mjs";
 
 const FILLS = ["--own", "--target", "--target-b"];
 
@@ -95,16 +96,9 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     if (frame === null) frame = env.requestAnimationFrame(draw);
   }
 
-  // While the map is dragged the canvas moves with it; once the view leaves
-  // the canvas's margin, the canvas is laid again where the view is.
-  map.on("move", () => {
-    const bounds = canvas._bounds;
-    if (!bounds || map._animatingZoom) return;
-    const size = map.getSize();
-    const min = map.containerPointToLayerPoint([0, 0]);
-    const max = map.containerPointToLayerPoint([size.x, size.y]);
-    if (min.x < bounds.min.x || min.y < bounds.min.y || max.x > bounds.max.x || max.y > bounds.max.y) canvas._update();
-  });
+  // While the map is dragged the canvas moves with it, and is laid again
+  // once the view leaves its margin.
+  keepInView(map, canvas);
 
   function vesselAt(layerPoint) {
     const hit = markerAt(drawn, layerPoint.x, layerPoint.y);
