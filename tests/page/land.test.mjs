@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import {
   levelForZoom, levelUnits, piecesInBox, readLandIndex, readPiece, coastLines, worldFromLatLon, latLonFromWorld,
 } from "../../dist/js/land_tiles.mjs";
-import { levelFile, simplify } from "../../tools/land/make_land.mjs";
+import { levelFile, simplify, twiceArea } from "../../tools/land/make_land.mjs";
 
 test("a zoom draws the coarse land below 6 and the level it needs from there on", () => {
   const cases = [[1, 2], [2, 2], [3, 3], [4.5, 5], [5, 5], [5.9, 5], [6, 6], [8.2, 9], [9, 9], [10, 10], [12, 10], [14, 10]];
@@ -42,13 +42,7 @@ function roundTrip(rings, level) {
 }
 
 function ringArea(flat) {
-  let sum = 0;
-  const n = flat.length / 2;
-  for (let i = 0; i < n; i++) {
-    const j = (i + 1) % n;
-    sum += flat[2 * i] * flat[2 * j + 1] - flat[2 * j] * flat[2 * i + 1];
-  }
-  return Math.abs(sum / 2);
+  return Math.abs(twiceArea(flat)) / 2;
 }
 
 function lineLength(flat) {

@@ -225,7 +225,8 @@ function quantize({ points, cuts }, units) {
   return { xy, kinds };
 }
 
-function twiceArea(xy) {
+// Twice the signed area of a ring given as [x0, y0, x1, y1, ...].
+export function twiceArea(xy) {
   let sum = 0;
   const n = xy.length / 2;
   for (let i = 0; i < n; i++) {
