@@ -13,7 +13,7 @@
 //
 // Leaflet's renderer base (L.Renderer) keeps the canvas where the view is,
 // with a margin, and scales it during a zoom; the drawing is this module's.
-import { drawMarkers, drawingOrder, markerAt } from "./vessel_marker.mjs";
+import { drawMarkers, drawingOrder, markerAt, sameDrawing } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
 import { keepInView } from "./basemap.mjs";
 
@@ -65,20 +65,20 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
       this._container.style.width = size.x + "px";
       this._container.style.height = size.y + "px";
       this._scale = scale;
-      draw();
+      draw(true);
     },
   });
   const canvas = new Canvas({ pane, padding: 0.1 });
 
-  function draw() {
+  // Draws the vessels, unless the picture would be the one already shown
+  // (an own vessel lying still, a quiet coast): a canvas left alone costs the
+  // compositor nothing. `relaid` says the canvas was laid anew, and blank.
+  function draw(relaid) {
     frame = null;
     const ctx = canvas._ctx;
     const bounds = canvas._bounds;
     if (!ctx || !bounds) return;
     if (!palette) palette = paletteOf(map.getContainer(), env.getComputedStyle);
-    ctx.setTransform(canvas._scale, 0, 0, canvas._scale, 0, 0);
-    ctx.clearRect(0, 0, bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
-    ctx.translate(-bounds.min.x, -bounds.min.y);
     const placed = [];
     for (const item of vessels) {
       const point = map.latLngToLayerPoint([item.lat, item.lon]).round();
@@ -87,13 +87,20 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
       if (point.y < bounds.min.y - half || point.y > bounds.max.y + half) continue;
       placed.push({ mmsi: item.mmsi, x: point.x, y: point.y, size: item.look.size, own: item.own, look: item.look, item });
     }
-    drawn = drawingOrder(placed);
-    drawMarkers(ctx, drawn, palette);
+    const next = drawingOrder(placed);
+    const unchanged = !relaid && sameDrawing(drawn, next);
+    drawn = next;
+    if (!unchanged) {
+      ctx.setTransform(canvas._scale, 0, 0, canvas._scale, 0, 0);
+      ctx.clearRect(0, 0, bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
+      ctx.translate(-bounds.min.x, -bounds.min.y);
+      drawMarkers(ctx, drawn, palette);
+    }
     refreshTooltip();
   }
 
   function redrawSoon() {
-    if (frame === null) frame = env.requestAnimationFrame(draw);
+    if (frame === null) frame = env.requestAnimationFrame(() => draw(false));
   }
 
   // While the map is dragged the canvas moves with it, and is laid again

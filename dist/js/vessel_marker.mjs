@@ -115,6 +115,20 @@ export function drawingOrder(items) {
     .map(({ item }) => item);
 }
 
+function sameLook(a, b) {
+  return a.shape === b.shape && a.rotation === b.rotation && a.size === b.size && a.fill === b.fill &&
+    a.stroke === b.stroke && a.lineWidth === b.lineWidth;
+}
+
+// Whether two lists of markers in drawing order make the same picture.
+export function sameDrawing(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].x !== b[i].x || a[i].y !== b[i].y || !sameLook(a[i].look, b[i].look)) return false;
+  }
+  return true;
+}
+
 // The topmost of the drawn markers (in drawing order, with x, y, size)
 // whose square holds the point, or null.
 export function markerAt(drawn, x, y) {

@@ -6,7 +6,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
-import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt } from "../../dist/js/vessel_marker.mjs";
+import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
 import { liveListModel, normalizeLive, findVessel } from "../../dist/js/live.mjs";
 import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
@@ -103,6 +103,19 @@ test("the southern markers lie over the northern, the own vessel over all, and a
     [[250, 250], null],
   ];
   for (const [[x, y], mmsi] of cases) assert.equal(markerAt(drawn, x, y)?.mmsi ?? null, mmsi, x + "," + y);
+});
+
+test("the same markers at the same pixels make the same picture; a move, a turn or a selection does not", () => {
+  const picture = (changes = {}) => [
+    { x: 10, y: 20, look: markerLook({ heading: 30 }) },
+    { x: 40, y: 50, look: markerLook({ heading: 90 }, { own: true }), ...changes },
+  ];
+  assert.equal(sameDrawing(picture(), picture()), true);
+  assert.equal(sameDrawing(picture(), picture({ x: 41 })), false);
+  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 91 }, { own: true }) })), false);
+  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 90 }, { own: true, selected: true }) })), false);
+  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false);
+  assert.equal(sameDrawing([], []), true);
 });
 
 test("a link's line: state in words, retry time only while retrying, the error text as answered", () => {
