@@ -5,7 +5,7 @@
 // shown). Until the program offers a command, the part that needs it shows
 // a calm "not available" note with the program's reason.
 import { createBridge, errorText } from "./bridge.mjs";
-import { byId, el, button } from "./dom.mjs";
+import { byId, el, button, setText } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
 import { clock, position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
@@ -162,13 +162,12 @@ function offerSpotAt(lat, lon, latlng) {
 
 function liveChip() {
   const chip = byId("live-chip");
-  if (liveError !== null) {
-    chip.textContent = t("chip.unavailable");
-    chip.className = "chip chip-off";
-  } else if (live) {
-    chip.textContent = t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) });
-    chip.className = "chip chip-on";
-  }
+  const show = (text, className) => {
+    setText(chip, text);
+    if (chip.className !== className) chip.className = className;
+  };
+  if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
+  else if (live) show(t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) }), "chip chip-on");
 }
 
 const feed = createLiveFeed(invoke, {

@@ -2,7 +2,7 @@
 // last 30 minutes (a click selects one), and the card of the selected
 // vessel with its track's time window. While ais_live is not answered the
 // list gives way to a calm note with the program's reason.
-import { byId, clear, el, row, button } from "./dom.mjs";
+import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
@@ -29,34 +29,41 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
 }
 
 // A row's title and cell texts, each written only when it changed.
-function setText(tr, title, texts) {
+function setRow(tr, title, texts) {
   if (tr.title !== title) tr.title = title;
-  texts.forEach((text, i) => {
-    const cell = tr.children[i];
-    if (cell.textContent !== text) cell.textContent = text;
-  });
+  texts.forEach((text, i) => setText(tr.children[i], text));
 }
 
 export function createVesselsPanel({ onSelect }) {
   let frame = null;
+  let ownBox = null; // the own vessel's title and line, kept while it is known
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
   }
 
+  // The own vessel's box keeps its elements from answer to answer; only
+  // its texts change (the age every time), so a poll repaints that line
+  // and not the panel around it.
   function renderOwn(own, now) {
-    const box = clear(byId("own-vessel"));
-    if (!own) {
-      box.appendChild(el("span", { text: t("own.none"), className: "muted" }));
+    const box = byId("own-vessel");
+    const known = Boolean(own);
+    if (!ownBox || ownBox.known !== known) {
+      ownBox = known
+        ? { known, mmsi: null, title: el("strong", { className: "pick", onPress: () => onSelect(ownBox.mmsi) }), line: el("div") }
+        : { known, line: el("span", { className: "muted" }) };
+      clear(box);
+      if (known) box.appendChild(ownBox.title);
+      box.appendChild(ownBox.line);
+    }
+    if (!known) {
+      setText(ownBox.line, t("own.none"));
       return;
     }
-    box.appendChild(el("strong", {
-      text: t("own.title", { name: vesselName(own) }), className: "pick", onPress: () => onSelect(own.mmsi),
-    }));
-    box.appendChild(el("div", {
-      text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog) + " · " +
-        age(own.positionAt, now),
-    }));
+    ownBox.mmsi = own.mmsi;
+    setText(ownBox.title, t("own.title", { name: vesselName(own) }));
+    setText(ownBox.line, position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " +
+      degrees(own.cog) + " · " + age(own.positionAt, now));
   }
 
   return {
@@ -75,7 +82,7 @@ export function createVesselsPanel({ onSelect }) {
           rows.appendChild(tr);
         }
         tr.mmsi = target.mmsi;
-        setText(tr, "MMSI " + target.mmsi, [
+        setRow(tr, "MMSI " + target.mmsi, [
           vesselName(target),
           number(target.sog, 1),
           number(target.heading ?? target.cog, 0),
@@ -84,9 +91,9 @@ export function createVesselsPanel({ onSelect }) {
       });
       let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
       if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
-      byId("live-count").textContent = count;
+      setText(byId("live-count"), count);
       showUnavailable("live-unavailable", null);
-      byId("live-content").hidden = false;
+      if (byId("live-content").hidden) byId("live-content").hidden = false;
     },
     showUnavailable(reason) {
       byId("live-content").hidden = true;

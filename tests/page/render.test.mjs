@@ -242,6 +242,28 @@ test("the vessel rows stay from answer to answer; a press picks the vessel the r
   assert.deepEqual(picked, [22]);
 });
 
+test("the own vessel's box keeps its elements from answer to answer and is picked by a press", async () => {
+  const document = installDocument();
+  const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
+  const picked = [];
+  const panel = createVesselsPanel({ onSelect: (mmsi) => picked.push(mmsi) });
+  const own = (mmsi, at) => ({ mmsi, name: "Tàu A", lat: 12, lon: 109, sog: 0.3, cog: 45, heading: 45, positionAt: at });
+  const answer = (vessel) => normalizeLive({ at: "2025-03-01T00:00:05.000Z", own: vessel, targets: [] });
+  const box = document.getElementById("own-vessel");
+  panel.showLive(answer(null));
+  assert.equal(box.textContent, "Tàu mình: chưa có vị trí");
+  panel.showLive(answer(own(1, "2025-03-01T00:00:04.000Z")));
+  const [title, line] = box.children;
+  assert.match(line.textContent, /1 giây trước$/);
+  panel.showLive(answer(own(2, "2025-03-01T00:00:02.000Z")));
+  assert.deepEqual(box.children, [title, line]);
+  assert.match(line.textContent, /3 giây trước$/);
+  await title.dispatch("mousedown");
+  assert.deepEqual(picked, [2]);
+  panel.showLive(answer(null));
+  assert.equal(box.textContent, "Tàu mình: chưa có vị trí");
+});
+
 test("a list that is not available shows the program's reason; any answer but an array is empty", async () => {
   const document = installDocument();
   const { loadList } = await import("../../dist/js/unavailable.mjs");
