@@ -17,19 +17,6 @@ import { t } from "./i18n.mjs";
 // chart or map freed) once they are no longer in the page.
 const KEPT_CARDS = 64;
 
-// The land is read once for all the cards, however many maps a chat holds.
-function sharedFetch(fetchJson) {
-  const read = new Map();
-  return (url) => {
-    if (!read.has(url)) {
-      const promise = fetchJson(url);
-      promise.catch(() => read.delete(url));
-      read.set(url, promise);
-    }
-    return read.get(url);
-  };
-}
-
 function sized(node) {
   return node.isConnected && node.clientWidth > 0 && node.clientHeight > 0;
 }
@@ -64,16 +51,14 @@ function whenSized(node, draw, resized, { ResizeObserver, setTimeout, clearTimeo
 
 export function createArtifactCards({
   L,
-  topojson,
   Chart,
-  fetchJson,
+  land,
   onError = (error) => console.warn("artifact:", error),
   ResizeObserver = globalThis.ResizeObserver,
   setTimeout = globalThis.setTimeout,
   clearTimeout = globalThis.clearTimeout,
 }) {
   const cards = new Map(); // artifact id -> { node, release }
-  const landFetch = fetchJson ? sharedFetch(fetchJson) : null;
 
   // The card keeps the artifact's title, if any, beside the failure.
   function failed(node, body, title, text, error) {
@@ -108,8 +93,8 @@ export function createArtifactCards({
     let map = null;
     const stop = whenSized(body, () => {
       try {
-        if (!L || !topojson || !landFetch) throw new Error("Leaflet is not loaded");
-        map = drawMapCard(body, artifact, { L, topojson, fetchJson: landFetch, onError });
+        if (!L || !land) throw new Error("Leaflet is not loaded");
+        map = drawMapCard(body, artifact, { L, land, onError });
         node.dataset.drawn = "map";
       } catch (error) {
         if (map) map.remove();

@@ -29,6 +29,12 @@ export function clear(node) {
   return node;
 }
 
+// Writes a text only when it differs from the one shown: an unchanged text
+// then costs no layout and no repaint when a poll comes back with it.
+export function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
 export function byId(id) {
   return document.getElementById(id);
 }

@@ -5,7 +5,7 @@
 // shown). Until the program offers a command, the part that needs it shows
 // a calm "not available" note with the program's reason.
 import { createBridge, errorText } from "./bridge.mjs";
-import { byId, el, button } from "./dom.mjs";
+import { byId, el, button, setText } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
 import { clock, position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
@@ -29,7 +29,7 @@ import { userName } from "./account.mjs";
 import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
-import { fetchJson } from "./basemap.mjs";
+import { createLandSource, fetchBytes } from "./basemap.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -77,9 +77,12 @@ let live = null;
 let liveError = null;
 let selected = null; // { mmsi, hours, trackText: () => the line beside the track's time window }
 
+// The land's files, read once for the map and the assistant's small maps.
+const land = createLandSource(fetchBytes);
+
 const mapView = createMapView(byId("map"), {
   L: window.L,
-  topojson: window.topojson,
+  land,
   onVesselClick: (mmsi) => select(mmsi),
   onMapClick: (lat, lon, latlng) => (zones.drawing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
   onError: (error) => console.error("base map:", errorText(error)),
@@ -161,13 +164,12 @@ function offerSpotAt(lat, lon, latlng) {
 
 function liveChip() {
   const chip = byId("live-chip");
-  if (liveError !== null) {
-    chip.textContent = t("chip.unavailable");
-    chip.className = "chip chip-off";
-  } else if (live) {
-    chip.textContent = t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) });
-    chip.className = "chip chip-on";
-  }
+  const show = (text, className) => {
+    setText(chip, text);
+    if (chip.className !== className) chip.className = className;
+  };
+  if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
+  else if (live) show(t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) }), "chip chip-on");
 }
 
 const feed = createLiveFeed(invoke, {
@@ -222,7 +224,7 @@ function accountChip() {
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
-const artifactCards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
+const artifactCards = createArtifactCards({ L: window.L, Chart: window.Chart, land });
 const assistant = createAssistantPanel(invoke, {
   listen,
   mapContext: () => mapContextOf(mapView.map),

@@ -49,7 +49,7 @@ function pointRadius(kind) {
 
 // Draws the map into `container` (which must already have its size) and
 // gives the Leaflet map. Labels become tooltips as text, never as markup.
-export function drawMapCard(container, artifact, { L, topojson, fetchJson, onError }) {
+export function drawMapCard(container, artifact, { L, land, onError }) {
   const geometry = mapGeometry(artifact);
   const map = L.map(container, {
     minZoom: 2,
@@ -60,7 +60,7 @@ export function drawMapCard(container, artifact, { L, topojson, fetchJson, onErr
     // The wheel scrolls the chat; the buttons and a double click zoom.
     scrollWheelZoom: false,
   });
-  addLand(map, { L, topojson, fetchJson, onError });
+  addLand(map, { L, land, onError });
   for (const line of geometry.lines) {
     const drawn = L.polyline(line.latLngs, { className: "artifact-line", weight: 3 }).addTo(map);
     if (line.label) drawn.bindTooltip(el("span", { text: line.label }), { sticky: true });

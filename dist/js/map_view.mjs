@@ -1,18 +1,20 @@
-// The map: the offline land, the live vessels as markers turned to their
-// heading or course, the own vessel set apart, the selected vessel's track,
-// the fishing spots, the saved zones and the place the assistant pointed
-// at. Leaflet (dist/vendor/leaflet) draws it; this module only keeps the
-// markers in step with the answers it is given.
-import { addLand, fetchJson } from "./basemap.mjs";
+// The map: the offline land, the live vessels turned to their heading or
+// course, the own vessel set apart, the selected vessel's track, the fishing
+// spots, the saved zones and the place the assistant pointed at. Leaflet
+// (dist/vendor/leaflet) draws it; the vessels are drawn on one canvas of
+// their own (vessel_layer.mjs), and this module keeps them in step with the
+// answers it is given.
+import { addLand } from "./basemap.mjs";
 import { vesselName, number } from "./format.mjs";
-import { markerLook, markerSvg, lookKey } from "./vessel_marker.mjs";
+import { markerLook } from "./vessel_marker.mjs";
+import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
 
-export function createMapView(container, { L, topojson, onVesselClick, onMapClick, onError }) {
+export function createMapView(container, { L, land, onVesselClick, onMapClick, onError }) {
   const map = L.map(container, {
     center: START_CENTRE,
     zoom: START_ZOOM,
@@ -26,15 +28,18 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   L.control.scale({ imperial: false, metric: true }).addTo(map);
 
-  addLand(map, { L, topojson, fetchJson, onError });
+  addLand(map, { L, land, onError });
 
-  const vesselLayer = L.layerGroup().addTo(map);
+  // The vessels lie over the land, tracks and zones, under the spots' and
+  // the assistant's pins (the marker pane, 600).
+  map.createPane("vessels").style.zIndex = 590;
+  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", tooltipText, onClick: onVesselClick });
   const spotLayer = L.layerGroup().addTo(map);
   const trackLayer = L.layerGroup().addTo(map);
   const zoneLayer = L.layerGroup().addTo(map);
   const draftLayer = L.layerGroup().addTo(map);
   const placeLayer = L.layerGroup().addTo(map);
-  const markers = new Map(); // mmsi -> { marker, key, tooltip }
+  let live = null;
   let selected = null;
   let centredOnOwn = false;
 
@@ -44,49 +49,24 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
     return vesselName(vessel) + " · " + number(vessel.sog, 1) + " " + t("unit.kn");
   }
 
-  function placeVessel(vessel, own) {
-    const look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
-    const key = lookKey(look);
-    let entry = markers.get(vessel.mmsi);
-    if (!entry) {
-      const marker = L.marker([vessel.lat, vessel.lon], {
-        icon: L.divIcon({ className: "vessel-icon", html: markerSvg(look), iconSize: [look.size, look.size] }),
-        zIndexOffset: own ? 1000 : 0,
-        keyboard: false,
-      });
-      const tooltip = el("span");
-      marker.bindTooltip(tooltip, { direction: "top", offset: [0, -look.size / 2] });
-      marker.on("click", () => onVesselClick(vessel.mmsi));
-      marker.addTo(vesselLayer);
-      entry = { marker, key, tooltip };
-      markers.set(vessel.mmsi, entry);
-    } else {
-      entry.marker.setLatLng([vessel.lat, vessel.lon]);
-      if (entry.key !== key) {
-        entry.marker.setIcon(L.divIcon({ className: "vessel-icon", html: markerSvg(look), iconSize: [look.size, look.size] }));
-        entry.key = key;
-      }
+  function drawVessels() {
+    if (!live) return;
+    const items = [];
+    const all = live.own ? [[live.own, true]] : [];
+    for (const target of live.targets) all.push([target, false]);
+    for (const [vessel, own] of all) {
+      if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) continue;
+      const look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
+      items.push({ mmsi: vessel.mmsi, lat: vessel.lat, lon: vessel.lon, own, look, vessel });
     }
-    entry.tooltip.textContent = tooltipText(vessel);
+    vesselLayer.show(items);
   }
 
   return {
     map,
-    showVessels(live) {
-      const seen = new Set();
-      const all = live.own ? [[live.own, true]] : [];
-      for (const target of live.targets) all.push([target, false]);
-      for (const [vessel, own] of all) {
-        if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) continue;
-        seen.add(vessel.mmsi);
-        placeVessel(vessel, own);
-      }
-      for (const [mmsi, entry] of markers) {
-        if (!seen.has(mmsi)) {
-          vesselLayer.removeLayer(entry.marker);
-          markers.delete(mmsi);
-        }
-      }
+    showVessels(answer) {
+      live = answer;
+      drawVessels();
       if (live.own && !centredOnOwn && Number.isFinite(live.own.lat)) {
         centredOnOwn = true;
         map.setView([live.own.lat, live.own.lon], Math.max(map.getZoom(), 9));
@@ -94,7 +74,7 @@ export function createMapView(container, { L, topojson, onVesselClick, onMapClic
     },
     select(mmsi) {
       selected = mmsi;
-      for (const entry of markers.values()) entry.key = ""; // redraw the outlines on the next answer
+      drawVessels();
     },
     showTrack(points, own) {
       trackLayer.clearLayers();

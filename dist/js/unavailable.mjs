@@ -1,14 +1,14 @@
 // The calm note of a part of the page whose command does not answer (for
 // example "Command spots_list not found" before the program offers it):
 // the part's own sentence, with the program's reason under it.
-import { byId } from "./dom.mjs";
+import { byId, setText } from "./dom.mjs";
 import { errorText } from "./bridge.mjs";
 
 // Shows the note with `reason`; null hides it.
 export function showUnavailable(noteId, reason) {
   const note = byId(noteId);
-  note.querySelector(".reason").textContent = reason === null ? "" : reason;
-  note.hidden = reason === null;
+  setText(note.querySelector(".reason"), reason === null ? "" : reason);
+  if (note.hidden !== (reason === null)) note.hidden = reason === null;
 }
 
 // Asks for a panel's list: the array answered (any other answer is an

@@ -4,6 +4,11 @@
 // vessel is drawn larger in its own colour, a selected one outlined.
 // AIS marks "not available" with heading 511 and course 360, so anything
 // outside 0 to 359.9 counts as unknown.
+//
+// Every vessel is drawn on one canvas (vessel_layer.mjs); this module holds
+// what is decided per vessel: its look, its outline, the order of drawing
+// (the southern over the northern, the own vessel over all) and which
+// vessel a pointer is on.
 
 const MOVING_KNOTS = 0.5;
 
@@ -19,37 +24,118 @@ export function markerRotation(target) {
   return null;
 }
 
+// The fill names a colour of the page's style sheet (app.css).
 export function markerLook(target, { own = false, selected = false } = {}) {
   const rotation = markerRotation(target);
-  const classes = ["vessel"];
-  if (own) classes.push("vessel-own");
-  else if (target.shipClass === "class_b") classes.push("vessel-class-b");
-  if (selected) classes.push("vessel-selected");
+  let fill = "--target";
+  if (own) fill = "--own";
+  else if (target.shipClass === "class_b") fill = "--target-b";
+  let stroke = own ? "#ffffff" : "#1b1b1b";
+  let lineWidth = own ? 2 : 1;
+  if (selected) {
+    stroke = "#ffffff";
+    lineWidth = 3;
+  }
   return {
     rotation: rotation === null ? null : Math.round(rotation),
     shape: rotation === null ? "dot" : "arrow",
     size: own ? 30 : 22,
-    className: classes.join(" "),
+    fill,
+    stroke,
+    lineWidth,
   };
 }
 
-// The icon's markup, made from the look's numbers and fixed class names only.
-export function markerSvg(look) {
-  const s = look.size;
-  if (look.shape === "dot") {
-    const r = Math.round(s * 0.28);
-    return `<svg class="${look.className}" width="${s}" height="${s}" viewBox="0 0 ${s} ${s}">` +
-      `<circle cx="${s / 2}" cy="${s / 2}" r="${r}"/></svg>`;
-  }
-  const h = s / 2;
-  const points = [
-    [h, 1], [s * 0.82, s - 2], [h, s * 0.72], [s * 0.18, s - 2],
-  ].map(([x, y]) => x.toFixed(1) + "," + y.toFixed(1)).join(" ");
-  return `<svg class="${look.className}" width="${s}" height="${s}" viewBox="0 0 ${s} ${s}"` +
-    ` style="transform: rotate(${look.rotation}deg)"><polygon points="${points}"/></svg>`;
+// The arrow's corners around the marker's centre, bow up (before turning),
+// to a tenth of a pixel.
+export function arrowPoints(size) {
+  const h = size / 2;
+  const fromCentre = (v) => (Math.round(v * 10) - h * 10) / 10;
+  return [[h, 1], [size * 0.82, size - 2], [h, size * 0.72], [size * 0.18, size - 2]]
+    .map(([x, y]) => [fromCentre(x), fromCentre(y)]);
 }
 
-// A key that changes whenever the icon has to be redrawn.
-export function lookKey(look) {
-  return look.className + "|" + look.shape + "|" + look.rotation;
+export function dotRadius(size) {
+  return Math.round(size * 0.28);
+}
+
+// The outline of a look around its centre, turned: [x0, y0, x1, y1, ...]
+// for an arrow, null for a dot. Kept per size and angle, since a busy coast
+// repeats them.
+const outlines = new Map();
+function outline(look) {
+  if (look.shape === "dot") return null;
+  const key = look.size * 1000 + look.rotation;
+  let points = outlines.get(key);
+  if (!points) {
+    const angle = (look.rotation * Math.PI) / 180;
+    const cos = Math.cos(angle);
+    const sin = Math.sin(angle);
+    points = arrowPoints(look.size).flatMap(([x, y]) => [x * cos - y * sin, x * sin + y * cos]);
+    outlines.set(key, points);
+  }
+  return points;
+}
+
+// Draws markers centred on their (x, y) on a 2D context, in the given
+// order; `colours` maps the looks' fill names to colours. The context's
+// style is set only where it changes, as the looks mostly repeat.
+export function drawMarkers(ctx, markers, colours) {
+  ctx.lineJoin = "miter";
+  ctx.miterLimit = 4;
+  let fill = null;
+  let stroke = null;
+  let width = null;
+  for (const { look, x, y } of markers) {
+    const fillColour = colours[look.fill] || "#f2c26b";
+    if (fillColour !== fill) ctx.fillStyle = fill = fillColour;
+    if (look.stroke !== stroke) ctx.strokeStyle = stroke = look.stroke;
+    if (look.lineWidth !== width) ctx.lineWidth = width = look.lineWidth;
+    ctx.beginPath();
+    const points = outline(look);
+    if (points === null) {
+      ctx.arc(x, y, dotRadius(look.size), 0, 2 * Math.PI);
+    } else {
+      ctx.moveTo(x + points[0], y + points[1]);
+      for (let i = 2; i < points.length; i += 2) ctx.lineTo(x + points[i], y + points[i + 1]);
+      ctx.closePath();
+    }
+    ctx.fill();
+    ctx.stroke();
+  }
+}
+
+// The markers in the order they are drawn, from { x, y, own } items with
+// their pixel positions: the northern first, so the southern lie over them,
+// and the own vessel last, over all.
+export function drawingOrder(items) {
+  return items
+    .map((item, index) => ({ item, index }))
+    .sort((a, b) => (a.item.own - b.item.own) || (a.item.y - b.item.y) || (a.index - b.index))
+    .map(({ item }) => item);
+}
+
+function sameLook(a, b) {
+  return a.shape === b.shape && a.rotation === b.rotation && a.size === b.size && a.fill === b.fill &&
+    a.stroke === b.stroke && a.lineWidth === b.lineWidth;
+}
+
+// Whether two lists of markers in drawing order make the same picture.
+export function sameDrawing(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].x !== b[i].x || a[i].y !== b[i].y || !sameLook(a[i].look, b[i].look)) return false;
+  }
+  return true;
+}
+
+// The topmost of the drawn markers (in drawing order, with x, y, size)
+// whose square holds the point, or null.
+export function markerAt(drawn, x, y) {
+  for (let i = drawn.length - 1; i >= 0; i--) {
+    const m = drawn[i];
+    const half = m.size / 2;
+    if (Math.abs(x - m.x) <= half && Math.abs(y - m.y) <= half) return m;
+  }
+  return null;
 }

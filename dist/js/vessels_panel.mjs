@@ -2,7 +2,7 @@
 // last 30 minutes (a click selects one), and the card of the selected
 // vessel with its track's time window. While ais_live is not answered the
 // list gives way to a calm note with the program's reason.
-import { byId, clear, el, row, button } from "./dom.mjs";
+import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
@@ -28,26 +28,42 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   return { key, name, facts, select, trackText };
 }
 
+// A row's title and cell texts, each written only when it changed.
+function setRow(tr, title, texts) {
+  if (tr.title !== title) tr.title = title;
+  texts.forEach((text, i) => setText(tr.children[i], text));
+}
+
 export function createVesselsPanel({ onSelect }) {
   let frame = null;
+  let ownBox = null; // the own vessel's title and line, kept while it is known
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
   }
 
+  // The own vessel's box keeps its elements from answer to answer; only
+  // its texts change (the age every time), so a poll repaints that line
+  // and not the panel around it.
   function renderOwn(own, now) {
-    const box = clear(byId("own-vessel"));
-    if (!own) {
-      box.appendChild(el("span", { text: t("own.none"), className: "muted" }));
+    const box = byId("own-vessel");
+    const known = Boolean(own);
+    if (!ownBox || ownBox.known !== known) {
+      ownBox = known
+        ? { known, mmsi: null, title: el("strong", { className: "pick", onPress: () => onSelect(ownBox.mmsi) }), line: el("div") }
+        : { known, line: el("span", { className: "muted" }) };
+      clear(box);
+      if (known) box.appendChild(ownBox.title);
+      box.appendChild(ownBox.line);
+    }
+    if (!known) {
+      setText(ownBox.line, t("own.none"));
       return;
     }
-    box.appendChild(el("strong", {
-      text: ownVesselTitle(own), className: "pick", onPress: () => onSelect(own.mmsi),
-    }));
-    box.appendChild(el("div", {
-      text: position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog) + " · " +
-        age(own.positionAt, now),
-    }));
+    ownBox.mmsi = own.mmsi;
+    setText(ownBox.title, ownVesselTitle(own));
+    setText(ownBox.line, position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " +
+      degrees(own.cog) + " · " + age(own.positionAt, now));
   }
 
   return {
@@ -55,22 +71,29 @@ export function createVesselsPanel({ onSelect }) {
       const now = nowOf(live);
       renderOwn(live.own, now);
       const model = liveListModel(live);
-      const rows = clear(byId("live-rows"));
-      for (const target of model.rows) {
-        const tr = row([
+      // The rows stay from answer to answer and only their texts change: a
+      // busy coast fills all 300 every two seconds.
+      const rows = byId("live-rows");
+      while (rows.children.length > model.rows.length) rows.removeChild(rows.children[rows.children.length - 1]);
+      model.rows.forEach((target, i) => {
+        let tr = rows.children[i];
+        if (!tr) {
+          tr = row(["", "", "", ""], { onPress: () => onSelect(tr.mmsi) });
+          rows.appendChild(tr);
+        }
+        tr.mmsi = target.mmsi;
+        setRow(tr, "MMSI " + target.mmsi, [
           vesselName(target),
           number(target.sog, 1),
           number(target.heading ?? target.cog, 0),
           age(target.positionAt, now),
-        ], { onPress: () => onSelect(target.mmsi) });
-        tr.title = "MMSI " + target.mmsi;
-        rows.appendChild(tr);
-      }
+        ]);
+      });
       let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
       if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
-      byId("live-count").textContent = count;
+      setText(byId("live-count"), count);
       showUnavailable("live-unavailable", null);
-      byId("live-content").hidden = false;
+      if (byId("live-content").hidden) byId("live-content").hidden = false;
     },
     showUnavailable(reason) {
       byId("live-content").hidden = true;

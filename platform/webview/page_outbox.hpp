@@ -62,9 +62,12 @@ std::string message_text(const nlohmann::ordered_json& message);
 std::string delivery_script(const std::vector<std::string>& message_texts);
 
 // The start and end of every delivery script, around the messages
-// separated by commas.
+// separated by commas. A script that is only a call of a property path
+// with JSON is read by JavaScriptCore as JSON rather than compiled as code,
+// which matters for a live picture of 2,000 vessels every two seconds. A
+// document without the bridge gets a TypeError, which nothing hears.
 inline constexpr std::string_view kDeliveryPrefix =
-    "window.__sondrelBridge&&window.__sondrelBridge.deliver([";
+    "window.__sondrelBridge.deliver([";
 inline constexpr std::string_view kDeliverySuffix = "]);";
 
 }  // namespace sondrel::webview

@@ -145,7 +145,7 @@ TEST(AssetServing, ServesTheEmbeddedPage) {
         {"sondrel://localhost/index.html", "/index.html", "text/html"},
         {"sondrel://localhost/js/main.mjs", "/js/main.mjs", "text/javascript"},
         {"sondrel://localhost/vendor/leaflet/leaflet.js", "/vendor/leaflet/leaflet.js", "text/javascript"},
-        {"sondrel://localhost/vendor/world-atlas/land-10m.json", "/vendor/world-atlas/land-10m.json", "application/json"},
+        {"sondrel://localhost/land/land-9.bin", "/land/land-9.bin", "application/octet-stream"},
         {"sondrel://localhost/app.css?v=1", "/app.css", "text/css"},
         {"sondrel://localhost/fonts/DejaVu%20Sans%20Bold.ttf", "/fonts/DejaVu Sans Bold.ttf", "font/ttf"},
         {"sondrel://localhost/ais/links", "/index.html", "text/html"},

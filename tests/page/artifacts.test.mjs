@@ -141,14 +141,16 @@ function recordingLeaflet() {
     item.bindTooltip = (content, tooltipOptions) => { item.tooltip = content; item.tooltipOptions = tooltipOptions; return item; };
     return item;
   };
-  const map = { fitted: null, on() {}, getZoom: () => 8, hasLayer: () => false, getContainer: () => ({ dataset: {} }) };
+  const map = {
+    fitted: null, on() {}, whenReady() {}, getZoom: () => 8, hasLayer: () => false, getContainer: () => ({ dataset: {} }),
+  };
   map.fitBounds = (bounds, options) => { map.fitted = { bounds, options }; };
   const L = {
     map: (container, options) => Object.assign(map, { container, options }),
     polyline: (at, options) => layer("line", at, options),
     circleMarker: (at, options) => layer("point", at, options),
-    canvas: () => ({}),
-    geoJSON: () => ({ addData() {}, getLayers: () => [], addTo() {} }),
+    Canvas: { extend: () => function Canvas() {} },
+    polygon: (at, options) => layer("land", at, options),
   };
   return { L, map, drawn };
 }
@@ -156,7 +158,7 @@ function recordingLeaflet() {
 test("a map card draws lines and points by kind, labels as text, fitted to the box", () => {
   const { L, map, drawn } = recordingLeaflet();
   const container = new FakeElement("div");
-  drawMapCard(container, mapArtifact, { L, topojson: {}, fetchJson: () => new Promise(() => {}), onError: assert.fail });
+  drawMapCard(container, mapArtifact, { L, land: { level: () => new Promise(() => {}) }, onError: assert.fail });
   assert.equal(map.container, container);
   assert.equal(map.options.scrollWheelZoom, false);
   assert.deepEqual(drawn.map((d) => [d.kind, d.options.className]), [

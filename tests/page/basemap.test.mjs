@@ -1,93 +1,161 @@
-// The offline land: the wide view draws the coarse land, a close view the
-// fine land once it has been read (the coarse one meanwhile), and the map's
-// element tells when the land of the present zoom is drawn.
+// The offline land on a map: the level of the zoom is read once, only the
+// pieces around the view become map objects, a view that moved on before
+// its land arrived is not drawn, and the map's element tells when the land
+// of the present view is drawn.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { addLand, FINE_FROM_ZOOM } from "../../dist/js/basemap.mjs";
+import { addLand, createLandSource } from "../../dist/js/basemap.mjs";
+import { landUrl, latLonFromWorld, worldFromLatLon } from "../../dist/js/land_tiles.mjs";
+import { levelFile } from "../../tools/land/make_land.mjs";
 
-// A map and a Leaflet with only what the land layer uses.
-function fakeMap(zoom) {
+// A map of 1000 x 800 pixels in Web Mercator, and a Leaflet with only what
+// the land layer uses.
+function fakeMap(zoom, [lat, lon]) {
   const layers = new Set();
   const handlers = {};
   const container = { dataset: {} };
   const map = {
     zoom,
+    centre: worldFromLatLon(lat, lon),
     getZoom: () => map.zoom,
+    getSize: () => ({ x: 1000, y: 800 }),
+    containerPointToLatLng([x, y]) {
+      const world = 256 * 2 ** map.zoom;
+      const [lat2, lng] = latLonFromWorld(map.centre[0] + (x - 500) / world, map.centre[1] + (y - 400) / world);
+      return { lat: lat2, lng };
+    },
     hasLayer: (layer) => layers.has(layer),
-    removeLayer: (layer) => layers.delete(layer),
     on: (event, handler) => { handlers[event] = handler; },
+    whenReady: (handler) => handler(),
     getContainer: () => container,
-    zoomTo(newZoom) {
+    moveTo(newZoom, [newLat, newLon]) {
       map.zoom = newZoom;
-      handlers.zoomend();
+      map.centre = worldFromLatLon(newLat, newLon);
+      handlers.moveend();
     },
     land: () => container.dataset.land,
   };
-  const L = {
-    canvas: () => ({}),
-    geoJSON: () => {
-      const features = [];
-      const layer = {
-        addData: (data) => { features.push(data); return layer; },
-        getLayers: () => features,
-        addTo: () => { layers.add(layer); return layer; },
-      };
-      return layer;
-    },
+  const shapes = [];
+  const shape = (kind) => (latlngs, options) => {
+    const item = { kind, options, latlngs, sets: 0 };
+    item.setLatLngs = (next) => { item.latlngs = next; item.sets++; return item; };
+    item.addTo = () => { layers.add(item); return item; };
+    shapes.push(item);
+    return item;
   };
-  return { map, L, layers };
+  const L = { Canvas: { extend: () => function Canvas() {} }, polygon: shape("fill"), polyline: shape("coast") };
+  return { map, L, shapes };
 }
 
-// fetchJson whose answers the test releases by URL.
+// One island off Nha Trang and one off Sri Lanka, as every level's file.
+function islandFiles() {
+  const island = (lat, lon) => {
+    const ring = [];
+    for (const [dLat, dLon] of [[0, 0], [0, 0.3], [0.3, 0.3], [0.3, 0], [0, 0]]) ring.push(...worldFromLatLon(lat + dLat, lon + dLon));
+    return ring;
+  };
+  const rings = [island(12.1, 109.3), island(7.5, 81.9)];
+  const files = new Map();
+  for (let level = 2; level <= 10; level++) {
+    const bytes = levelFile(rings, level);
+    files.set(landUrl(level), bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+  }
+  return files;
+}
+
+const files = islandFiles();
+
+// fetchBytes whose answers the test releases by URL, counting the reads.
 function heldFetch() {
   const pending = {};
-  const fetchJson = (url) => new Promise((resolve, reject) => { pending[url] = { resolve, reject }; });
-  return { fetchJson, release: (url) => pending[url].resolve({ objects: { land: url } }), pending };
+  const reads = [];
+  const fetchBytes = (url) => new Promise((resolve, reject) => {
+    reads.push(url);
+    pending[url] = { resolve: () => resolve(files.get(url)), reject };
+  });
+  return { fetchBytes, release: (url) => pending[url].resolve(), pending, reads };
 }
 
-const topojson = { feature: (topology, object) => ({ type: "Feature", from: object }) };
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-test("the wide view is drawn once the coarse land has been read", async () => {
-  const { map, L, layers } = fakeMap(FINE_FROM_ZOOM - 1);
+function ringCount(shapes, kind) {
+  return shapes.find((s) => s.kind === kind).latlngs.length;
+}
+
+test("a close view reads its level once and draws only the land around it", async () => {
+  const { map, L, shapes } = fakeMap(9, [12.2, 109.2]);
   const held = heldFetch();
-  addLand(map, { L, topojson, fetchJson: held.fetchJson, onError: assert.fail });
+  addLand(map, { L, land: createLandSource(held.fetchBytes), onError: assert.fail });
   assert.equal(map.land(), "loading");
-  held.release("/vendor/world-atlas/land-50m.json");
+  assert.deepEqual(held.reads, [landUrl(9)]);
+  held.release(landUrl(9));
   await settle();
   assert.equal(map.land(), "drawn");
-  assert.equal(layers.size, 1);
-  assert.equal(held.pending["/vendor/world-atlas/land-10m.json"], undefined);
+  // The island off Nha Trang, not the one off Sri Lanka.
+  assert.equal(ringCount(shapes, "fill"), 1);
+  assert.ok(ringCount(shapes, "coast") >= 1);
+  assert.ok(shapes.find((s) => s.kind === "fill").latlngs[0].every(([lat, lon]) => lat > 12 && lon > 109));
+  assert.equal(shapes.find((s) => s.kind === "coast").options.weight, 1);
+
+  // A small pan keeps the same pieces: nothing is made again.
+  const sets = shapes.map((s) => s.sets);
+  map.moveTo(9, [12.21, 109.21]);
+  await settle();
+  assert.deepEqual(shapes.map((s) => s.sets), sets);
+  assert.equal(map.land(), "drawn");
 });
 
-test("a close view shows the coarse land while the fine land is read, and is drawn only with the fine", async () => {
-  const { map, L, layers } = fakeMap(FINE_FROM_ZOOM);
+test("zooming to another level reads it while the old land stays, and back needs no new read", async () => {
+  const { map, L, shapes } = fakeMap(9, [12.2, 109.2]);
   const held = heldFetch();
-  addLand(map, { L, topojson, fetchJson: held.fetchJson, onError: assert.fail });
-  held.release("/vendor/world-atlas/land-50m.json");
+  addLand(map, { L, land: createLandSource(held.fetchBytes), onError: assert.fail });
+  held.release(landUrl(9));
   await settle();
+  map.moveTo(12, [12.2, 109.4]);
   assert.equal(map.land(), "loading");
-  assert.equal(layers.size, 1);
-  const [coarse] = layers;
-  held.release("/vendor/world-atlas/land-10m.json");
+  assert.equal(ringCount(shapes, "fill"), 1, "the level-9 land is shown meanwhile");
+  held.release(landUrl(10));
   await settle();
   assert.equal(map.land(), "drawn");
-  assert.equal(layers.size, 1);
-  assert.notEqual([...layers][0], coarse);
-
-  // Back to the wide view: the coarse land again, already read.
-  map.zoomTo(FINE_FROM_ZOOM - 2);
+  map.moveTo(9, [12.2, 109.2]);
+  await settle();
   assert.equal(map.land(), "drawn");
-  assert.deepEqual([...layers], [coarse]);
+  assert.deepEqual(held.reads, [landUrl(9), landUrl(10)]);
 });
 
-test("land that cannot be read leaves the map loading and says why", async () => {
-  const { map, L } = fakeMap(3);
+test("a view that moved on before its land arrived is not drawn", async () => {
+  const { map, L, shapes } = fakeMap(3, [12.2, 109.2]);
   const held = heldFetch();
+  addLand(map, { L, land: createLandSource(held.fetchBytes), onError: assert.fail });
+  map.moveTo(7, [7.6, 82]);
+  held.release(landUrl(3));
+  await settle();
+  assert.equal(map.land(), "loading");
+  assert.equal(shapes[0].sets, 0);
+  held.release(landUrl(7));
+  await settle();
+  assert.equal(map.land(), "drawn");
+  assert.ok(shapes.find((s) => s.kind === "fill").latlngs[0].every(([lat, lon]) => lat < 8 && lon < 83));
+});
+
+test("the land's files are shared by every map, and a failed read is tried again", async () => {
+  const held = heldFetch();
+  const land = createLandSource(held.fetchBytes);
   const errors = [];
-  addLand(map, { L, topojson, fetchJson: held.fetchJson, onError: (error) => errors.push(error) });
-  held.pending["/vendor/world-atlas/land-50m.json"].reject(new Error("no such asset"));
+  const first = fakeMap(5, [12.2, 109.2]);
+  addLand(first.map, { L: first.L, land, onError: (error) => errors.push(error) });
+  held.pending[landUrl(5)].reject(new Error("no such asset"));
   await settle();
-  assert.equal(map.land(), "loading");
+  assert.equal(first.map.land(), "loading");
   assert.equal(errors.length, 1);
+
+  const second = fakeMap(5, [12.2, 109.2]);
+  addLand(second.map, { L: second.L, land, onError: assert.fail });
+  const third = fakeMap(5, [12.2, 109.2]);
+  addLand(third.map, { L: third.L, land, onError: assert.fail });
+  held.release(landUrl(5));
+  await settle();
+  assert.equal(second.map.land(), "drawn");
+  assert.equal(third.map.land(), "drawn");
+  assert.deepEqual(held.reads, [landUrl(5), landUrl(5)]);
 });

@@ -59,6 +59,10 @@ export class FakeElement {
     this.children.push(child);
     return child;
   }
+  removeChild(child) {
+    this.children = this.children.filter((c) => c !== child);
+    return child;
+  }
   replaceChildren(...nodes) {
     this.textContent = "";
     for (const node of nodes) this.appendChild(node);

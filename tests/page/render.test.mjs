@@ -6,7 +6,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
-import { markerRotation, markerLook, markerSvg, lookKey } from "../../dist/js/vessel_marker.mjs";
+import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
 import { liveListModel, normalizeLive, findVessel } from "../../dist/js/live.mjs";
 import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
@@ -32,19 +32,90 @@ test("a marker points its bow to the heading, else the course while moving, else
 
 test("the own vessel is drawn larger in its own colour, the selected one outlined", () => {
   const target = { heading: 44.6, shipClass: "class_b" };
-  assert.deepEqual(markerLook(target), { rotation: 45, shape: "arrow", size: 22, className: "vessel vessel-class-b" });
+  assert.deepEqual(markerLook(target),
+    { rotation: 45, shape: "arrow", size: 22, fill: "--target-b", stroke: "#1b1b1b", lineWidth: 1 });
+  assert.deepEqual(markerLook(target, { own: true }),
+    { rotation: 45, shape: "arrow", size: 30, fill: "--own", stroke: "#ffffff", lineWidth: 2 });
   assert.deepEqual(markerLook(target, { own: true, selected: true }),
-    { rotation: 45, shape: "arrow", size: 30, className: "vessel vessel-own vessel-selected" });
+    { rotation: 45, shape: "arrow", size: 30, fill: "--own", stroke: "#ffffff", lineWidth: 3 });
+  assert.equal(markerLook({ heading: 10, shipClass: "class_a" }, { selected: true }).fill, "--target");
   assert.equal(markerLook({ sog: 0 }).shape, "dot");
-  assert.notEqual(lookKey(markerLook(target)), lookKey(markerLook({ heading: 46, shipClass: "class_b" })));
-  assert.match(markerSvg(markerLook(target)), /rotate\(45deg\)/);
-  assert.match(markerSvg(markerLook({})), /<circle /);
+  assert.equal(markerLook({ sog: 0 }).rotation, null);
 });
 
-test("the marker's markup holds no text of the program", () => {
-  const hostile = { heading: "<img src=x onerror=alert(1)>", cog: "1)\"/><script>", sog: 9, shipClass: "\"><script>" };
-  const svg = markerSvg(markerLook(hostile));
-  assert.doesNotMatch(svg, /script|img/);
+// A 2D context that records what is drawn, with the style of each fill and
+// stroke.
+function recordingContext() {
+  const calls = [];
+  const ctx = { sets: 0, calls };
+  for (const name of ["beginPath", "moveTo", "lineTo", "closePath", "arc"]) {
+    ctx[name] = (...args) => calls.push([name, ...args.map((a) => Math.round(a * 1000) / 1000)]);
+  }
+  ctx.fill = () => calls.push(["fill", ctx.fillStyle]);
+  ctx.stroke = () => calls.push(["stroke", ctx.strokeStyle, ctx.lineWidth, ctx.lineJoin, ctx.miterLimit]);
+  return new Proxy(ctx, {
+    set(target, name, value) {
+      if (name === "fillStyle" || name === "strokeStyle" || name === "lineWidth") target.sets++;
+      target[name] = value;
+      return true;
+    },
+  });
+}
+
+test("markers are drawn as their pictures were: the arrow turned about its centre, the dot round", () => {
+  const colours = { "--own": "#6fd3a0", "--target": "#f2c26b", "--target-b": "#8fc3f0" };
+  // The corners of the old 22-pixel picture, from its centre.
+  assert.deepEqual(arrowPoints(22), [[0, -10], [7, 9], [0, 4.8], [-7, 9]]);
+  const ctx = recordingContext();
+  drawMarkers(ctx, [
+    { look: markerLook({ heading: 90 }), x: 100, y: 50 },
+    { look: markerLook({ heading: 90 }), x: 200, y: 50 },
+    { look: markerLook({}, { own: true, selected: true }), x: 10, y: 10 },
+  ], colours);
+  const calls = ctx.calls;
+  // Turned a quarter to the east: the bow at the right of the centre.
+  assert.deepEqual(calls.slice(0, 7), [
+    ["beginPath"], ["moveTo", 110, 50], ["lineTo", 91, 57], ["lineTo", 95.2, 50], ["lineTo", 91, 43], ["closePath"],
+    ["fill", "#f2c26b"],
+  ]);
+  assert.deepEqual(calls[7], ["stroke", "#1b1b1b", 1, "miter", 4]);
+  assert.deepEqual(calls[9], ["moveTo", 210, 50]);
+  assert.deepEqual(calls.slice(-4), [["beginPath"], ["arc", 10, 10, 8, 0, 6.283], ["fill", "#6fd3a0"], ["stroke", "#ffffff", 3, "miter", 4]]);
+  assert.equal(ctx.sets, 6, "the second arrow sets no style again");
+});
+
+test("the southern markers lie over the northern, the own vessel over all, and a click finds the top one", () => {
+  const items = [
+    { mmsi: 1, x: 100, y: 300, size: 22, own: false },
+    { mmsi: 2, x: 105, y: 200, size: 22, own: false },
+    { mmsi: 3, x: 110, y: 250, size: 30, own: true },
+    { mmsi: 4, x: 400, y: 200, size: 22, own: false },
+  ];
+  const drawn = drawingOrder(items);
+  assert.deepEqual(drawn.map((m) => m.mmsi), [2, 4, 1, 3]);
+  const cases = [
+    [[100, 300], 1],
+    [[105, 205], 2],
+    [[108, 240], 3], // the own vessel's square lies over vessel 2's
+    [[111, 311], 1], // the corner of the square
+    [[112, 312], null],
+    [[400, 189], 4],
+    [[250, 250], null],
+  ];
+  for (const [[x, y], mmsi] of cases) assert.equal(markerAt(drawn, x, y)?.mmsi ?? null, mmsi, x + "," + y);
+});
+
+test("the same markers at the same pixels make the same picture; a move, a turn or a selection does not", () => {
+  const picture = (changes = {}) => [
+    { x: 10, y: 20, look: markerLook({ heading: 30 }) },
+    { x: 40, y: 50, look: markerLook({ heading: 90 }, { own: true }), ...changes },
+  ];
+  assert.equal(sameDrawing(picture(), picture()), true);
+  assert.equal(sameDrawing(picture(), picture({ x: 41 })), false);
+  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 91 }, { own: true }) })), false);
+  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 90 }, { own: true, selected: true }) })), false);
+  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false);
+  assert.equal(sameDrawing([], []), true);
 });
 
 test("a link's line: state in words, retry time only while retrying, the error text as answered", () => {
@@ -164,6 +235,48 @@ test("vessel names from the program are shown as text, never as markup", async (
   panel.showUnavailable("Command ais_live not found");
   assert.equal(document.getElementById("live-content").hidden, true);
   assert.equal(document.getElementById("live-unavailable").querySelector(".reason").textContent, "Command ais_live not found");
+});
+
+test("the vessel rows stay from answer to answer; a press picks the vessel the row shows now", async () => {
+  const document = installDocument();
+  const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
+  const picked = [];
+  const panel = createVesselsPanel({ onSelect: (mmsi) => picked.push(mmsi) });
+  const target = (mmsi, sog) => ({ mmsi, name: null, lat: 1, lon: 2, sog, cog: 4, heading: null, positionAt: "2025-03-01T00:00:00.000Z" });
+  const answer = (targets) => normalizeLive({ at: "2025-03-01T00:00:01.000Z", own: null, targets });
+  panel.showLive(answer([target(11, 3), target(22, 4), target(33, 5)]));
+  const rows = document.getElementById("live-rows");
+  const [first, second] = rows.children;
+  panel.showLive(answer([target(22, 6.5), target(11, 3)]));
+  assert.equal(rows.children.length, 2);
+  assert.equal(rows.children[0], first);
+  assert.equal(rows.children[1], second);
+  assert.equal(first.title, "MMSI 22");
+  assert.deepEqual(first.children.map((cell) => cell.textContent), ["MMSI 22", "6.5", "4", "1 giây trước"]);
+  await first.dispatch("mousedown");
+  assert.deepEqual(picked, [22]);
+});
+
+test("the own vessel's box keeps its elements from answer to answer and is picked by a press", async () => {
+  const document = installDocument();
+  const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
+  const picked = [];
+  const panel = createVesselsPanel({ onSelect: (mmsi) => picked.push(mmsi) });
+  const own = (mmsi, at) => ({ mmsi, name: "Tàu A", lat: 12, lon: 109, sog: 0.3, cog: 45, heading: 45, positionAt: at });
+  const answer = (vessel) => normalizeLive({ at: "2025-03-01T00:00:05.000Z", own: vessel, targets: [] });
+  const box = document.getElementById("own-vessel");
+  panel.showLive(answer(null));
+  assert.equal(box.textContent, "Tàu mình: chưa có vị trí");
+  panel.showLive(answer(own(1, "2025-03-01T00:00:04.000Z")));
+  const [title, line] = box.children;
+  assert.match(line.textContent, /1 giây trước$/);
+  panel.showLive(answer(own(2, "2025-03-01T00:00:02.000Z")));
+  assert.deepEqual(box.children, [title, line]);
+  assert.match(line.textContent, /3 giây trước$/);
+  await title.dispatch("mousedown");
+  assert.deepEqual(picked, [2]);
+  panel.showLive(answer(null));
+  assert.equal(box.textContent, "Tàu mình: chưa có vị trí");
 });
 
 test("a list that is not available shows the program's reason; any answer but an array is empty", async () => {

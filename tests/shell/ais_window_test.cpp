@@ -3,9 +3,10 @@
 // configuration of one UDP port (no serial device, no LAN probe): sentences
 // sent to that port on loopback, pasted text and the demo voyage through the
 // bridge reach the store and, through the page's own polling, its vessel
-// table and map markers; a fishing spot made with the page's own form at the
-// own vessel's position lands in the spot book. The snapshot, taken once the
-// offline land has been drawn, is kept in the build directory
+// table and the vessels drawn on the map; a fishing spot made with the page's
+// own form at the own vessel's position lands in the spot book; a click on a
+// vessel drawn on the map selects it and shows its track. The snapshot, taken
+// once the offline land has been drawn, is kept in the build directory
 // (app-window.png).
 #include <gtest/gtest.h>
 
@@ -63,9 +64,10 @@ private:
 };
 
 // What the page shows: the MMSIs of the vessel table's rows, the own vessel
-// box, the number of vessel markers, the spot list and its form, whether the
-// land of the map's zoom is drawn (and no zoom is under way) and the pixels
-// of the land's fill colour on the map's canvases.
+// box, the number of vessels the map holds, the spot list and its form,
+// the selected vessel's card, whether the land of the map's zoom is drawn
+// (and no zoom is under way) and the pixels of the land's fill colour on the
+// map's canvases.
 constexpr const char* kPageView = R"JS(
 const rows = [...document.querySelectorAll('#live-rows tr')];
 let land = 0;
@@ -79,10 +81,11 @@ for (const canvas of document.querySelectorAll('#map canvas')) {
 return {
   rows: rows.map((row) => row.title),
   own: document.getElementById('own-vessel').textContent,
-  markers: document.querySelectorAll('#map .vessel-icon').length,
+  markers: Number(document.getElementById('map').dataset.vessels || 0),
   live: !document.getElementById('live-content').hidden,
   spots: document.getElementById('spot-list').textContent,
   spotFormOpen: !document.getElementById('spot-form').hidden,
+  selected: document.getElementById('selected-vessel').hidden ? '' : document.getElementById('selected-vessel').textContent,
   landState: document.getElementById('map').dataset.land,
   zooming: document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim') !== null,
   land,
@@ -119,6 +122,30 @@ form.requestSubmit();
 return true;
 )JS";
 
+// Clicks, as a user would, where the map shows a vessel of the
+// other-vessel colour: the first pixel of that colour on the vessels' canvas
+// that lies inside the map.
+constexpr const char* kClickAVessel = R"JS(
+document.querySelector('#tabs [data-tab="vessels"]').click();
+const canvas = document.querySelector('#map .leaflet-vessels-pane canvas');
+const map = document.getElementById('map').getBoundingClientRect();
+const box = canvas.getBoundingClientRect();
+const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+for (let y = 0; y < canvas.height; y++) {
+  for (let x = 0; x < canvas.width; x++) {
+    const i = (y * canvas.width + x) * 4;
+    if (pixels[i] !== 0xf2 || pixels[i + 1] !== 0xc2 || pixels[i + 2] !== 0x6b || pixels[i + 3] !== 255) continue;
+    const clientX = box.left + ((x + 0.5) * box.width) / canvas.width;
+    const clientY = box.top + ((y + 0.5) * box.height) / canvas.height;
+    if (clientX < map.left + 40 || clientX > map.right - 40 || clientY < map.top + 80 || clientY > map.bottom - 40) continue;
+    const target = document.elementFromPoint(clientX, clientY);
+    target.dispatchEvent(new MouseEvent('click', { clientX, clientY, bubbles: true, cancelable: true }));
+    return { x: clientX, y: clientY, on: target.className };
+  }
+}
+return { drawn: document.getElementById('map').dataset.vessels, canvas: [canvas.width, canvas.height] };
+)JS";
+
 constexpr const char* kShowVessels = R"JS(
 document.querySelector('#tabs [data-tab="vessels"]').click();
 await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -134,6 +161,8 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
     json udp_view;
     json answers;
     json spot_view;
+    json clicked_view = json::object();
+    json click = "not clicked";
     json land_view;
     std::vector<FishingSpot> spots;
     Result<StoreStats> stats = Error{"not read"};
@@ -163,13 +192,28 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
                     });
             });
         };
+        // A click on a vessel drawn on the map: its card and its track.
+        const auto click_vessel = [&, main, wait_for_land] {
+            main->evaluate_script(kClickAVessel, [&, main, wait_for_land](Result<json> result) {
+                click = result ? *result : json(result.error());
+                poll_page(
+                    main, kPageView,
+                    [](const json& view) {
+                        return view.value("selected", "").find("361") != std::string::npos;
+                    },
+                    [&, wait_for_land](json view) {
+                        clicked_view = view;
+                        wait_for_land();
+                    });
+            });
+        };
         // The page's own form, opened at the own vessel's position.
-        const auto make_spot = [&, main, wait_for_land] {
-            main->evaluate_script(kSpotAtOwnVessel, [&, main, wait_for_land](Result<json>) {
+        const auto make_spot = [&, main, click_vessel] {
+            main->evaluate_script(kSpotAtOwnVessel, [&, main, click_vessel](Result<json>) {
                 poll_page(
                     main, kPageView, [](const json& view) { return view.value("spotFormOpen", false); },
-                    [&, main, wait_for_land](json) {
-                        main->evaluate_script(kSaveSpot, [&, main, wait_for_land](Result<json>) {
+                    [&, main, click_vessel](json) {
+                        main->evaluate_script(kSaveSpot, [&, main, click_vessel](Result<json>) {
                             poll_page(
                                 main, kPageView,
                                 [](const json& view) {
@@ -177,13 +221,13 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
                                            has_row(view, "MMSI 440348000") && has_row(view, "MMSI 574220002") &&
                                            has_row(view, "MMSI 567330003");
                                 },
-                                [&, wait_for_land](json view) {
+                                [&, click_vessel](json view) {
                                     spot_view = view;
                                     if (auto state = app.state<AssistantState>()) {
                                         if (auto listed = list_spots(state->spots)) spots = *listed;
                                     }
                                     if (auto state = app.state<AisState>()) stats = store_stats(state->store);
-                                    wait_for_land();
+                                    click_vessel();
                                 });
                         });
                     });
@@ -241,6 +285,12 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
     EXPECT_FALSE(has_row(spot_view, "MMSI 574110001")) << spot_view.dump();
     EXPECT_TRUE(has_row(spot_view, "MMSI 371798000")) << spot_view.dump();
     EXPECT_GE(spot_view.value("markers", 0), 5) << spot_view.dump();
+
+    // The vessel clicked on the map is one of the demo's others, with its
+    // six hours of track (361 samples) in its card.
+    const std::string card = clicked_view.value("selected", std::string());
+    EXPECT_TRUE(card.find("574220002") != std::string::npos) << clicked_view.dump() << " " << click.dump();
+    EXPECT_NE(card.find("361"), std::string::npos) << clicked_view.dump();
 
     EXPECT_EQ(land_view.value("landState", ""), "drawn") << land_view.dump();
     EXPECT_TRUE(snapshot) << snapshot.error();

@@ -63,8 +63,8 @@ results.crampedTabs = [...document.querySelectorAll('#tabs [data-tab]')].filter(
 }).map((tab) => tab.textContent);
 // A chart card and a map card of the assistant, drawn in the real page.
 const { createArtifactCards } = await import('/js/artifact_cards.mjs');
-const { fetchJson } = await import('/js/basemap.mjs');
-const cards = createArtifactCards({ L: window.L, topojson: window.topojson, Chart: window.Chart, fetchJson });
+const { createLandSource, fetchBytes } = await import('/js/basemap.mjs');
+const cards = createArtifactCards({ L: window.L, Chart: window.Chart, land: createLandSource(fetchBytes) });
 const chartArtifact = { id: 'check-chart', kind: 'area', series: [{ data: [1.2, null, 2.5, 2.1], name: 'Hs' }],
   title: 'Waves', type: 'chart', unit: 'm', x: ['Mon', 'Tue', 'Wed', 'Thu'], xLabel: null, yLabel: 'Wave height' };
 const mapArtifact = { id: 'check-map', lines: [{ coords: [[106.7, 10.3], [107.4, 9.8]], label: 'Route' }],

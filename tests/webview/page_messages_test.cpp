@@ -178,11 +178,11 @@ TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
     outbox.post(outbox.current_page(), json{{"kind", "event"}, {"payload", "a\u2028b"}});
     outbox.post(outbox.current_page(), json{{"kind", "answer"}, {"value", "\xff"}});
     const std::string script = outbox.take_script();
-    EXPECT_EQ(script.rfind("window.__sondrelBridge&&window.__sondrelBridge.deliver([", 0), 0U);
+    EXPECT_EQ(script.rfind("window.__sondrelBridge.deliver([", 0), 0U);
     EXPECT_TRUE(script.ends_with("]);"));
     EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos) << "invalid UTF-8 is replaced";
     EXPECT_EQ(delivery_script({"1", "{}", "\"x\""}),
-              "window.__sondrelBridge&&window.__sondrelBridge.deliver([1,{},\"x\"]);");
+              "window.__sondrelBridge.deliver([1,{},\"x\"]);");
 }
 
 TEST(EventListenersTest, ListensByNameUntilRemovedOrCleared) {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "webview/bridge_script.hpp"
+#include "webview/graphics_device.hpp"
 #include "webview/gtk/glib_text.hpp"
 #include "webview/gtk/main_thread.hpp"
 
@@ -126,6 +127,12 @@ Result<std::shared_ptr<GtkAppWindow>> GtkAppWindow::create(const WindowOptions& 
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_enable_developer_extras(settings.get(), options.developer_tools ? TRUE : FALSE);
     if (options.user_agent) webkit_settings_set_user_agent(settings.get(), options.user_agent->c_str());
+    // Without a GPU, GL would be emulated on the processor: the page is
+    // painted straight into shared memory instead (graphics_device.hpp).
+    static const bool gpu = has_render_node();
+    if (!gpu) {
+        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", self->content_manager_.get(),
                                               "settings", settings.get(), nullptr));

@@ -1,0 +1,122 @@
+// The land cut into pieces: which level a zoom draws, which pieces a view
+// needs, and that land cut by the build tool and read back by the page is
+// the same land: every fill adds up to the island, the coast is all there
+// and no cut is ever stroked as coast.
+import test from "node:test";
+import assert from "node:assert/strict";
+import {
+  levelForZoom, levelUnits, piecesInBox, readLandIndex, readPiece, coastLines, worldFromLatLon, latLonFromWorld,
+} from "../../dist/js/land_tiles.mjs";
+import { levelFile, simplify, twiceArea } from "../../tools/land/make_land.mjs";
+
+test("a zoom draws the coarse land below 6 and the level it needs from there on", () => {
+  const cases = [[1, 2], [2, 2], [3, 3], [4.5, 5], [5, 5], [5.9, 5], [6, 6], [8.2, 9], [9, 9], [10, 10], [12, 10], [14, 10]];
+  for (const [zoom, level] of cases) assert.equal(levelForZoom(zoom), level, "zoom " + zoom);
+});
+
+test("a view needs the pieces its box touches, none outside the world", () => {
+  assert.deepEqual(piecesInBox(2, [0, 0, 1, 1]).map((p) => p.key), [0]);
+  // Level 4: 4 pieces a side.
+  assert.deepEqual(piecesInBox(4, [0.3, 0.55, 0.6, 0.7]).map((p) => [p.column, p.row, p.key]),
+    [[1, 2, 9], [2, 2, 10]]);
+  // A box reaching past the world's edges keeps to the edge pieces.
+  assert.deepEqual(piecesInBox(3, [-0.4, -2, 0.2, 0.3]).map((p) => p.key), [0]);
+  assert.deepEqual(piecesInBox(3, [1.2, 0.1, 1.5, 0.2]), []);
+});
+
+test("world coordinates go both ways, latitudes held at the map's edge", () => {
+  const [x, y] = worldFromLatLon(12.25, 109.2);
+  const [lat, lon] = latLonFromWorld(x, y);
+  assert.ok(Math.abs(lat - 12.25) < 1e-9 && Math.abs(lon - 109.2) < 1e-9);
+  assert.deepEqual(worldFromLatLon(0, -180), [0, 0.5]);
+  assert.ok(Math.abs(worldFromLatLon(-90, 0)[1] - 1) < 1e-9);
+});
+
+// The file of one level made from the given rings (world coordinates,
+// closed), and every piece of it read back.
+function roundTrip(rings, level) {
+  const bytes = levelFile(rings, level);
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  const { index } = readLandIndex(buffer);
+  return [...index].map(([key, range]) => ({ key, ...readPiece(buffer, level, key, range) }));
+}
+
+function ringArea(flat) {
+  return Math.abs(twiceArea(flat)) / 2;
+}
+
+function lineLength(flat) {
+  let sum = 0;
+  for (let i = 2; i < flat.length; i += 2) sum += Math.hypot(flat[i] - flat[i - 2], flat[i + 1] - flat[i - 1]);
+  return sum;
+}
+
+test("an island across four pieces is filled whole and its coast stroked whole, the cuts not", () => {
+  // Level 3: pieces of half a world; the square straddles the middle.
+  const square = [0.375, 0.375, 0.625, 0.375, 0.625, 0.625, 0.375, 0.625, 0.375, 0.375];
+  const pieces = roundTrip([square], 3);
+  assert.deepEqual(pieces.map((p) => p.key), [0, 1, 2, 3]);
+  const area = pieces.flatMap((p) => p.rings).reduce((sum, r) => sum + ringArea(r), 0);
+  assert.ok(Math.abs(area - 0.0625) < 1e-12, "area " + area);
+  const coast = pieces.flatMap((p) => p.lines);
+  assert.equal(coast.length, 4, "each piece strokes the corner of the island it holds");
+  assert.ok(Math.abs(coast.reduce((sum, l) => sum + lineLength(l), 0) - 1) < 1e-12);
+  for (const line of coast) {
+    for (let i = 0; i < line.length; i += 2) {
+      const onCut = Math.abs(line[i] - 0.5) < 1e-12 && Math.abs(line[i + 1] - 0.5) < 1e-12;
+      assert.ok(!onCut, "no coast reaches the middle, where only cuts meet");
+    }
+  }
+});
+
+test("land covering a whole piece fills it with no coast; a hole's coast is kept", () => {
+  // Level 4: pieces of a quarter world. Land over [0.125, 0.875] with a
+  // lake inside piece (1, 1).
+  const land = [0.125, 0.125, 0.875, 0.125, 0.875, 0.875, 0.125, 0.875, 0.125, 0.125];
+  const lake = [0.3125, 0.3125, 0.3125, 0.375, 0.375, 0.375, 0.375, 0.3125, 0.3125, 0.3125];
+  const pieces = new Map(roundTrip([land, lake], 4).map((p) => [p.key, p]));
+  const inner = pieces.get(2 * 4 + 2); // column 2, row 2: no coast
+  assert.equal(inner.lines.length, 0);
+  assert.ok(Math.abs(inner.rings.reduce((sum, r) => sum + ringArea(r), 0) - 0.0625) < 1e-12);
+  const withLake = pieces.get(1 * 4 + 1);
+  const lakeLine = withLake.lines.find((l) => Math.abs(lineLength(l) - 0.25) < 1e-12);
+  assert.ok(lakeLine, "the lake is stroked all round");
+  assert.deepEqual([lakeLine[0], lakeLine[1]], [lakeLine[lakeLine.length - 2], lakeLine[lakeLine.length - 1]]);
+});
+
+test("positions keep a sixteenth of a pixel at the level's highest zoom", () => {
+  const square = [0.40001, 0.40002, 0.40101, 0.40002, 0.40101, 0.40102, 0.40001, 0.40102, 0.40001, 0.40002];
+  const level = 10;
+  const [piece] = roundTrip([square], level);
+  const step = 1 / levelUnits(level);
+  const read = piece.rings[0];
+  assert.equal(read.length, 8);
+  for (let i = 0; i < 8; i += 2) {
+    const near = (j) => Math.abs(read[j] - square[i]) <= step / 2 && Math.abs(read[j + 1] - square[i + 1]) <= step / 2;
+    assert.ok([0, 2, 4, 6].some(near), "corner " + i / 2);
+  }
+  assert.ok(step * 256 * 2 ** 14 <= 1 / 16);
+});
+
+test("an island smaller than the simplification stays a dot of coast", () => {
+  const tiny = [0.5, 0.5, 0.5001, 0.5, 0.5001, 0.5001, 0.5, 0.5];
+  const pieces = roundTrip([tiny], 2);
+  assert.equal(pieces.length, 1);
+  assert.equal(pieces[0].lines.length, 1);
+  assert.ok(pieces[0].lines[0].length >= 4, "a line of at least two points");
+});
+
+test("Douglas-Peucker keeps the ends and every point farther than the tolerance", () => {
+  const line = [0, 0, 1, 0.01, 2, 0, 3, 0.5, 4, 0];
+  assert.deepEqual(simplify(line, 0.1), [0, 0, 2, 0, 3, 0.5, 4, 0]);
+  assert.deepEqual(simplify(line, 1), [0, 0, 4, 0]);
+});
+
+test("the coast of a cut ring runs between its cuts, never across the ring's end", () => {
+  // A ring of five points; edges 1 and 3 are cuts.
+  const ring = Float64Array.from([0, 0, 1, 0, 2, 0, 3, 0, 4, 0]);
+  const lines = coastLines(ring, Uint8Array.from([0, 1, 0, 1, 0]));
+  assert.deepEqual(lines.map((l) => [...l]), [[2, 0, 3, 0], [4, 0, 0, 0, 1, 0]]);
+  assert.deepEqual(coastLines(ring, new Uint8Array(5)).map((l) => [...l]), [[0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0, 0]]);
+  assert.deepEqual(coastLines(ring, Uint8Array.from([1, 1, 1, 1, 1])), []);
+});
