@@ -10,6 +10,14 @@
 #                   compiler's default.
 #   ccache          used as the compiler launcher when it is installed,
 #                   unless SONDREL_CCACHE is OFF.
+#   SONDREL_DEBUG_INFO
+#                   "full" (-g) or "lines" (-g1: file and line of every
+#                   frame, enough for sanitizer reports and backtraces, in
+#                   a third less compile time); CI builds its trees with
+#                   lines.
+#
+# Precompiled headers were measured too: with unity batches they saved
+# less compile time than reading the large precompiled files cost.
 option(SONDREL_UNITY "Compile sources in unity batches" ON)
 set(SONDREL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 if(SONDREL_UNITY)
@@ -35,50 +43,14 @@ if(SONDREL_CCACHE AND SONDREL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER
   set(CMAKE_CXX_COMPILER_LAUNCHER ${SONDREL_CCACHE_PROGRAM})
 endif()
 
-# Precompiled headers: one per tree for the libraries (the JSON library and
-# the standard headers most files take) and one for the tests (GoogleTest and
-# GoogleMock on top). Every target reuses one of them, so each is compiled
-# once a tree; they are only a cache, and every file still includes what it
-# uses.
-option(SONDREL_PCH "Precompile the heavy headers" ON)
-set(SONDREL_PCH_STD_HEADERS
-  <algorithm> <array> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
-  <optional> <string> <string_view> <thread> <utility> <variant> <vector>)
-
-# GTK's compile flags bring -pthread, which defines _REENTRANT, into the GUI
-# targets, and a precompiled header is used only under the predefined macros
-# it was made with: every target compiles with -pthread (with today's C
-# library it changes nothing else).
-if(SONDREL_PCH)
-  add_compile_options(-pthread)
+set(SONDREL_DEBUG_INFO full CACHE STRING "Debug information: full or lines")
+set_property(CACHE SONDREL_DEBUG_INFO PROPERTY STRINGS full lines)
+if(SONDREL_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+elseif(NOT SONDREL_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "SONDREL_DEBUG_INFO must be full or lines, not ${SONDREL_DEBUG_INFO}")
 endif()
-
-# sondrel_pch_target(NAME HEADERS ... LIBS ...): the target that compiles a
-# precompiled header for others to reuse.
-function(sondrel_pch_target name)
-  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
-  if(NOT SONDREL_PCH)
-    return()
-  endif()
-  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
-  if(NOT EXISTS ${anchor})
-    file(WRITE ${anchor} "// Compiles the precompiled header ${name}.\n")
-  endif()
-  add_library(${name} OBJECT ${anchor})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-  # The same options as the targets that reuse it: -Wpedantic, for one,
-  # changes the predefined macros, and a header compiled without it is
-  # silently not used.
-  sondrel_warnings(${name})
-endfunction()
-
-# sondrel_reuse_pch(TARGET PCH_TARGET)
-# GCC passes over a header it cannot use with a warning only; here that is
-# an error, so that a change of options cannot silently slow the build down.
-function(sondrel_reuse_pch target pch)
-  if(SONDREL_PCH)
-    target_precompile_headers(${target} REUSE_FROM ${pch})
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Werror=invalid-pch>)
-  endif()
-endfunction()
