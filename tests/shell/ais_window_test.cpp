@@ -124,14 +124,9 @@ return true;
 
 // Clicks, as a user would, where the map shows a vessel of the
 // other-vessel colour: the first pixel of that colour on the vessels' canvas
-// that lies inside the map. The own vessel's first answer moves the map to
-// it with a zoom that starts on a later frame and is animated; the click
-// waits for its end, when the vessels are drawn for the zoom reached.
+// that lies inside the map.
 constexpr const char* kClickAVessel = R"JS(
 document.querySelector('#tabs [data-tab="vessels"]').click();
-const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-await frames();
-while (document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim')) await frames();
 const canvas = document.querySelector('#map .leaflet-vessels-pane canvas');
 const map = document.getElementById('map').getBoundingClientRect();
 const box = canvas.getBoundingClientRect();
