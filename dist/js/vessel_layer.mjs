@@ -136,10 +136,25 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     if (map.hasLayer(tooltip)) map.closeTooltip(tooltip);
   }
 
+  // The point of the drawing under a pointer event, read off the canvas as
+  // it lies on the screen: during a zoom the map's view is already the new
+  // one while the canvas still shows the old drawing, scaled.
+  function drawingPoint(event) {
+    const bounds = canvas._bounds;
+    const box = canvas._container.getBoundingClientRect();
+    if (!bounds || !box.width || !box.height) return null;
+    const size = bounds.getSize();
+    return {
+      x: bounds.min.x + ((event.clientX - box.left) * size.x) / box.width,
+      y: bounds.min.y + ((event.clientY - box.top) * size.y) / box.height,
+    };
+  }
+
   // The vessel under a pointer event on the map, or null.
   function vesselUnder(event) {
     if (event.target.closest && event.target.closest(ABOVE_VESSELS)) return null;
-    return vesselAt(map.mouseEventToLayerPoint(event));
+    const point = drawingPoint(event);
+    return point ? vesselAt(point) : null;
   }
 
   const container = map.getContainer();
