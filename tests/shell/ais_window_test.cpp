@@ -5,9 +5,9 @@
 // bridge reach the store and, through the page's own polling, its vessel
 // table and the vessels drawn on the map; a fishing spot made with the page's
 // own form at the own vessel's position lands in the spot book; a click on a
-// vessel drawn on the map selects it and shows its track. The snapshot, taken
-// once the offline land has been drawn, is kept in the build directory
-// (app-window.png).
+// vessel drawn on the map, while the map zooms, selects it and shows its
+// track. The snapshot, taken once the offline land has been drawn, is kept in
+// the build directory (app-window.png).
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -124,10 +124,23 @@ return true;
 
 // Clicks, as a user would, where the map shows a vessel of the
 // other-vessel colour: the first pixel of that colour on the vessels' canvas
-// that lies inside the map.
+// that lies inside the map. The click comes while the map zooms, once the
+// canvas, still showing the drawing of the zoom left, is visibly scaled:
+// what is hit must be what is seen. The zoom control is pressed (out and in
+// by turns) until such a frame comes; Leaflet ignores a zoom asked during
+// another, so each press waits for the end of the zoom under way.
 constexpr const char* kClickAVessel = R"JS(
 document.querySelector('#tabs [data-tab="vessels"]').click();
 const canvas = document.querySelector('#map .leaflet-vessels-pane canvas');
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const zooming = () => document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim') !== null;
+const scaled = () => Math.abs(canvas.getBoundingClientRect().width / canvas.offsetWidth - 1) > 0.1;
+const midZoom = () => zooming() && scaled();
+for (let press = 0; press < 10 && !midZoom(); press++) {
+  do await frame(); while (zooming());
+  document.querySelector(press % 2 ? '#map .leaflet-control-zoom-in' : '#map .leaflet-control-zoom-out').click();
+  do await frame(); while (zooming() && !scaled());
+}
 const map = document.getElementById('map').getBoundingClientRect();
 const box = canvas.getBoundingClientRect();
 const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -140,7 +153,7 @@ for (let y = 0; y < canvas.height; y++) {
     if (clientX < map.left + 40 || clientX > map.right - 40 || clientY < map.top + 80 || clientY > map.bottom - 40) continue;
     const target = document.elementFromPoint(clientX, clientY);
     target.dispatchEvent(new MouseEvent('click', { clientX, clientY, bubbles: true, cancelable: true }));
-    return { x: clientX, y: clientY, on: target.className };
+    return { x: clientX, y: clientY, on: target.className, duringZoom: midZoom(), scale: canvas.getBoundingClientRect().width / canvas.offsetWidth };
   }
 }
 return { drawn: document.getElementById('map').dataset.vessels, canvas: [canvas.width, canvas.height] };
@@ -291,6 +304,7 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
     const std::string card = clicked_view.value("selected", std::string());
     EXPECT_TRUE(card.find("574220002") != std::string::npos) << clicked_view.dump() << " " << click.dump();
     EXPECT_NE(card.find("361"), std::string::npos) << clicked_view.dump();
+    EXPECT_TRUE(click.is_object() && click.value("duringZoom", false)) << click.dump();
 
     EXPECT_EQ(land_view.value("landState", ""), "drawn") << land_view.dump();
     EXPECT_TRUE(snapshot) << snapshot.error();
