@@ -47,7 +47,7 @@ function messageNode(role, parts, shown, extra) {
 }
 
 // The line under an answer with the fish it used, or null.
-function fishLine(fish) {
+export function fishLine(fish) {
   return fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) });
 }
 

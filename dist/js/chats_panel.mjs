@@ -6,6 +6,7 @@ import { t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { loadList } from "./unavailable.mjs";
+import { fishLine } from "./assistant_panel.mjs";
 import { debounce, chatListArgs, fishChargedOf, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
 export function createChatsPanel(invoke, { confirm, prompt }) {
@@ -50,11 +51,10 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
       button("×", () => { opened = null; renderOpened(); }, "close"),
     ]));
     for (const m of messages) {
-      const fish = fishChargedOf(m);
       view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [
         el("div", { className: "muted", text: t(roleTextKey(m.role)) + " · " + dateTime(m.createdAt) }),
         el("div", { className: "chat-text", text: m.text }),
-        fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) }),
+        fishLine(fishChargedOf(m)),
       ]));
     }
     view.hidden = false;

@@ -73,11 +73,14 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
   // Draws the vessels, unless the picture would be the one already shown
   // (an own vessel lying still, a quiet coast): a canvas left alone costs the
   // compositor nothing. `relaid` says the canvas was laid anew, and blank.
+  // During a zoom the canvas is only scaled: an answer arriving then waits
+  // for the zoom's end, when the canvas is laid and drawn anew, so that the
+  // picture, `drawn` and the canvas's bounds always belong to one zoom.
   function draw(relaid) {
     frame = null;
     const ctx = canvas._ctx;
     const bounds = canvas._bounds;
-    if (!ctx || !bounds) return;
+    if (!ctx || !bounds || map._animatingZoom) return;
     if (!palette) palette = paletteOf(map.getContainer(), env.getComputedStyle);
     const placed = [];
     for (const item of vessels) {
