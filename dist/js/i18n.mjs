@@ -1,19 +1,18 @@
-// The page's texts in the skipper's language: Vietnamese by default, English
-// on request. Thai and Chinese may be chosen too: the program's account,
-// zone and assistant messages then come in that language (the commands
-// take the code), while the page's own texts are shown in English. The
-// choice is kept in the page's local storage. Elements carry
-// their text key in data-t (text), data-t-placeholder or data-t-title, so a
-// change of language rewrites them in place; texts that code builds are
-// asked for with t() each time they are drawn.
+// The page's texts in the skipper's language: Vietnamese by default, or
+// English, Thai, Simplified or Traditional Chinese on request. Each language
+// has its own table of the page's texts, and the program's account, zone and
+// assistant messages come in the same language (the commands take the code);
+// dates are written in the language's locale. The choice is kept in the
+// page's local storage. Elements carry their text key in data-t (text),
+// data-t-placeholder or data-t-title, so a change of language rewrites them
+// in place; texts that code builds are asked for with t() each time they are
+// drawn.
 import { TEXTS } from "./texts.mjs";
 
 export const LANGUAGES = ["vi", "en", "th", "zh-CN", "zh-TW"];
 const DEFAULT_LANGUAGE = "vi";
 const STORAGE_KEY = "sondrel.language";
 const LOCALES = { vi: "vi-VN", en: "en-GB", th: "th-TH", "zh-CN": "zh-CN", "zh-TW": "zh-TW" };
-// The table of the page's own texts for a language.
-const tableOf = (code) => TEXTS[code] || TEXTS.en;
 
 let language = DEFAULT_LANGUAGE;
 const listeners = [];
@@ -54,10 +53,10 @@ export function onLanguageChange(listener) {
 }
 
 // The text for `key` in the current language with {name} filled from
-// `params`; a key missing in English falls back to Vietnamese, an unknown
-// key shows itself so that the gap is visible.
+// `params`; a key missing in another language falls back to Vietnamese, an
+// unknown key shows itself so that the gap is visible.
 export function t(key, params) {
-  const table = tableOf(language);
+  const table = TEXTS[language];
   let text = table[key];
   if (text === undefined) text = TEXTS[DEFAULT_LANGUAGE][key];
   if (text === undefined) return key;
@@ -99,6 +98,6 @@ export function translateDocument(root) {
 // values of the program (a navigation status, a ship class) that the page
 // names when it knows them and shows as they are otherwise.
 export function tOr(key, fallback) {
-  const known = key in tableOf(language) || key in TEXTS[DEFAULT_LANGUAGE];
+  const known = key in TEXTS[language] || key in TEXTS[DEFAULT_LANGUAGE];
   return known ? t(key) : fallback;
 }

@@ -1,7 +1,13 @@
-// Every text the page writes itself, in Vietnamese (the default) and in
-// English. {name} marks a value filled in by t(). Texts that come from the
-// program (its error messages, link labels, vessel names) are not here:
-// they are shown as the program answers them.
+// Every text the page writes itself, in Vietnamese (the default), English,
+// Thai, Simplified and Traditional Chinese. {name} marks a value filled in by
+// t(). Vietnamese and English are written here side by side; the other three
+// languages each have a file of their own in ./texts/, with the same keys.
+// Texts that come from the program (its error messages, link labels, vessel
+// names) are not here: they are shown as the program answers them.
+import { TEXTS_TH } from "./texts/th.mjs";
+import { TEXTS_ZH_CN } from "./texts/zh-CN.mjs";
+import { TEXTS_ZH_TW } from "./texts/zh-TW.mjs";
+
 export const TEXTS = {
   vi: {
     "header.version": "phiên bản",
@@ -640,4 +646,8 @@ export const TEXTS = {
     "layer.lightning-strikes": "Lightning",
     "layer.pressure-msl": "Sea-level pressure",
   },
+
+  th: TEXTS_TH,
+  "zh-CN": TEXTS_ZH_CN,
+  "zh-TW": TEXTS_ZH_TW,
 };

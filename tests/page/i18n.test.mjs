@@ -1,4 +1,4 @@
-// The page's languages: both tables name the same texts, every text key
+// The page's languages: every table names the same texts, every text key
 // that the page's code and HTML use exists, values are filled in, and the
 // chosen language survives in storage.
 import test from "node:test";
@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { TEXTS } from "../../dist/js/texts.mjs";
-import { t, tOr, loadLanguage, setLanguage, getLanguage } from "../../dist/js/i18n.mjs";
+import { t, tOr, loadLanguage, setLanguage, getLanguage, locale, LANGUAGES } from "../../dist/js/i18n.mjs";
 
 const dist = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../dist");
 
@@ -16,10 +16,41 @@ function memoryStorage(initial = {}) {
   return { getItem: (k) => (k in data ? data[k] : null), setItem: (k, v) => { data[k] = String(v); }, data };
 }
 
-test("Vietnamese and English name the same texts, none empty", () => {
-  assert.deepEqual(Object.keys(TEXTS.en).sort(), Object.keys(TEXTS.vi).sort());
+// The {names} of a text, sorted, so that a translation may move them.
+const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
+
+test("every language names exactly the Vietnamese texts, with the same {names}, none empty", () => {
+  assert.deepEqual(Object.keys(TEXTS).sort(), [...LANGUAGES].sort());
+  const keys = Object.keys(TEXTS.vi);
   for (const [language, table] of Object.entries(TEXTS)) {
-    for (const [key, text] of Object.entries(table)) assert.ok(text.trim(), language + " " + key);
+    const missing = keys.filter((key) => !Object.hasOwn(table, key));
+    const extra = Object.keys(table).filter((key) => !Object.hasOwn(TEXTS.vi, key));
+    assert.deepEqual({ missing, extra }, { missing: [], extra: [] }, language);
+    for (const [key, text] of Object.entries(table)) {
+      assert.ok(typeof text === "string" && text.trim(), language + " " + key + " is empty");
+      assert.deepEqual(placeholders(text), placeholders(TEXTS.vi[key]), language + " " + key);
+    }
+  }
+});
+
+test("each language shows its own texts, dates in its own locale", () => {
+  const cases = [
+    ["en", "tab.spots", "Spots", "en-GB"],
+    ["th", "tab.spots", "แหล่งประมง", "th-TH"],
+    ["zh-CN", "tab.spots", "渔场", "zh-CN"],
+    ["zh-TW", "tab.spots", "漁場", "zh-TW"],
+  ];
+  try {
+    for (const [language, key, text, wantedLocale] of cases) {
+      setLanguage(language);
+      assert.equal(t(key), text, language);
+      assert.equal(locale(), wantedLocale, language);
+    }
+    setLanguage("th");
+    assert.equal(t("live.count", { n: 3, minutes: 30 }), "พบเรือ 3 ลำใน 30 นาทีที่ผ่านมา");
+    assert.equal(tOr("nav.EngagedInFishing", "x"), "กำลังทำประมง");
+  } finally {
+    setLanguage("vi");
   }
 });
 
@@ -27,7 +58,7 @@ test("every text key used by the page's code and HTML exists", () => {
   const used = new Set();
   const html = fs.readFileSync(path.join(dist, "index.html"), "utf8");
   for (const m of html.matchAll(/data-t(?:-placeholder|-title)?="([^"]+)"/g)) used.add(m[1]);
-  for (const file of fs.readdirSync(path.join(dist, "js"))) {
+  for (const file of fs.readdirSync(path.join(dist, "js")).filter((name) => name.endsWith(".mjs"))) {
     const code = fs.readFileSync(path.join(dist, "js", file), "utf8");
     for (const m of code.matchAll(/\bt\("([^"]+)"\s*[,)]/g)) used.add(m[1]);
   }

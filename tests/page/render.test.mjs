@@ -151,7 +151,8 @@ test("a serial port found without NMEA can be probed again through its link id",
 test("a serial port's kind is named in the page's language; a kind the page does not know is shown as answered", () => {
   const cases = [
     ["vi", "unknown", "không rõ loại"], ["vi", "usb", "USB"], ["vi", "bluetooth", "Bluetooth"], ["vi", "pci", "PCI"],
-    ["en", "unknown", "unknown kind"], ["th", "unknown", "unknown kind"], ["vi", "virtual", "virtual"], ["vi", null, ""],
+    ["en", "unknown", "unknown kind"], ["th", "unknown", "ไม่ทราบชนิด"], ["zh-TW", "bluetooth", "藍牙"],
+    ["vi", "virtual", "virtual"], ["vi", null, ""],
   ];
   try {
     for (const [language, kind, detail] of cases) {
