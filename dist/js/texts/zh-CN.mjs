@@ -235,7 +235,7 @@ export const TEXTS_ZH_CN = {
   "account.newPassword": "新密码",
   "account.passwordChanged": "密码已修改。",
   "signup.open": "创建新账户",
-  "signup.closed": "目前还没开放注册。",
+  "signup.closed": "注册还没开放。",
   "signup.title": "创建账户",
   "signup.email": "邮箱",
   "signup.password": "密码（至少 8 个字符）",

@@ -236,7 +236,7 @@ export const TEXTS_ZH_TW = {
   "account.newPassword": "新密碼",
   "account.passwordChanged": "密碼已變更。",
   "signup.open": "建立新帳戶",
-  "signup.closed": "目前還沒開放註冊。",
+  "signup.closed": "註冊還沒開放。",
   "signup.title": "建立帳戶",
   "signup.email": "電子郵件",
   "signup.password": "密碼（至少 8 個字元）",
