@@ -13,6 +13,9 @@ export const LANGUAGES = ["vi", "en", "th", "zh-CN", "zh-TW"];
 const DEFAULT_LANGUAGE = "vi";
 const STORAGE_KEY = "sondrel.language";
 const LOCALES = { vi: "vi-VN", en: "en-GB", th: "th-TH", "zh-CN": "zh-CN", "zh-TW": "zh-TW" };
+// The table of the page's own texts for a language; t() takes a key that
+// it lacks from Vietnamese.
+const tableOf = (code) => TEXTS[code];
 
 let language = DEFAULT_LANGUAGE;
 const listeners = [];
@@ -53,10 +56,10 @@ export function onLanguageChange(listener) {
 }
 
 // The text for `key` in the current language with {name} filled from
-// `params`; a key missing in another language falls back to Vietnamese, an
-// unknown key shows itself so that the gap is visible.
+// `params`; a key missing in English falls back to Vietnamese, an unknown
+// key shows itself so that the gap is visible.
 export function t(key, params) {
-  const table = TEXTS[language];
+  const table = tableOf(language);
   let text = table[key];
   if (text === undefined) text = TEXTS[DEFAULT_LANGUAGE][key];
   if (text === undefined) return key;
@@ -98,6 +101,6 @@ export function translateDocument(root) {
 // values of the program (a navigation status, a ship class) that the page
 // names when it knows them and shows as they are otherwise.
 export function tOr(key, fallback) {
-  const known = key in TEXTS[language] || key in TEXTS[DEFAULT_LANGUAGE];
+  const known = key in tableOf(language) || key in TEXTS[DEFAULT_LANGUAGE];
   return known ? t(key) : fallback;
 }
