@@ -352,7 +352,7 @@ export const TEXTS_TH = {
   "dialog.delete": "ลบ",
   "live.countWithOwn": "เรือ {n} ลำ: เรือของเรา และเรืออื่นอีก {others} ลำที่พบใน {minutes} นาทีที่ผ่านมา",
   "live.countOwnOnly": "เรือ 1 ลำ: เรือของเรา ไม่พบเรืออื่นใน {minutes} นาทีที่ผ่านมา",
-  "links.recordsLive": "รายการเรือที่มีตำแหน่งใน 10 นาทีที่ผ่านมา (รวมเรือของเรา)",
+  "links.recordsLive": "รายการเรือใน 10 นาที (รวมเรือของเรา)",
   "plans.retrying": "กำลังลองอีกครั้ง…",
   "coord.invalid": "{field}: อ่าน “{text}” ไม่ได้ เขียนแบบ 12°35.238′N หรือ 12.5873",
   "coord.wrongLetter": "{field}: ใช้ {letters} หลังตัวเลข ไม่ใช่ {letter}",

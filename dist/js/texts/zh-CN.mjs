@@ -351,7 +351,7 @@ export const TEXTS_ZH_CN = {
   "dialog.delete": "删除",
   "live.countWithOwn": "{n} 艘船：本船，以及最近 {minutes} 分钟内看到的其他 {others} 艘",
   "live.countOwnOnly": "1 艘船：本船；最近 {minutes} 分钟内没有看到其他船",
-  "links.recordsLive": "最近 10 分钟内有位置的船舶记录（含本船）",
+  "links.recordsLive": "10 分钟内的船舶记录（含本船）",
   "plans.retrying": "正在重试…",
   "coord.invalid": "{field}：无法读取“{text}”。请写成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：数字后面请用 {letters}，不能用 {letter}。",

@@ -352,7 +352,7 @@ export const TEXTS_ZH_TW = {
   "dialog.delete": "刪除",
   "live.countWithOwn": "{n} 艘船：本船，以及最近 {minutes} 分鐘內看到的其他 {others} 艘",
   "live.countOwnOnly": "1 艘船：本船；最近 {minutes} 分鐘內沒有看到其他船",
-  "links.recordsLive": "最近 10 分鐘內有位置的船舶紀錄（含本船）",
+  "links.recordsLive": "10 分鐘內的船舶紀錄（含本船）",
   "plans.retrying": "正在重試…",
   "coord.invalid": "{field}：無法讀取「{text}」。請寫成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：數字後面請用 {letters}，不能用 {letter}。",
