@@ -326,7 +326,6 @@ export const TEXTS_TH = {
   "live.sortByDistance": "เรียงตามระยะห่างจากเรือของเรา",
   "live.countShownNearest": "(แสดง {n} ลำที่ใกล้ที่สุด)",
   "live.countShownByName": "(แสดง {n} ลำแรกตามชื่อ)",
-  "vessel.trackPoint": "1 จุด",
   "history.readAt": "ข้อมูล ณ {time}",
 
   // forms

@@ -325,7 +325,6 @@ export const TEXTS_ZH_CN = {
   "live.sortByDistance": "按与本船的距离排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",
   "live.countShownByName": "（按船名列出前 {n} 艘）",
-  "vessel.trackPoint": "1 个点",
   "history.readAt": "更新于 {time}",
 
   // forms

@@ -326,7 +326,6 @@ export const TEXTS_ZH_TW = {
   "live.sortByDistance": "依與本船的距離排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",
   "live.countShownByName": "（依船名列出前 {n} 艘）",
-  "vessel.trackPoint": "1 個點",
   "history.readAt": "更新於 {time}",
 
   // forms
