@@ -77,7 +77,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   }
 
   async function rename(conversation) {
-    const title = prompt(t("chats.renameQuestion"), conversation.title);
+    const title = await prompt(() => t("chats.renameQuestion"), conversation.title);
     if (title === null) return;
     try {
       await invoke("chat_rename", { id: conversation.id, title });
@@ -89,7 +89,8 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   }
 
   async function remove(conversation) {
-    if (!confirm(t("chats.deleteQuestion", { title: conversation.title || t("chats.untitled") }))) return;
+    const question = () => t("chats.deleteQuestion", { title: conversation.title || t("chats.untitled") });
+    if (!(await confirm(question, { yesKey: "dialog.delete", danger: true }))) return;
     try {
       await invoke("chat_delete", { id: conversation.id });
       opened = null;

@@ -61,7 +61,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
   byId("history-load").addEventListener("click", load);
   select.addEventListener("change", load);
   byId("history-clear").addEventListener("click", async () => {
-    if (!confirm(t("history.clearQuestion"))) return;
+    if (!(await confirm(() => t("history.clearQuestion"), { yesKey: "history.clear", danger: true }))) return;
     const message = byId("history-message");
     try {
       await invoke("clear_history");

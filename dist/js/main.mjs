@@ -30,6 +30,7 @@ import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
+import { createAskDialog } from "./ask_dialog.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -39,10 +40,8 @@ const storage = (() => {
     return null;
   }
 })();
-const ask = {
-  confirm: (text) => window.confirm(text),
-  prompt: (text, value) => window.prompt(text, value),
-};
+// Questions are asked inside the page, in its language.
+const ask = createAskDialog(document.body);
 
 // ---- language ------------------------------------------------------------
 

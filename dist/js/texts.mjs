@@ -320,6 +320,19 @@ export const TEXTS = {
     "layer.tropical-cyclones": "Bão nhiệt đới",
     "layer.lightning-strikes": "Sét",
     "layer.pressure-msl": "Khí áp mực nước biển",
+    // dialogs and counts
+    "dialog.ok": "Đồng ý",
+    "dialog.cancel": "Hủy",
+    "dialog.save": "Lưu",
+    "dialog.delete": "Xóa",
+    "live.countWithOwn": "{n} tàu: tàu mình và {others} tàu khác thấy trong {minutes} phút qua",
+    "live.countOwnOnly": "1 tàu: tàu mình; không thấy tàu khác trong {minutes} phút qua",
+    "links.recordsLive": "Bản ghi tàu có vị trí trong 10 phút qua (kể cả tàu mình)",
+    "plans.retrying": "Đang thử lại…",
+    "coord.invalid": "{field}: không đọc được “{text}”. Viết như 12°35.238′N hoặc 12.5873.",
+    "coord.wrongLetter": "{field}: dùng {letters} sau số, không dùng {letter}.",
+    "coord.minutes": "{field}: số phút phải nhỏ hơn 60.",
+    "coord.range": "{field} phải từ −{limit}° đến {limit}°.",
   },
 
   en: {
@@ -639,5 +652,18 @@ export const TEXTS = {
     "layer.tropical-cyclones": "Tropical cyclones",
     "layer.lightning-strikes": "Lightning",
     "layer.pressure-msl": "Sea-level pressure",
+    // dialogs and counts
+    "dialog.ok": "OK",
+    "dialog.cancel": "Cancel",
+    "dialog.save": "Save",
+    "dialog.delete": "Delete",
+    "live.countWithOwn": "{n} vessels: own vessel and {others} more seen in the last {minutes} minutes",
+    "live.countOwnOnly": "1 vessel: own vessel; no other vessel seen in the last {minutes} minutes",
+    "links.recordsLive": "Vessel records with a position in the last 10 min (own vessel included)",
+    "plans.retrying": "Trying again…",
+    "coord.invalid": "{field}: cannot read “{text}”. Write it like 12°35.238′N or 12.5873.",
+    "coord.wrongLetter": "{field}: write {letters} after the number, not {letter}.",
+    "coord.minutes": "{field}: the minutes must be less than 60.",
+    "coord.range": "{field} must be between −{limit}° and {limit}°.",
   },
 };

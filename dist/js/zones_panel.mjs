@@ -86,7 +86,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
   }
 
   async function archive(zone) {
-    if (!confirm(t("zones.archiveQuestion", { name: zoneName(zone) }))) return;
+    if (!(await confirm(() => t("zones.archiveQuestion", { name: zoneName(zone) }), { yesKey: "zones.archive", danger: true }))) return;
     const args = zoneArchiveArgs(zone.id, language());
     if (!args) {
       message(() => invalidZoneIdText(language()), true);
