@@ -3,7 +3,7 @@
 // history can be cleared (clear_history, after a question).
 import { byId, clear, el, row, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { dateTime, vesselName, namesOwnVessel } from "./format.mjs";
+import { dateTime, vesselName, namesOwnVessel, mmsiText } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
 
@@ -39,7 +39,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
     for (const s of summaries) {
       const tr = row([ownMark(s), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
         { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
-      tr.title = "MMSI " + s.mmsi;
+      tr.title = mmsiText(s.mmsi);
       rows.appendChild(tr);
     }
   }

@@ -21,7 +21,7 @@ export function createLinksPanel(invoke) {
       [t("links.scanning"), status.scanning ? t("yes") : t("no")],
       [t("links.lastScan"), status.lastScanAt ? clock(status.lastScanAt) : t("never")],
       [t("links.rate"), status.sentencesPerMin],
-      [t("links.targetsLive"), status.targetsLive],
+      [t("links.recordsLive"), status.targetsLive],
     ];
     for (const [term, value] of entries) {
       list.appendChild(el("dt", { text: term }));

@@ -31,6 +31,7 @@ import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
 import { createAskDialog } from "./ask_dialog.mjs";
+import { liveVesselCount } from "./vessel_counts.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -168,7 +169,7 @@ function liveChip() {
     if (chip.className !== className) chip.className = className;
   };
   if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
-  else if (live) show(t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) }), "chip chip-on");
+  else if (live) show(t("chip.live", { n: liveVesselCount(live).total, at: clock(live.at) }), "chip chip-on");
 }
 
 const feed = createLiveFeed(invoke, {

@@ -4,10 +4,11 @@
 // list gives way to a calm note with the program's reason.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { age, clock, degrees, number, position, vesselName, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
+import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { liveCountText } from "./vessel_counts.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -82,14 +83,14 @@ export function createVesselsPanel({ onSelect }) {
           rows.appendChild(tr);
         }
         tr.mmsi = target.mmsi;
-        setRow(tr, "MMSI " + target.mmsi, [
+        setRow(tr, mmsiText(target.mmsi), [
           vesselName(target),
           number(target.sog, 1),
           number(target.heading ?? target.cog, 0),
           age(target.positionAt, now),
         ]);
       });
-      let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
+      let count = liveCountText(live, LIVE_MAX_AGE_MINUTES);
       if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
       setText(byId("live-count"), count);
       showUnavailable("live-unavailable", null);
@@ -113,7 +114,7 @@ export function createVesselsPanel({ onSelect }) {
       }
       const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
       if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
-      frame.name.textContent = vessel ? vesselName(vessel) : "MMSI " + mmsi;
+      frame.name.textContent = vesselName(vessel || { mmsi });
       frame.select.value = String(options.hours);
       frame.trackText.textContent = options.trackText;
       const facts = clear(frame.facts);
@@ -121,7 +122,7 @@ export function createVesselsPanel({ onSelect }) {
         facts.appendChild(el("dt", { text: term }));
         facts.appendChild(el("dd", { text: value }));
       };
-      add("MMSI", mmsi);
+      if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
       if (vessel) {
         add(t("vessel.class"), shipClassText(vessel.shipClass));
         add(t("vessel.position"), position(vessel.lat, vessel.lon));
