@@ -83,7 +83,8 @@ test("a new spot leaves out what is empty and takes a decimal comma", () => {
 
 test("a spot at the own vessel's position is marked so", () => {
   const form = { ...spotFormAt(12.123456789, 109.5, "own_vessel"), name: "Tại tàu" };
-  assert.deepEqual(spotSaveCall(form).args.input, { name: "Tại tàu", lat: 12.12346, lon: 109.5, source: "own_vessel" });
+  assert.deepEqual([form.lat, form.lon], ["12°07.407′N", "109°30.000′E"]);
+  assert.deepEqual(spotSaveCall(form).args.input, { name: "Tại tàu", lat: 12.123456789, lon: 109.5, source: "own_vessel" });
 });
 
 test("a change sends an emptied note and species list, so that they are cleared", () => {
@@ -97,7 +98,7 @@ test("a change sends an emptied note and species list, so that they are cleared"
 
 test("a field that is not a number is named, nothing is sent; the program checks the rest", () => {
   const base = { ...emptySpotForm(), name: "x", lat: "12", lon: "109" };
-  assert.deepEqual(spotSaveCall({ ...base, lat: "12°30" }), { error: "Vĩ độ phải là một số." });
+  assert.deepEqual(spotSaveCall({ ...base, lat: "12°30x" }), { error: "Vĩ độ: không đọc được “12°30x”. Viết như 12°35.238′N hoặc 12.5873." });
   assert.deepEqual(spotSaveCall({ ...base, lon: "" }), { error: "Kinh độ phải là một số." });
   assert.deepEqual(spotSaveCall({ ...base, depthM: "sâu" }), { error: "Độ sâu (m) phải là một số." });
   // Out of range and blank names are the program's to refuse, with its texts.
