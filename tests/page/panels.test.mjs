@@ -35,12 +35,12 @@ test("a spot picked on the map is created with the form's values and the book is
   panel.newAt(12.345678, 109.5);
   const form = byId("spot-form");
   assert.equal(form.hidden, false);
-  assert.equal(form.elements.lat.value, "12.34568");
+  assert.equal(form.elements.lat.value, "12°20.741′N");
   form.elements.name.value = "Bãi mực";
   form.elements.species.value = "mực, cá thu";
   await form.dispatch("submit");
   assert.deepEqual(bridge.calls.find(([c]) => c === "spots_create")[1], {
-    input: { name: "Bãi mực", lat: 12.34568, lon: 109.5, species: ["mực", "cá thu"], source: "manual" },
+    input: { name: "Bãi mực", lat: 12.345678, lon: 109.5, species: ["mực", "cá thu"], source: "manual" },
   });
   assert.equal(form.hidden, true);
   assert.equal(byId("spots-message").textContent, "Đã lưu ngư trường Bãi mực.");
@@ -73,7 +73,7 @@ test("a spot at the own vessel's position; none yet is said so", async () => {
   own = { mmsi: 1, lat: 12.2, lon: 109.22 };
   await byId("spot-at-own").dispatch("click");
   assert.equal(byId("spot-form").hidden, false);
-  assert.equal(byId("spot-form").elements.lon.value, "109.22000");
+  assert.equal(byId("spot-form").elements.lon.value, "109°13.200′E");
 });
 
 test("a spot is changed and deleted by its id", async () => {
