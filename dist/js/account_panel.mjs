@@ -110,19 +110,6 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     renderResend();
   }
 
-  // The open form's countries as the catalogue names them in the language
-  // just chosen; on failure the list stays as it was.
-  async function recountCountries() {
-    try {
-      const answer = await askCatalogue(language());
-      if (signupForm.hidden || !answer) return;
-      catalogue = answer;
-      renderCountries();
-    } catch (_) {
-      // the countries already shown still serve
-    }
-  }
-
   async function load() {
     try {
       adopt(await invoke("sondrel_session", { language: language() }));
@@ -243,10 +230,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     session: () => session,
     rerender() {
       renderSession();
-      if (!signupForm.hidden) {
-        renderCountries();
-        recountCountries();
-      }
+      if (!signupForm.hidden) renderCountries();
       if (pending) renderResend();
     },
   };

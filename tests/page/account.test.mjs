@@ -212,20 +212,22 @@ test("the catalogue's own error is shown as answered", async () => {
   assert.equal(byId("account-message").textContent, "Không kết nối được máy chủ Sondrel.");
 });
 
-test("the catalogue is reused for 5 minutes, one answer per language; a failure is not kept", async () => {
+test("the catalogue is reused for 5 minutes whatever the language; a failure is not kept", async () => {
   const clock = fakeClock();
   let fail = true;
   const bridge = recordingBridge({
     sondrel_session: signedOut,
+    // The service answers the same in every language; only the error is worded in it.
     sondrel_public_catalog: ({ language }) => {
-      if (fail) throw "Không kết nối được máy chủ Sondrel.";
-      return { signupEnabled: true, countries: [{ code: "VN", name: language === "en" ? "Vietnam" : "Việt Nam" }], regions: null, trial: null };
+      if (fail) throw language === "en" ? "Cannot reach the Sondrel server." : "Không kết nối được máy chủ Sondrel.";
+      return { signupEnabled: true, countries: [{ code: "VN", name: "Việt Nam" }], regions: null, trial: null };
     },
   });
   let language = "vi";
   const panel = createAccountPanel(bridge.invoke, { language: () => language, onSession() {}, clock });
   const asked = () => bridge.calls.filter(([c]) => c === "sondrel_public_catalog").map(([, args]) => args.language);
   const open = () => byId("signup-open").dispatch("click");
+  const back = () => byId("signup-back").dispatch("click");
   const countries = () => byId("signup-form").elements.country.children.map((o) => o.textContent);
 
   await open();
@@ -234,20 +236,25 @@ test("the catalogue is reused for 5 minutes, one answer per language; a failure 
   await open();
   assert.deepEqual(asked(), ["vi", "vi"], "a failure is asked again at once");
   assert.deepEqual(countries(), ["Việt Nam"]);
-  await clock.advance(CATALOGUE_REUSE_MS - 1);
-  await open();
-  assert.deepEqual(asked(), ["vi", "vi"]);
 
-  // A change of language while the form is open names the countries anew.
+  // Offline now: a change of language, with the form open or not, keeps the answer held.
+  fail = true;
   language = "en";
   panel.rerender();
   await clock.settle();
-  assert.deepEqual(asked(), ["vi", "vi", "en"]);
-  assert.deepEqual(countries(), ["Vietnam"]);
-  language = "vi";
+  assert.deepEqual(countries(), ["Việt Nam"]);
+  await back();
+  await clock.advance(CATALOGUE_REUSE_MS - 1);
   await open();
-  assert.deepEqual(asked(), ["vi", "vi", "en"], "each language keeps its own answer");
+  assert.deepEqual(asked(), ["vi", "vi"], "no language asks again within 5 minutes");
+  assert.equal(byId("signup-form").hidden, false, "the form opens offline after a change of language");
+  assert.deepEqual(countries(), ["Việt Nam"]);
+
+  // Past 5 minutes it is asked again, its failure worded in the language of the moment.
+  await back();
   await clock.advance(1);
   await open();
-  assert.deepEqual(asked(), ["vi", "vi", "en", "vi"]);
+  assert.deepEqual(asked(), ["vi", "vi", "en"]);
+  assert.equal(byId("account-message").textContent, "Cannot reach the Sondrel server.");
 });
+
