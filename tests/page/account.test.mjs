@@ -1,8 +1,8 @@
 // The account over a stand-in DOM and a recording bridge: what reaches the
 // program (with the page's language), and that its answers and its errors,
 // as answered, reach the skipper: a sign-up error beside its field, a plain
-// text under the form. The sign-up catalogue is asked for once in 5 minutes
-// per language.
+// text under the form. The sign-up catalogue is asked for once in 5 minutes,
+// whatever the language.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { fakeClock, recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
