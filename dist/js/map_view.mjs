@@ -9,6 +9,7 @@ import { vesselName, number } from "./format.mjs";
 import { markerLook } from "./vessel_marker.mjs";
 import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
+import { keepPopupInside } from "./popup_fit.mjs";
 import { t } from "./i18n.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
@@ -119,7 +120,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
       for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
-      L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content).openOn(map);
+      keepPopupInside(map, L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content)).openOn(map);
     },
     closePopup() {
       map.closePopup();
