@@ -3,9 +3,10 @@
 // others, so the header's number counts both and the list's line says how
 // that number is made up (the own vessel is shown above the list, not in
 // it). The AIS panel's number comes from the links' status and counts
-// something else (stored vessel records with a position in the last 10
-// minutes, the own vessel's GPS and AIS records each once); its label says
-// so rather than pretending to be the same count.
+// something else: the stored vessel records with a position in the last 10
+// minutes, the own vessel's among them (twice for a while after an own MMSI
+// is set: the GPS stand-in's record and the own MMSI's). Its label says so
+// rather than pretending to be the same count.
 import { t } from "./i18n.mjs";
 
 // { own: 0 or 1, others, total } of a normalized ais_live answer.
