@@ -128,7 +128,8 @@ export function createLinksPanel(invoke) {
     showUnavailable("links-unavailable", reason);
   }
 
-  // A button's command: the status it answers is shown at once.
+  // A button's command: the status it answers is shown at once, and
+  // `doneText` makes the page's line that says so.
   async function act(command, args, doneText) {
     const message = byId("links-message");
     showMessage(message, () => t("working"), false);
@@ -141,10 +142,10 @@ export function createLinksPanel(invoke) {
   }
 
   function restart(id) {
-    return act("ais_links_restart", { id }, t("links.restarted", { id }));
+    return act("ais_links_restart", { id }, () => t("links.restarted", { id }));
   }
 
-  byId("links-scan").addEventListener("click", () => act("ais_links_scan", {}, t("links.scanned")));
+  byId("links-scan").addEventListener("click", () => act("ais_links_scan", {}, () => t("links.scanned")));
 
   // ---- configuration form ----------------------------------------------
 

@@ -146,3 +146,13 @@ test("each field of a source is named above it in full, with no placeholder to c
   assert.deepEqual(captions, ["Tên hiển thị", "Đường dẫn cổng serial", "Baud (trống: tự dò)"]);
   assert.deepEqual(captions, ["label", "path", "baud"].map((name) => t("config.field." + name)));
 });
+
+test("the line that a scan or a restart is done follows the language", async () => {
+  const bridge = recordingBridge({ ais_links_scan: { links: [], serialPorts: [] }, ais_links_restart: { links: [], serialPorts: [] } });
+  createLinksPanel(bridge.invoke);
+  await byId("links-scan").dispatch("click");
+  assert.equal(byId("links-message").textContent, "Đã quét xong.");
+  setLanguage("en");
+  translateDocument(document);
+  assert.equal(byId("links-message").textContent, "Scan finished.");
+});
