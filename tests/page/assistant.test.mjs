@@ -314,6 +314,9 @@ test("a preview the program cut ends at a word, with an ellipsis", () => {
   const last = shown.slice(0, -1).split(/\s+/).at(-1);
   assert.ok(answer.split(/\s+/).includes(last.replace(/[,;.]$/, "")), "the last word is whole: " + last);
   assert.doesNotMatch(shown, /[\s,;.]…$/, "no blank or comma before the ellipsis");
+  const midWord = "Gió đông bắc cấp 6 ".repeat(8) + "ngoài kh"; // cut inside "khơi"
+  assert.equal(Array.from(midWord).length, PREVIEW_CHARS);
+  assert.equal(previewText(midWord), "Gió đông bắc cấp 6 ".repeat(8) + "ngoài…");
   assert.equal(previewText("Gió nhẹ."), "Gió nhẹ.", "a shorter preview is whole");
   assert.equal(Array.from(previewText("ở".repeat(PREVIEW_CHARS))).length, PREVIEW_CHARS, "one long word is cut between characters");
 });
