@@ -10,6 +10,7 @@ import {
   countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneRing,
 } from "../../dist/js/account.mjs";
 import { CATALOGUE_REUSE_MS } from "../../dist/js/public_catalogue.mjs";
+import { getLanguage, setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
@@ -258,3 +259,44 @@ test("the catalogue is reused for 5 minutes whatever the language; a failure is 
   assert.equal(byId("account-message").textContent, "Cannot reach the Sondrel server.");
 });
 
+test("after a change of language no refusal stays in the old one: the page words what failed", async () => {
+  const bridge = recordingBridge({
+    sondrel_session: ({ language }) => ({ ...signedOut, message: language === "en" ? "Sign in to use the AI Assistant." : signedOut.message }),
+    sondrel_login: () => { throw "Tên đăng nhập/email hoặc mật khẩu không đúng."; },
+    sondrel_public_catalog: { signupEnabled: true, countries: ["VN"], regions: null, trial: null },
+    sondrel_register: ({ form }) => {
+      if (!form.termsVersion) throw { field: "terms", message: "Bạn cần đồng ý với Điều khoản sử dụng để tạo tài khoản." };
+      return { expiresInSeconds: 600, resendAfterSeconds: 30 };
+    },
+  });
+  const panel = createAccountPanel(bridge.invoke, { language: getLanguage, onSession() {}, clock: fakeClock() });
+  const changeLanguage = async (code) => {
+    setLanguage(code);
+    translateDocument(document);
+    panel.rerender();
+    await panel.load(); // as the page does: the session's own words again
+  };
+  await panel.load();
+  await byId("login-form").dispatch("submit");
+  const message = byId("account-message");
+  assert.equal(message.textContent, "Tên đăng nhập/email hoặc mật khẩu không đúng.");
+  await changeLanguage("en");
+  assert.equal(message.textContent, "Sign-in failed.");
+  assert.match(message.className, /error/);
+  assert.equal(byId("account-note").textContent, "Sign in to use the AI Assistant.");
+  assert.equal(bridge.calls.filter(([c]) => c === "sondrel_login").length, 1, "a refused sign-in is never sent again");
+  await changeLanguage("vi");
+  assert.equal(message.textContent, "Tên đăng nhập/email hoặc mật khẩu không đúng.", "the program's words in their own language");
+
+  await byId("signup-open").dispatch("click");
+  const form = byId("signup-form");
+  await form.dispatch("submit");
+  await changeLanguage("en");
+  assert.equal(byId("signup-error-terms").textContent, "This field was not accepted.");
+  form.elements.terms.checked = true;
+  form.elements.email.value = " ha@x.vn ";
+  await form.dispatch("submit");
+  assert.equal(byId("verify-info").textContent, "A 6-digit code was sent to ha@x.vn. It is valid for 10 minutes.");
+  await changeLanguage("vi");
+  assert.equal(byId("verify-info").textContent, "Đã gửi mã 6 chữ số tới ha@x.vn. Mã còn hiệu lực 10 phút.");
+});
