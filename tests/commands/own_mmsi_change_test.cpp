@@ -115,8 +115,10 @@ TEST_F(OwnMmsiChange, FormerOwnVesselIsOrdinaryAgainAndFixesFollowAtOnce) {
     sender_.send(links::testing::vdm_position);
     ASSERT_TRUE(wait_until([&] { return row_at(kBroadcasting, kAisLat); })) << "waited for its AIS report";
 
-    // The GPS goes on; a report is due 2 s after the first one.
-    ASSERT_TRUE(wait_until([&] {
+    // The GPS goes on; a report is due 2 s after the first one. Without a
+    // fix under the corrected MMSI the test goes on, to show where the
+    // fixes went instead.
+    EXPECT_TRUE(wait_until([&] {
         sender_.send(links::testing::rmc_fix);
         return wait_until([&] { return row_at(kCorrected, kGpsLat); }, 100ms);
     })) << "waited for a fix under the corrected MMSI";
