@@ -43,7 +43,6 @@ export const TEXTS = {
     "chip.unavailable": "Chưa có dữ liệu AIS",
     "live.unavailable": "Chưa có dữ liệu tàu trực tiếp.",
     "live.count": "{n} tàu thấy trong {minutes} phút qua",
-    "live.countShown": "(liệt kê {n} tàu mới nhất)",
     "own.none": "Tàu mình: chưa có vị trí",
     "own.title": "Tàu mình: {name}",
     "own.label": "Tàu mình",
@@ -349,6 +348,15 @@ export const TEXTS = {
     "coord.invalid": "{field}: không đọc được “{text}”. Viết như 12°35.238′N hoặc 12.5873.",
     "coord.wrongLetter": "{field}: dùng {letters} sau số, không dùng {letter}.",
     "coord.minutes": "{field}: số phút phải nhỏ hơn 60.",
+
+    // track and list
+    "col.distance": "Cách (hl)",
+    "live.sortByName": "Xếp theo tên tàu",
+    "live.sortByDistance": "Xếp theo khoảng cách tới tàu mình",
+    "live.countShownNearest": "(liệt kê {n} tàu gần nhất)",
+    "live.countShownByName": "(liệt kê {n} tàu đầu theo tên)",
+    "vessel.trackPoint": "1 điểm",
+    "history.readAt": "Cập nhật lúc {time}",
   },
 
   en: {
@@ -391,7 +399,6 @@ export const TEXTS = {
     "chip.unavailable": "No AIS data yet",
     "live.unavailable": "Live vessels are not available.",
     "live.count": "{n} {n:vessel|vessels} seen in the last {minutes} {minutes:minute|minutes}",
-    "live.countShown": "(newest {n} listed)",
     "own.none": "Own vessel: no position yet",
     "own.title": "Own vessel: {name}",
     "own.label": "Own vessel",
@@ -697,5 +704,14 @@ export const TEXTS = {
     "coord.invalid": "{field}: cannot read “{text}”. Write it like 12°35.238′N or 12.5873.",
     "coord.wrongLetter": "{field}: write {letters} after the number, not {letter}.",
     "coord.minutes": "{field}: the minutes must be less than 60.",
+
+    // track and list
+    "col.distance": "Distance (nm)",
+    "live.sortByName": "Sort by name",
+    "live.sortByDistance": "Sort by distance from the own vessel",
+    "live.countShownNearest": "(nearest {n} listed)",
+    "live.countShownByName": "(first {n} by name listed)",
+    "vessel.trackPoint": "1 point",
+    "history.readAt": "As of {time}",
   },
 };

@@ -8,7 +8,7 @@ import { setLanguage } from "../../dist/js/i18n.mjs";
 import { configToForm, formToSetConfigArgs, emptySourceRow } from "../../dist/js/links_config.mjs";
 import { spotSaveCall, spotToForm, spotFormAt, parseDecimal, emptySpotForm } from "../../dist/js/spots.mjs";
 import { ownMmsiArgs } from "../../dist/js/own_mmsi.mjs";
-import { listVesselsArgs, loadTracksArgs, trackLine } from "../../dist/js/history.mjs";
+import { listVesselsArgs, loadTracksArgs } from "../../dist/js/history.mjs";
 import { chatListArgs, debounce, CHAT_SEARCH_DELAY_MS } from "../../dist/js/chats.mjs";
 import { fakeClock } from "./fake_dom.mjs";
 
@@ -127,9 +127,6 @@ test("history windows are UTC RFC 3339 times ending now", () => {
   assert.deepEqual(loadTracksArgs([574110001], 24, now), {
     mmsi: [574110001], from: "2025-02-28T08:05:09.120Z", to: "2025-03-01T08:05:09.120Z",
   });
-  const track = { mmsi: 1, samples: [{ lat: 1, lon: 2 }, { lat: null, lon: 2 }, { lat: 3, lon: 4 }] };
-  assert.deepEqual(trackLine(track), [[1, 2], [3, 4]]);
-  assert.deepEqual(trackLine(null), []);
 });
 
 test("the chat search sends a trimmed query, none when blank, 220 ms after the last key", async () => {
