@@ -8,7 +8,7 @@ import { installDocument } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
-import { liveListModel, normalizeLive, findVessel } from "../../dist/js/live.mjs";
+import { normalizeLive, findVessel } from "../../dist/js/live.mjs";
 import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
 import { errorText, isMissingCommand, createBridge } from "../../dist/js/bridge.mjs";
 import { spotSummary } from "../../dist/js/spots.mjs";
@@ -171,13 +171,7 @@ test("the links summary counts the links that receive", () => {
   assert.deepEqual(normalizeStatus(null).links, []);
 });
 
-test("the vessel list shows the newest 300 and says how many there are", () => {
-  const targets = Array.from({ length: 301 }, (_, i) => ({ mmsi: i + 1 }));
-  const model = liveListModel(normalizeLive({ at: "x", own: null, targets }));
-  assert.equal(model.rows.length, 300);
-  assert.equal(model.rows[0].mmsi, 1);
-  assert.equal(model.total, 301);
-  assert.equal(model.hidden, 1);
+test("the live answer is read defensively and finds its vessels, the own one included", () => {
   const live = normalizeLive({ own: { mmsi: 9 }, targets: [{ mmsi: 5 }] });
   assert.equal(findVessel(live, 9).mmsi, 9);
   assert.equal(findVessel(live, 5).mmsi, 5);
@@ -237,7 +231,7 @@ test("vessel names from the program are shown as text, never as markup", async (
   assert.equal(document.getElementById("live-unavailable").querySelector(".reason").textContent, "Command ais_live not found");
 });
 
-test("the vessel rows stay from answer to answer; a press picks the vessel the row shows now", async () => {
+test("the vessel rows stay from answer to answer and only their texts change", async () => {
   const document = installDocument();
   const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
   const picked = [];
@@ -251,9 +245,10 @@ test("the vessel rows stay from answer to answer; a press picks the vessel the r
   assert.equal(rows.children.length, 2);
   assert.equal(rows.children[0], first);
   assert.equal(rows.children[1], second);
-  assert.equal(first.title, "MMSI 22");
-  assert.deepEqual(first.children.map((cell) => cell.textContent), ["MMSI 22", "6.5", "4", "1 giây trước"]);
-  await first.dispatch("mousedown");
+  assert.equal(second.title, "MMSI 22");
+  assert.deepEqual(second.children.map((cell) => cell.textContent), ["MMSI 22", "–", "6.5", "4", "1 giây trước"]);
+  await second.dispatch("mousedown");
+  await rows.dispatch("mouseup");
   assert.deepEqual(picked, [22]);
 });
 
