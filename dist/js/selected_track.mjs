@@ -152,8 +152,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
       if (!chosen) return "";
       if (!chosen.loaded) return t("working");
       if (chosen.error !== null) return chosen.error;
-      const n = chosen.samples.length;
-      return n === 1 ? t("vessel.trackPoint") : t("vessel.trackPoints", { n });
+      return t("vessel.trackPoints", { n: chosen.samples.length });
     },
   };
 }

@@ -355,7 +355,6 @@ export const TEXTS = {
     "live.sortByDistance": "Xếp theo khoảng cách tới tàu mình",
     "live.countShownNearest": "(liệt kê {n} tàu gần nhất)",
     "live.countShownByName": "(liệt kê {n} tàu đầu theo tên)",
-    "vessel.trackPoint": "1 điểm",
     "history.readAt": "Cập nhật lúc {time}",
   },
 
@@ -711,7 +710,6 @@ export const TEXTS = {
     "live.sortByDistance": "Sort by distance from the own vessel",
     "live.countShownNearest": "(nearest {n} listed)",
     "live.countShownByName": "(first {n} by name listed)",
-    "vessel.trackPoint": "1 point",
     "history.readAt": "As of {time}",
   },
 };
