@@ -43,7 +43,6 @@ export function normalizeLive(live) {
   };
 }
 
-export const LIST_ORDERS = ["distance", "name"];
 export const DEFAULT_LIST_ORDER = "distance";
 
 const EARTH_RADIUS_NM = 3440.065;
