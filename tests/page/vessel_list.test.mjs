@@ -68,9 +68,10 @@ test("the list holds the first 300 of the order and says which ones they are", (
 
   const panel = createVesselsPanel({ onSelect() {} });
   panel.showLive(answer(fleet));
-  assert.equal(byId("live-count").textContent, "301 tàu thấy trong 30 phút qua (liệt kê 300 tàu gần nhất)");
+  const counted = "302 tàu: tàu mình và 301 tàu khác thấy trong 30 phút qua";
+  assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu gần nhất)");
   byId("live-sort-name").dispatch("click");
-  assert.equal(byId("live-count").textContent, "301 tàu thấy trong 30 phút qua (liệt kê 300 tàu đầu theo tên)");
+  assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu đầu theo tên)");
 });
 
 test("the headers choose the order; the rows keep it while reports come newest first", () => {
@@ -104,7 +105,7 @@ test("while the pointer is on the rows none changes place; leaving brings the or
   assert.deepEqual(shownMmsis(), [11, 22, 33]);
   assert.deepEqual(rows.children.map((tr) => tr.children[1].textContent), ["1.2", "2.0", "0.4"]);
   assert.deepEqual(rows.children.map((tr) => tr.className), ["", "gone", ""]);
-  assert.equal(byId("live-count").textContent, "3 tàu thấy trong 30 phút qua");
+  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua");
   rows.dispatch("mouseleave");
   assert.deepEqual(shownMmsis(), [44, 33, 11]);
   assert.deepEqual(rows.children.map((tr) => tr.className), ["", "", ""]);
