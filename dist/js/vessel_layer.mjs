@@ -113,7 +113,8 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
       own.marker = L.marker([item.lat, item.lon], { pane: ownPane, icon: ownIcon(look.size), interactive: false, keyboard: false });
       own.marker.addTo(map);
     } else {
-      own.marker.setLatLng([item.lat, item.lon]);
+      const at = own.marker.getLatLng();
+      if (at.lat !== item.lat || at.lng !== item.lon) own.marker.setLatLng([item.lat, item.lon]);
       if (own.look.size !== look.size) own.marker.setIcon(ownIcon(look.size));
     }
     const scale = canvas._scale;

@@ -242,7 +242,11 @@ export function fakeStage({ zoom = 9, centre = [12, 109] } = {}) {
     }
     setLatLng(ll) {
       this.latlng = latLng(ll);
+      this.moves = (this.moves || 0) + 1;
       return this;
+    }
+    getLatLng() {
+      return this.latlng;
     }
     setIcon(icon) {
       this.options.icon = icon;

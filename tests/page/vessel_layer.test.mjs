@@ -209,6 +209,10 @@ test("the own vessel lies over the pins, on a canvas of its own that follows it 
   assert.deepEqual(s.ctx.calls, []);
   assert.deepEqual(ownCanvas.getContext().calls, []);
   assert.deepEqual(ownMarker(s).latlng, { lat: 12.001, lng: 109 });
+  assert.equal(ownMarker(s).moves, 1);
+  s.layer.show([vessel(7, 12.001, 109, { own: true }), vessel(1, ...OTHER)]);
+  s.runFrames();
+  assert.equal(ownMarker(s).moves, 1, "a still own vessel leaves its marker where it is");
 
   // Selected, it is drawn again, outlined.
   s.layer.show([vessel(7, 12.001, 109, { own: true, selected: true }), vessel(1, ...OTHER)]);
