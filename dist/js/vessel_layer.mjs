@@ -126,7 +126,8 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
     own.canvas.height = scale * box;
     own.canvas.style.width = box + "px";
     own.canvas.style.height = box + "px";
-    const ctx = own.canvas.getContext("2d");
+    // In memory, as the big canvas: see memoryCanvas in basemap.mjs.
+    const ctx = own.canvas.getContext("2d", { willReadFrequently: true });
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
     ctx.clearRect(0, 0, box, box);
     drawMarkers(ctx, [{ look, x: box / 2, y: box / 2 }], palette);
