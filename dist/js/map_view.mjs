@@ -32,9 +32,11 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   addLand(map, { L, land, onError });
 
   // The vessels lie over the land, tracks and zones, under the spots' and
-  // the assistant's pins (the marker pane, 600).
+  // the assistant's pins (the marker pane, 600), all but the own vessel,
+  // which lies over the pins and under the tooltips (650).
   map.createPane("vessels").style.zIndex = 590;
-  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", tooltipText, onClick: onVesselClick });
+  map.createPane("own-vessel").style.zIndex = 610;
+  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", ownPane: "own-vessel", tooltipText, onClick: onVesselClick });
   const spotLayer = L.layerGroup().addTo(map);
   const trackLayer = L.layerGroup().addTo(map);
   const zoneLayer = L.layerGroup().addTo(map);

@@ -105,17 +105,24 @@ test("the southern markers lie over the northern, the own vessel over all, and a
   for (const [[x, y], mmsi] of cases) assert.equal(markerAt(drawn, x, y)?.mmsi ?? null, mmsi, x + "," + y);
 });
 
-test("the same markers at the same pixels make the same picture; a move, a turn or a selection does not", () => {
+test("the same markers at the same pixels make the same picture; a move either way, a turn or a selection does not", () => {
   const picture = (changes = {}) => [
     { x: 10, y: 20, look: markerLook({ heading: 30 }) },
     { x: 40, y: 50, look: markerLook({ heading: 90 }, { own: true }), ...changes },
   ];
   assert.equal(sameDrawing(picture(), picture()), true);
-  assert.equal(sameDrawing(picture(), picture({ x: 41 })), false);
-  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 91 }, { own: true }) })), false);
-  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 90 }, { own: true, selected: true }) })), false);
-  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false);
   assert.equal(sameDrawing([], []), true);
+  const changes = [
+    ["east", { x: 41 }],
+    ["west", { x: 39 }],
+    ["north", { y: 49 }],
+    ["south", { y: 51 }],
+    ["turned", { look: markerLook({ heading: 91 }, { own: true }) }],
+    ["selected", { look: markerLook({ heading: 90 }, { own: true, selected: true }) }],
+    ["at anchor", { look: markerLook({}, { own: true }) }],
+  ];
+  for (const [name, change] of changes) assert.equal(sameDrawing(picture(), picture(change)), false, name);
+  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false, "one vessel fewer");
 });
 
 test("a link's line: state in words, retry time only while retrying, the error text as answered", () => {
