@@ -44,14 +44,13 @@ export function createLinksPanel(invoke) {
     const parts = {
       title: el("strong"),
       state: el("span"),
-      rate: el("span", { className: "rate" }),
       restart: button("", () => restart(id)),
       where: el("div", { className: "muted" }),
       counts: el("div", { className: "muted" }),
       error: el("div", { className: "link-error" }),
     };
     const node = el("div", { className: "link" }, [
-      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.rate, parts.restart]),
+      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.restart]),
       parts.where, parts.counts, parts.error,
     ]);
     entry = { node, parts };
@@ -67,9 +66,10 @@ export function createLinksPanel(invoke) {
     parts.title.title = m.title;
     parts.state.textContent = m.state;
     parts.state.className = m.stateClass;
-    parts.rate.textContent = t("link.rate", { n: m.ratePerMin });
     parts.restart.textContent = t("link.restart");
-    parts.where.textContent = [m.endpoint, m.origin, ...m.notes].join(" · ");
+    // The rate stands with the address, so that the head line leaves the
+    // label its room beside the state and the restart button.
+    parts.where.textContent = [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · ");
     parts.counts.textContent = t("link.counts", {
       sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
     }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
