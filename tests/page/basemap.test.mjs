@@ -166,16 +166,18 @@ test("the land's files are shared by every map, and a failed read is tried again
 // drawing it; it looks at the browser once while it loads, so it is shown a
 // bare one for that moment.
 function vendoredLeaflet() {
-  const saved = { window: globalThis.window, document: globalThis.document };
-  globalThis.window = { devicePixelRatio: 1, navigator: { userAgent: "", platform: "" }, addEventListener() {} };
-  globalThis.document = { documentElement: { style: {} }, createElement: () => ({ style: {} }), createElementNS: () => ({}) };
-  const hadNavigator = "navigator" in globalThis;
-  if (!hadNavigator) globalThis.navigator = globalThis.window.navigator;
+  const navigator = { userAgent: "", platform: "" };
+  const browser = {
+    window: { devicePixelRatio: 1, navigator, addEventListener() {} },
+    document: { documentElement: { style: {} }, createElement: () => ({ style: {} }), createElementNS: () => ({}) },
+    navigator,
+  };
+  const added = Object.keys(browser).filter((name) => !(name in globalThis));
+  for (const name of added) globalThis[name] = browser[name];
   try {
     return createRequire(import.meta.url)("../../dist/vendor/leaflet/leaflet.js");
   } finally {
-    Object.assign(globalThis, saved);
-    if (!hadNavigator) delete globalThis.navigator;
+    for (const name of added) delete globalThis[name];
   }
 }
 
