@@ -20,6 +20,9 @@ packages=(
   libbrotli-dev libcurl4-openssl-dev libsecret-1-dev libsodium-dev libarchive-dev
   libicu-dev  # full Unicode lower-casing
   xdg-utils  # xdg-open: links open in the user's browser
+  # letters of the page's languages that DejaVu lacks: Thai, and Chinese in
+  # its Simplified and Traditional forms (fontconfig picks by the page's lang)
+  fonts-thai-tlwg fonts-noto-cjk
 )
 
 sudo_cmd=()

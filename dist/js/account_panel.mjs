@@ -5,9 +5,11 @@
 // (sondrel_register) with each error shown beside its field, the code
 // (sondrel_register_verify) and a new code (sondrel_register_resend) once
 // the program's wait is over. Every answer and error is shown as the
-// program words it, in the page's language.
+// program words it, in the page's language; after a change of language the
+// session is asked for again, and an error that cannot be asked for again
+// (a refused sign-in) is worded by the page instead.
 import { byId, clear, el, showMessage } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { programText, setLiveText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { createCatalogue } from "./public_catalogue.mjs";
@@ -41,13 +43,17 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
 
   const message = (text, isError) => showMessage(byId("account-message"), text, isError);
 
-  function fieldErrors(error) {
+  // The program's error for a command asked in `worded`; `key` names what
+  // failed, for when the page's language has changed since.
+  const refusal = (text, worded, key) => programText(text, worded, () => t(key), language);
+
+  function fieldErrors(error, worded, key) {
     for (const field of SIGNUP_FIELDS) showMessage(byId("signup-error-" + field), "", true);
     if (!error) return;
     const { field, message: text } = fieldErrorOf(error);
     const target = field && SIGNUP_FIELDS.includes(field) ? byId("signup-error-" + field) : null;
-    if (target) showMessage(target, text, true);
-    else showMessage(byId(pending ? "verify-message" : "signup-message"), text, true);
+    if (target) showMessage(target, refusal(text, worded, "signup.fieldRefused"), true);
+    else showMessage(byId(pending ? "verify-message" : "signup-message"), refusal(text, worded, key), true);
   }
 
   function renderSession() {
@@ -103,24 +109,10 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
 
   function codeSent(email, timers) {
     pending = { email, resendAt: clock.now + timers.resendAfterSeconds * 1000 };
-    byId("verify-info").textContent = t("signup.codeSent", {
-      email: email.trim(), minutes: Math.round(timers.expiresInSeconds / 60),
-    });
+    const minutes = Math.round(timers.expiresInSeconds / 60);
+    setLiveText(byId("verify-info"), () => t("signup.codeSent", { email: email.trim(), minutes }));
     showSignup("code");
     renderResend();
-  }
-
-  // The open form's countries as the catalogue names them in the language
-  // just chosen; on failure the list stays as it was.
-  async function recountCountries() {
-    try {
-      const answer = await askCatalogue(language());
-      if (signupForm.hidden || !answer) return;
-      catalogue = answer;
-      renderCountries();
-    } catch (_) {
-      // the countries already shown still serve
-    }
   }
 
   async function load() {
@@ -135,28 +127,29 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
   // A command whose answer is the new session: once it is taken the
   // password fields are emptied and `done` is shown; an error stays beside
   // what was typed.
-  async function changeSession(command, args, passwords, done) {
+  async function changeSession(command, args, passwords, done, failedKey) {
     try {
       adopt(await invoke(command, args));
       for (const field of passwords) field.value = "";
       message(done, false);
     } catch (error) {
-      message(errorText(error), true);
+      message(refusal(errorText(error), args.language, failedKey), true);
     }
   }
 
   loginForm.addEventListener("submit", (event) => {
     event.preventDefault();
     const { login, password } = loginForm.elements;
-    return changeSession("sondrel_login", loginArgs(login.value, password.value, language()), [password], "");
+    return changeSession("sondrel_login", loginArgs(login.value, password.value, language()), [password], "", "account.signInFailed");
   });
 
   byId("logout").addEventListener("click", async () => {
+    const worded = language();
     try {
       await invoke("sondrel_logout");
       message(() => t("account.signedOutNow"), false);
     } catch (error) {
-      message(errorText(error), true);
+      message(refusal(errorText(error), worded, "account.signOutFailed"), true);
     }
     await load();
   });
@@ -166,16 +159,17 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     const { currentPassword, newPassword } = passwordForm.elements;
     return changeSession(
       "sondrel_change_password", passwordArgs(currentPassword.value, newPassword.value, language()),
-      [currentPassword, newPassword], t("account.passwordChanged"),
+      [currentPassword, newPassword], () => t("account.passwordChanged"), "account.passwordNotChanged",
     );
   });
 
   byId("signup-open").addEventListener("click", async () => {
     message("", false);
+    const worded = language();
     try {
-      catalogue = await askCatalogue(language());
+      catalogue = await askCatalogue(worded);
     } catch (error) {
-      message(errorText(error), true);
+      message(refusal(errorText(error), worded, "signup.openFailed"), true);
       return;
     }
     if (!catalogue || !catalogue.signupEnabled) {
@@ -199,12 +193,13 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     }
     values.terms = Boolean(signupForm.elements.terms.checked);
     fieldErrors(null);
+    const worded = language();
     try {
-      const timers = await invoke("sondrel_register", signupArgs(values, language()));
+      const timers = await invoke("sondrel_register", signupArgs(values, worded));
       signupForm.elements.password.value = "";
       codeSent(values.email, timers);
     } catch (error) {
-      fieldErrors(error);
+      fieldErrors(error, worded, "signup.failed");
     }
   });
 
@@ -212,15 +207,16 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     event.preventDefault();
     fieldErrors(null);
     showMessage(byId("verify-message"), "", false);
+    const worded = language();
     try {
       const answer = await invoke("sondrel_register_verify", {
-        email: pending.email, code: verifyForm.elements.code.value, language: language(),
+        email: pending.email, code: verifyForm.elements.code.value, language: worded,
       });
       verifyForm.elements.code.value = "";
       showSignup(null);
       adopt(answer);
     } catch (error) {
-      fieldErrors(error);
+      fieldErrors(error, worded, "signup.codeRefused");
     }
   });
 
@@ -228,10 +224,11 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     if (!pending) return;
     fieldErrors(null);
     showMessage(byId("verify-message"), "", false);
+    const worded = language();
     try {
-      codeSent(pending.email, await invoke("sondrel_register_resend", { email: pending.email, language: language() }));
+      codeSent(pending.email, await invoke("sondrel_register_resend", { email: pending.email, language: worded }));
     } catch (error) {
-      fieldErrors(error);
+      fieldErrors(error, worded, "signup.resendFailed");
     }
   });
 
@@ -243,10 +240,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
     session: () => session,
     rerender() {
       renderSession();
-      if (!signupForm.hidden) {
-        renderCountries();
-        recountCountries();
-      }
+      if (!signupForm.hidden) renderCountries();
       if (pending) renderResend();
     },
   };

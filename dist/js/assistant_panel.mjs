@@ -8,11 +8,15 @@
 // it, and offers to stop the question (assistant_cancel). A proposed map
 // view is a card under the answer that the skipper may apply or dismiss.
 // When assistant_chat answers, the stored answer replaces what the events
-// built; a failure shows its text as the program wrote it. Earlier
+// built; a failure shows its text as the program wrote it, once: a question
+// the program refused before storing it stays in the box, and a refusal that
+// the status line already gives (not signed in, no network) is not repeated
+// under the answer. After a change of language the status is asked again,
+// and a failure that cannot be is worded by the page. Earlier
 // conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./chats.mjs";
 import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, zoneContextOf } from "./assistant_turn.mjs";
@@ -98,6 +102,19 @@ export function createAssistantPanel(invoke, options) {
     showMessage(byId("assistant-message"), text, isError);
   }
 
+  // The last question's failure while it is shown: its text, the language
+  // the program worded it in and whether the question was stored.
+  let failure = null;
+  function showFailure(next) {
+    failure = next;
+    if (!failure) {
+      message("", false);
+      return;
+    }
+    const otherwise = () => t(failure.sent ? "assistant.answerFailed" : "assistant.notSent");
+    message(programText(failure.text, failure.language, otherwise, language), true);
+  }
+
   // The panel follows the answer as it grows while the skipper reads at its
   // end; one who scrolled back up to read earlier lines stays where they are.
   // A new question and a conversation just opened always show their end.
@@ -164,7 +181,7 @@ export function createAssistantPanel(invoke, options) {
     if (!id) {
       conversationId = null;
       messages = [];
-      message("", false);
+      showFailure(null);
       render();
       return;
     }
@@ -172,8 +189,10 @@ export function createAssistantPanel(invoke, options) {
       const answer = await invoke("chat_get", { id });
       conversationId = answer && answer.conversation ? answer.conversation.id : null;
       messages = answer && Array.isArray(answer.messages) ? answer.messages : [];
+      failure = null;
       message(conversationId ? "" : () => t("chats.gone"), !conversationId);
     } catch (error) {
+      failure = null;
       message(errorText(error), true);
     }
     render({ toEnd: true });
@@ -187,11 +206,12 @@ export function createAssistantPanel(invoke, options) {
     try {
       const status = await invoke("assistant_status", { language: language() });
       // The model is the gateway's own name for it, nothing a skipper reads.
-      line.textContent = status.message || t("assistant.ready");
-      line.classList.toggle("error", Boolean(status.message));
+      if (status.message) showMessage(line, status.message, true);
+      else showMessage(line, () => t("assistant.ready"), false);
+      // The status line says it already: one note, not two.
+      if (failure && status.message && failure.text === status.message) showFailure(null);
     } catch (error) {
-      line.textContent = errorText(error);
-      line.classList.toggle("error", true);
+      showMessage(line, errorText(error), true);
     }
   }
 
@@ -201,16 +221,21 @@ export function createAssistantPanel(invoke, options) {
     const ids = { requestId: makeId(), userMessageId: makeId(), assistantMessageId: makeId() };
     const conversation = conversationId || makeId();
     turn = { question: trimmed, state: createTurnState(ids.requestId) };
-    message("", false);
+    showFailure(null);
     render({ toEnd: true });
-    const request = chatRequest({ question: trimmed, conversationId: conversation, language: language(), context: questionContext(), ids });
+    const worded = language();
+    const request = chatRequest({ question: trimmed, conversationId: conversation, language: worded, context: questionContext(), ids });
+    let sent = true;
+    let failed = null;
     try {
       const answer = await invoke("assistant_chat", { request });
       conversationId = answer.conversationId;
       messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
     } catch (error) {
-      // The program stored the question (and the failure) when it got that far.
-      if (turn.state.conversationId) {
+      // The program stored the question (and the failure) when it got that
+      // far; before that (not signed in, no network) nothing was sent.
+      sent = Boolean(turn.state.conversationId);
+      if (sent) {
         conversationId = turn.state.conversationId;
         messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
         messages.push({
@@ -218,13 +243,18 @@ export function createAssistantPanel(invoke, options) {
           meta: { fishCharged: turn.state.fishCharged },
         });
       }
-      message(errorText(error), true);
-      if (turn.state.billing) showStatus();
+      failed = { text: errorText(error), language: worded, sent };
     }
     turn = null;
-    question.value = "";
+    // A question sent is in the conversation now; one not sent stays to be
+    // sent again, and so does anything typed over it meanwhile.
+    if (sent && question.value.trim() === trimmed) question.value = "";
+    showFailure(failed);
     render();
     loadConversations();
+    // Whether the failure stands (signed out, out of fish): the status line
+    // says so, in place of the line under the answer.
+    if (failed) await showStatus();
   }
 
   form.addEventListener("submit", (event) => {

@@ -101,8 +101,14 @@ export function addLand(map, { L, land, onError }) {
   const renderer = memoryCanvas(L, { padding: CANVAS_PADDING });
   keepInView(map, renderer);
   const style = landStyle();
-  const fill = L.polygon([], { renderer, stroke: false, fill: true, fillColor: style.fillColor, fillOpacity: 1, interactive: false });
-  const coast = L.polyline([], { renderer, color: style.color, weight: style.weight, interactive: false });
+  // Leaflet smooths each ring by itself, by a pixel: at a cut, the pieces on
+  // its two sides would each lose other points of the line they share, and
+  // the sea would show through between them as a thin straight seam. The
+  // pieces are simplified already (a quarter pixel at their zoom), so the
+  // land is drawn as it is read, and the coast exactly along its fill.
+  const shape = { renderer, smoothFactor: 0, interactive: false };
+  const fill = L.polygon([], { ...shape, stroke: false, fill: true, fillColor: style.fillColor, fillOpacity: 1 });
+  const coast = L.polyline([], { ...shape, color: style.color, weight: style.weight });
   let wanted = null; // the level and pieces of the latest view: drawn, or being read
 
   // The map's element says whether the land of the present zoom is drawn

@@ -46,3 +46,17 @@ export function titleChoice(title) {
   const chars = Array.from(String(title).replace(/\s+/g, " ").trim());
   return chars.length > TITLE_CHOICE_CHARS ? chars.slice(0, TITLE_CHOICE_CHARS - 1).join("").trimEnd() + "…" : chars.join("");
 }
+
+// The program keeps the first PREVIEW_CHARS characters of a conversation's
+// last answer as its preview, cut wherever they end. One that long is taken
+// as cut: it ends at the last word boundary instead, with an ellipsis, and a
+// single word longer than the preview is cut between characters.
+export const PREVIEW_CHARS = 160;
+export function previewText(preview) {
+  const chars = Array.from(String(preview));
+  if (chars.length < PREVIEW_CHARS) return chars.join("");
+  const text = chars.join("");
+  const boundary = text.search(/\s+\S*$/);
+  const kept = boundary > 0 ? text.slice(0, boundary) : chars.slice(0, PREVIEW_CHARS - 1).join("");
+  return kept.replace(/[\s,;:.\-–—]+$/u, "") + "…";
+}

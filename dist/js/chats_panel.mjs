@@ -7,7 +7,7 @@ import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { loadList } from "./unavailable.mjs";
 import { fishLine } from "./assistant_panel.mjs";
-import { debounce, chatListArgs, fishChargedOf, messageRoleClass, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
+import { debounce, chatListArgs, fishChargedOf, messageRoleClass, previewText, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
 export function createChatsPanel(invoke, { confirm, prompt }) {
   const search = byId("chat-search");
@@ -30,7 +30,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
           el("span", { className: "muted", text: dateTime(c.updatedAt) }),
         ]),
         el("div", { className: "muted", text: t("chats.messages", { n: c.messageCount }) }),
-        c.preview ? el("div", { className: "note", text: c.preview }) : null,
+        c.preview ? el("div", { className: "note", text: previewText(c.preview) }) : null,
       ]);
       list.appendChild(item);
     }
@@ -77,7 +77,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   }
 
   async function rename(conversation) {
-    const title = prompt(t("chats.renameQuestion"), conversation.title);
+    const title = await prompt(() => t("chats.renameQuestion"), conversation.title);
     if (title === null) return;
     try {
       await invoke("chat_rename", { id: conversation.id, title });
@@ -89,7 +89,8 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   }
 
   async function remove(conversation) {
-    if (!confirm(t("chats.deleteQuestion", { title: conversation.title || t("chats.untitled") }))) return;
+    const question = () => t("chats.deleteQuestion", { title: conversation.title || t("chats.untitled") });
+    if (!(await confirm(question, { yesKey: "dialog.delete", danger: true }))) return;
     try {
       await invoke("chat_delete", { id: conversation.id });
       opened = null;

@@ -65,10 +65,19 @@ export function dateTime(timeText) {
 // only the GPS reports it: a stand-in, shown in the page's language.
 export const OWN_GPS_NAME = "Tàu mình (GPS)";
 
+// The GPS stand-in carries MMSI 0, which no vessel is given: wherever the
+// page would name it by its number it takes the stand-in's name instead, so
+// that it has one name everywhere.
+export const OWN_GPS_MMSI = 0;
+
+export function mmsiText(mmsi) {
+  return mmsi === OWN_GPS_MMSI ? t("own.gps") : "MMSI " + (mmsi ?? DASH);
+}
+
 export function vesselName(vessel) {
   const name = vessel && typeof vessel.name === "string" ? vessel.name.trim() : "";
   if (name === OWN_GPS_NAME) return t("own.gps");
-  return name || "MMSI " + (vessel ? vessel.mmsi : DASH);
+  return name || mmsiText(vessel ? vessel.mmsi : null);
 }
 
 // Whether a vessel's name already says "own vessel" (the GPS stand-in, or

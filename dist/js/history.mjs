@@ -19,11 +19,3 @@ export function listVesselsArgs(hours, nowMs) {
 export function loadTracksArgs(mmsiList, hours, nowMs) {
   return { mmsi: mmsiList.slice(), ...timeRange(hours, nowMs) };
 }
-
-// The points of one vessel's track for the map, in the answer's order.
-export function trackLine(track) {
-  if (!track || !Array.isArray(track.samples)) return [];
-  return track.samples
-    .filter((s) => Number.isFinite(s.lat) && Number.isFinite(s.lon))
-    .map((s) => [s.lat, s.lon]);
-}

@@ -1,9 +1,15 @@
 // The history drawer: the vessels with track samples in a time window
 // (list_vessels), a click shows one's track on the map, and the whole
 // history can be cleared (clear_history, after a question).
-import { byId, clear, el, row, showMessage } from "./dom.mjs";
+//
+// The list is a reading of the store at one moment, while reports keep
+// adding samples. Reading the whole window again and again would cost the
+// store a scan of every sample of every vessel (millions on a busy coast),
+// so the list is read when the drawer is shown or "Xem" is pressed, and
+// says when it was read.
+import { byId, clear, el, row, setText, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { dateTime, vesselName, namesOwnVessel } from "./format.mjs";
+import { clock, dateTime, vesselName, namesOwnVessel, mmsiText } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
 
@@ -17,6 +23,7 @@ function ownMark(summary) {
 export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) {
   const select = byId("history-hours");
   let summaries = null;
+  let readAt = null; // the time of the list's reading, as a time text
 
   function fillHours() {
     const chosen = Number(select.value) || DEFAULT_HISTORY_HOURS;
@@ -29,6 +36,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
   }
 
   function render() {
+    setText(byId("history-read"), readAt ? t("history.readAt", { time: clock(readAt) }) : "");
     const rows = clear(byId("history-rows"));
     if (!summaries) return;
     if (!summaries.length) {
@@ -39,7 +47,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
     for (const s of summaries) {
       const tr = row([ownMark(s), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
         { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
-      tr.title = "MMSI " + s.mmsi;
+      tr.title = mmsiText(s.mmsi);
       rows.appendChild(tr);
     }
   }
@@ -48,11 +56,14 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
     const message = byId("history-message");
     showMessage(message, () => t("working"), false);
     try {
-      const answer = await invoke("list_vessels", listVesselsArgs(Number(select.value), Date.now()));
+      const args = listVesselsArgs(Number(select.value), Date.now());
+      const answer = await invoke("list_vessels", args);
       summaries = Array.isArray(answer) ? answer : [];
+      readAt = args.to;
       showMessage(message, "", false);
     } catch (error) {
       summaries = null;
+      readAt = null;
       showMessage(message, errorText(error), true);
     }
     render();
@@ -61,7 +72,7 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
   byId("history-load").addEventListener("click", load);
   select.addEventListener("change", load);
   byId("history-clear").addEventListener("click", async () => {
-    if (!confirm(t("history.clearQuestion"))) return;
+    if (!(await confirm(() => t("history.clearQuestion"), { yesKey: "history.clear", danger: true }))) return;
     const message = byId("history-message");
     try {
       await invoke("clear_history");

@@ -55,17 +55,33 @@ export function onLanguageChange(listener) {
   listeners.push(listener);
 }
 
+// The plural category of a count in the page's language: "one" or another
+// of the Unicode names. Vietnamese, Thai and Chinese have no plural, so
+// every count there is "other".
+const pluralRules = new Map();
+export function pluralOf(count) {
+  const code = locale();
+  if (!pluralRules.has(code)) pluralRules.set(code, new Intl.PluralRules(code));
+  const value = Number(count);
+  return Number.isFinite(value) ? pluralRules.get(code).select(value) : "other";
+}
+
 // The text for `key` in the current language with {name} filled from
 // `params`; a key missing in English falls back to Vietnamese, an unknown
-// key shows itself so that the gap is visible.
+// key shows itself so that the gap is visible. {name:one|other} is the word
+// that agrees with the count `name`: "{n} {n:point|points}" reads "1 point"
+// and "3 points"; a language without plurals writes its one word instead.
 export function t(key, params) {
   const table = tableOf(language);
   let text = table[key];
   if (text === undefined) text = TEXTS[DEFAULT_LANGUAGE][key];
   if (text === undefined) return key;
   if (!params) return text;
-  return text.replace(/\{(\w+)\}/g, (whole, name) =>
-    Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole);
+  return text.replace(/\{(\w+)(?::([^{}|]*)\|([^{}]*))?\}/g, (whole, name, one, other) => {
+    if (!Object.prototype.hasOwnProperty.call(params, name)) return whole;
+    if (one === undefined) return String(params[name]);
+    return pluralOf(params[name]) === "one" ? one : other;
+  });
 }
 
 // Nodes whose text code made with t(): the function that makes it again.
@@ -76,6 +92,15 @@ export function setLiveText(node, make) {
   liveTexts.set(node, make);
   node.setAttribute("data-t-live", "");
   node.textContent = make();
+}
+
+// A text the program worded in `worded` (the language code the command was
+// given), as a maker for setLiveText: the program's words while that
+// language stands, and after a change `otherwise()`, the page's own words
+// for what happened, since the program's cannot be asked for again without
+// doing it again. `current` tells the language of the moment.
+export function programText(text, worded, otherwise, current = getLanguage) {
+  return () => (current() === worded ? text : otherwise());
 }
 
 // Writes a text that stays as it is (the program's own words).

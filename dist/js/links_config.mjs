@@ -4,7 +4,9 @@
 // configuration back (a missing key would take its default, so every key is
 // always sent). The program checks the sources and answers its own texts;
 // here only what cannot be sent at all is refused: a list entry that is not
-// a whole number in the range the program reads.
+// a whole number in the range the program reads. The form tells whether it
+// differs from the configuration it was filled from, so that edits not yet
+// saved are kept and shown as such until they are saved or discarded.
 import { t } from "./i18n.mjs";
 
 export const SOURCE_KINDS = ["udp", "tcp", "gpsd", "serial"];
@@ -119,4 +121,29 @@ export function formToSetConfigArgs(form) {
     if (error instanceof FormError) return { error: error.message };
     throw error;
   }
+}
+
+// What a form would make the program keep, for comparing two forms: the
+// configuration it sends when it can be sent, else its fields as typed. A
+// source's id is left out: the program makes it from the endpoint, so an
+// endpoint typed back as it was is no change.
+function formMeaning(form) {
+  const built = formToSetConfigArgs(form);
+  if (built.args) {
+    const config = { ...built.args.config, sources: built.args.config.sources.map(({ id, ...source }) => source) };
+    return JSON.stringify(config);
+  }
+  const typed = {};
+  for (const name of ["autoConnect", "autoUdp", "udpPorts", "autoSerial", "serialBauds", "autoNetwork", "tcpPorts", "extraHosts"]) {
+    typed[name] = form[name];
+  }
+  typed.sources = form.sources.map((row) => [row.kind, row.enabled, row.host, row.port, row.path, row.baud, row.label]);
+  return "typed " + JSON.stringify(typed);
+}
+
+// Whether `current` holds edits that `saved` (the form as last loaded) has
+// not; with nothing loaded yet there is nothing to lose.
+export function hasUnsavedEdits(saved, current) {
+  if (!saved) return false;
+  return formMeaning(saved) !== formMeaning(current);
 }

@@ -1,14 +1,19 @@
 // The AIS panel's links: the status of every link (polled), the scan and
 // restart buttons, and the form of the links configuration. Every answer of
 // a button is shown: the new status, or the program's error text as it is.
+// Edits of the configuration stay until they are saved or discarded: while
+// they differ from what the program keeps, the section says "unsaved" (also
+// when folded), its reload button discards them by name, and neither
+// unfolding the section nor a change of language reads the saved
+// configuration over them.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "./links_status.mjs";
 import {
-  configToForm, formToSetConfigArgs, emptySourceRow, sourceFields, SOURCE_KINDS,
+  configToForm, formToSetConfigArgs, emptySourceRow, hasUnsavedEdits, sourceFields, SOURCE_KINDS,
 } from "./links_config.mjs";
 
 export function createLinksPanel(invoke) {
@@ -21,7 +26,7 @@ export function createLinksPanel(invoke) {
       [t("links.scanning"), status.scanning ? t("yes") : t("no")],
       [t("links.lastScan"), status.lastScanAt ? clock(status.lastScanAt) : t("never")],
       [t("links.rate"), status.sentencesPerMin],
-      [t("links.targetsLive"), status.targetsLive],
+      [t("links.recordsLive"), status.targetsLive],
     ];
     for (const [term, value] of entries) {
       list.appendChild(el("dt", { text: term }));
@@ -39,14 +44,13 @@ export function createLinksPanel(invoke) {
     const parts = {
       title: el("strong"),
       state: el("span"),
-      rate: el("span", { className: "rate" }),
       restart: button("", () => restart(id)),
       where: el("div", { className: "muted" }),
       counts: el("div", { className: "muted" }),
       error: el("div", { className: "link-error" }),
     };
     const node = el("div", { className: "link" }, [
-      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.rate, parts.restart]),
+      el("div", { className: "link-head" }, [parts.title, parts.state, el("span", { className: "spacer" }), parts.restart]),
       parts.where, parts.counts, parts.error,
     ]);
     entry = { node, parts };
@@ -57,12 +61,15 @@ export function createLinksPanel(invoke) {
   function renderLink(link) {
     const m = linkModel(link);
     const { node, parts } = linkNode(m.id);
+    // A long label ends in an ellipsis on its line; the whole is its tooltip.
     parts.title.textContent = m.title;
+    parts.title.title = m.title;
     parts.state.textContent = m.state;
     parts.state.className = m.stateClass;
-    parts.rate.textContent = t("link.rate", { n: m.ratePerMin });
     parts.restart.textContent = t("link.restart");
-    parts.where.textContent = [m.endpoint, m.origin, ...m.notes].join(" · ");
+    // The rate stands with the address, so that the head line leaves the
+    // label its room beside the state and the restart button.
+    parts.where.textContent = [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · ");
     parts.counts.textContent = t("link.counts", {
       sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
     }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
@@ -121,7 +128,8 @@ export function createLinksPanel(invoke) {
     showUnavailable("links-unavailable", reason);
   }
 
-  // A button's command: the status it answers is shown at once.
+  // A button's command: the status it answers is shown at once, and
+  // `doneText` makes the page's line that says so.
   async function act(command, args, doneText) {
     const message = byId("links-message");
     showMessage(message, () => t("working"), false);
@@ -134,18 +142,34 @@ export function createLinksPanel(invoke) {
   }
 
   function restart(id) {
-    return act("ais_links_restart", { id }, t("links.restarted", { id }));
+    return act("ais_links_restart", { id }, () => t("links.restarted", { id }));
   }
 
-  byId("links-scan").addEventListener("click", () => act("ais_links_scan", {}, t("links.scanned")));
+  byId("links-scan").addEventListener("click", () => act("ais_links_scan", {}, () => t("links.scanned")));
 
   // ---- configuration form ----------------------------------------------
 
   const form = byId("config-form");
+  const reload = byId("config-reload");
   let rows = [];
+  let saved = null; // the form as filled from the program's configuration
+  let unsaved = false;
+
+  function showEdits() {
+    unsaved = hasUnsavedEdits(saved, readForm());
+    byId("config-unsaved").hidden = !unsaved;
+    byId("config-unsaved-note").hidden = !unsaved;
+    setLiveText(reload, () => t(unsaved ? "config.discard" : "config.reload"));
+  }
+
+  // A field with its name above it: the whole name, however narrow the
+  // field, where a placeholder would be cut.
+  function labelled(key, input, className) {
+    return el("label", { className: "field " + (className || "") }, [el("span", { text: t(key) }), input]);
+  }
 
   function sourceRowNode(row, index) {
-    const kind = el("select");
+    const kind = el("select", { attrs: { "aria-label": t("config.kind"), title: t("config.kind") } });
     for (const k of SOURCE_KINDS) {
       const option = el("option", { text: k, attrs: { value: k } });
       if (k === row.kind) option.selected = true;
@@ -156,24 +180,34 @@ export function createLinksPanel(invoke) {
       row.kind = kind.value;
       row.id = "";
       renderSources();
+      showEdits();
     });
-    const enabled = el("input", { attrs: { type: "checkbox", title: t("config.enabled") } });
+    const enabled = el("input", { attrs: { type: "checkbox", title: t("config.enabled"), "aria-label": t("config.enabled") } });
     enabled.checked = row.enabled;
-    enabled.addEventListener("change", () => { row.enabled = enabled.checked; });
+    enabled.addEventListener("change", () => {
+      row.enabled = enabled.checked;
+      showEdits();
+    });
 
-    const field = (name, hint) => {
-      const input = el("input", { attrs: { type: "text", placeholder: t(hint), "aria-label": t(hint) } });
+    const field = (name, className) => {
+      const input = el("input", { attrs: { type: "text", name: "source-" + name } });
       input.value = row[name];
       input.addEventListener("input", () => {
         row[name] = input.value;
         if (name !== "label" && name !== "baud") row.id = "";
+        showEdits();
       });
-      return input;
+      return labelled("config.field." + name, input, className);
     };
-    const fields = sourceFields(row.kind).map((name) => field(name, "config.field." + name));
+    const remove = button("×", () => {
+      rows.splice(index, 1);
+      renderSources();
+      showEdits();
+    }, "close");
+    // What the source is on the first line, where it is on the second.
     return el("div", { className: "source" }, [
-      enabled, kind, ...fields, field("label", "config.field.label"),
-      button("×", () => { rows.splice(index, 1); renderSources(); }, "close"),
+      el("div", { className: "source-line" }, [enabled, kind, field("label", "grow"), remove]),
+      el("div", { className: "source-line" }, sourceFields(row.kind).map((name) => field(name, "grow"))),
     ]);
   }
 
@@ -189,6 +223,8 @@ export function createLinksPanel(invoke) {
     for (const name of ["udpPorts", "serialBauds", "tcpPorts", "extraHosts"]) form.elements[name].value = values[name];
     rows = values.sources;
     renderSources();
+    saved = configToForm(config);
+    showEdits();
   }
 
   function readForm() {
@@ -232,13 +268,20 @@ export function createLinksPanel(invoke) {
   byId("config-add").addEventListener("click", () => {
     rows.push(emptySourceRow(byId("config-new-kind").value));
     renderSources();
+    showEdits();
   });
-  byId("config-reload").addEventListener("click", () => {
+  showEdits();
+  // Reading the saved configuration again is what discards the edits.
+  reload.addEventListener("click", () => {
     showMessage(byId("config-message"), "", false);
-    loadConfig();
+    return loadConfig();
   });
+  for (const type of ["input", "change"]) form.addEventListener(type, showEdits);
+  // Unfolded, the section shows the configuration as the program keeps it
+  // now, unless edits wait there.
   byId("config").addEventListener("toggle", () => {
-    if (byId("config").open) loadConfig();
+    if (byId("config").open && !unsaved) return loadConfig();
+    return undefined;
   });
 
   return {

@@ -10,7 +10,8 @@ import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocu
 import { clock, position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
 import { createLiveFeed, findVessel } from "./live.mjs";
-import { DEFAULT_HISTORY_HOURS, loadTracksArgs, trackLine } from "./history.mjs";
+import { DEFAULT_HISTORY_HOURS } from "./history.mjs";
+import { createSelectedTrack } from "./selected_track.mjs";
 import { createMapView } from "./map_view.mjs";
 import { createTabs } from "./tabs.mjs";
 import { createVesselsPanel } from "./vessels_panel.mjs";
@@ -30,6 +31,8 @@ import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
+import { createAskDialog } from "./ask_dialog.mjs";
+import { liveVesselCount } from "./vessel_counts.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -39,10 +42,8 @@ const storage = (() => {
     return null;
   }
 })();
-const ask = {
-  confirm: (text) => window.confirm(text),
-  prompt: (text, value) => window.prompt(text, value),
-};
+// Questions are asked inside the page, in its language.
+const ask = createAskDialog(document.body);
 
 // ---- language ------------------------------------------------------------
 
@@ -75,7 +76,7 @@ byId("app-header").addEventListener("dblclick", (event) => {
 
 let live = null;
 let liveError = null;
-let selected = null; // { mmsi, hours, trackText: () => the line beside the track's time window }
+let selected = null; // { mmsi, hours }
 
 // The land's files, read once for the map and the assistant's small maps.
 const land = createLandSource(fetchBytes);
@@ -90,6 +91,16 @@ const mapView = createMapView(byId("map"), {
 
 const vessels = createVesselsPanel({ onSelect: (mmsi) => select(mmsi) });
 
+// The chosen vessel's track follows the vessel as the live answers come.
+const track = createSelectedTrack(invoke, {
+  draw(points, own, fit) {
+    mapView.showTrack(points, own);
+    if (fit) mapView.fit(points);
+  },
+  clear: () => mapView.clearTrack(),
+  changed: () => renderSelected(),
+});
+
 function renderSelected() {
   if (!selected) {
     vessels.showSelected(null);
@@ -98,10 +109,10 @@ function renderSelected() {
   const vessel = findVessel(live, selected.mmsi);
   vessels.showSelected(selected.mmsi, vessel, {
     hours: selected.hours,
-    trackText: selected.trackText(),
+    trackText: track.text(),
     onHours: (hours) => {
       selected.hours = hours;
-      loadTrack(false);
+      track.choose(selected.mmsi, hours, { nowMs: Date.now(), vessel: findVessel(live, selected.mmsi) });
     },
     onClose: () => select(null),
     onCentre: () => {
@@ -111,39 +122,17 @@ function renderSelected() {
   });
 }
 
-async function loadTrack(fit) {
-  if (!selected) return;
-  const wanted = selected;
-  wanted.trackText = () => t("working");
-  renderSelected();
-  try {
-    const tracks = await invoke("load_tracks", loadTracksArgs([wanted.mmsi], wanted.hours, Date.now()));
-    if (selected !== wanted) return;
-    const track = Array.isArray(tracks) ? tracks.find((item) => item.mmsi === wanted.mmsi) : null;
-    const points = trackLine(track);
-    mapView.showTrack(points, Boolean(track && track.isOwn));
-    if (fit) mapView.fit(points);
-    wanted.trackText = () => t("vessel.trackPoints", { n: points.length });
-  } catch (error) {
-    if (selected !== wanted) return;
-    mapView.clearTrack();
-    const reason = errorText(error);
-    wanted.trackText = () => reason;
-  }
-  renderSelected();
-}
-
 function select(mmsi, hours, fit) {
-  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS, trackText: () => "" };
+  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS };
   mapView.select(mmsi);
   if (live) mapView.showVessels(live);
   if (!selected) {
-    mapView.clearTrack();
+    track.drop();
     renderSelected();
     return;
   }
   tabs.show("vessels");
-  loadTrack(Boolean(fit));
+  track.choose(mmsi, selected.hours, { nowMs: Date.now(), vessel: findVessel(live, mmsi), fit: Boolean(fit) });
 }
 
 // A click on the map offers to keep the place as a fishing spot.
@@ -169,7 +158,7 @@ function liveChip() {
     if (chip.className !== className) chip.className = className;
   };
   if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
-  else if (live) show(t("chip.live", { n: live.targets.length + (live.own ? 1 : 0), at: clock(live.at) }), "chip chip-on");
+  else if (live) show(t("chip.live", { n: liveVesselCount(live).total, at: clock(live.at) }), "chip chip-on");
 }
 
 const feed = createLiveFeed(invoke, {
@@ -178,7 +167,10 @@ const feed = createLiveFeed(invoke, {
     liveError = null;
     vessels.showLive(answer);
     mapView.showVessels(answer);
-    if (selected) renderSelected();
+    if (selected) {
+      track.follow(findVessel(answer, selected.mmsi), Date.now());
+      renderSelected();
+    }
     liveChip();
   },
   unavailable(reason) {
@@ -235,7 +227,6 @@ const assistant = createAssistantPanel(invoke, {
   onSpotsChanged: () => spots.load(),
 });
 
-const loaded = new Set();
 const tabs = createTabs(byId("tabs"), (name) => {
   if (name === "ais") {
     linksPoller.now();
@@ -243,12 +234,12 @@ const tabs = createTabs(byId("tabs"), (name) => {
   } else {
     linksPoller.reschedule();
   }
-  // Lists that change only through this page are read when first shown.
-  if (name === "history" && !loaded.has(name)) history.load();
+  // The history grows with every report: it is read again each time it is
+  // shown (and says when it was read).
+  if (name === "history") history.load();
   if (name === "chats") chats.load();
   if (name === "plans") plans.load();
   if (name === "assistant") assistant.load();
-  loaded.add(name);
 });
 
 const livePoller = createPoller(feed.poll, feed.delay);

@@ -9,6 +9,7 @@ import { vesselName, number } from "./format.mjs";
 import { markerLook } from "./vessel_marker.mjs";
 import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
+import { keepPopupInside } from "./popup_fit.mjs";
 import { t } from "./i18n.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
@@ -31,9 +32,11 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   addLand(map, { L, land, onError });
 
   // The vessels lie over the land, tracks and zones, under the spots' and
-  // the assistant's pins (the marker pane, 600).
+  // the assistant's pins (the marker pane, 600), all but the own vessel,
+  // which lies over the pins and under the tooltips (650).
   map.createPane("vessels").style.zIndex = 590;
-  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", tooltipText, onClick: onVesselClick });
+  map.createPane("own-vessel").style.zIndex = 610;
+  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", ownPane: "own-vessel", tooltipText, onClick: onVesselClick });
   const spotLayer = L.layerGroup().addTo(map);
   const trackLayer = L.layerGroup().addTo(map);
   const zoneLayer = L.layerGroup().addTo(map);
@@ -119,7 +122,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
       for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
-      L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content).openOn(map);
+      keepPopupInside(map, L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content)).openOn(map);
     },
     closePopup() {
       map.closePopup();

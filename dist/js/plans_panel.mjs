@@ -14,6 +14,18 @@ import {
 export function createPlansPanel(invoke) {
   let state = null; // null: loading; else the read answer
   let reading = null;
+  let retrying = false; // the retry button's read is running
+
+  // The retry button shows that it was pressed: it says so and waits,
+  // and the note it stands in stays until the answer comes.
+  function renderRetry() {
+    const retry = byId("plans-retry");
+    retry.disabled = retrying;
+    retry.dataset.t = retrying ? "plans.retrying" : "plans.retry";
+    retry.textContent = t(retry.dataset.t);
+    if (retrying) retry.setAttribute("aria-busy", "true");
+    else retry.removeAttribute("aria-busy");
+  }
 
   const message = () => byId("plans-message");
 
@@ -87,7 +99,17 @@ export function createPlansPanel(invoke) {
     }
   }
 
-  byId("plans-retry").addEventListener("click", () => load());
+  byId("plans-retry").addEventListener("click", () => {
+    if (reading) return reading;
+    retrying = true;
+    renderRetry();
+    reading = read().finally(() => {
+      reading = null;
+      retrying = false;
+      renderRetry();
+    });
+    return reading;
+  });
   byId("plans-pricing").addEventListener("click", () => open("open_external", { url: PRICING_PAGE }));
   drawLinks();
 

@@ -1,10 +1,16 @@
 // The fishing-spot book's forms: what the spot form holds and the SpotInput
 // that spots_create and spots_update take. Numbers may be typed with a
-// decimal comma, as Vietnamese writes them. The program cleans and checks
-// the values (name, coordinates, depth, rating) and answers its own texts;
-// here only a field that is not a number at all is refused, since it cannot
-// be sent as one.
+// decimal comma, as Vietnamese writes them. The position is written as the
+// rest of the page writes it (degrees and decimal minutes) and read back in
+// that form or in decimal degrees (coordinates.mjs). The form keeps the
+// exact numbers it was opened with: a position left as written is sent as
+// it was, not as its rounded text. The program cleans and checks the values
+// (name, coordinates, depth, rating) and answers its own texts; here only a
+// field that cannot be read as a number is refused, since it cannot be sent
+// as one.
 import { t } from "./i18n.mjs";
+import { coordinate } from "./format.mjs";
+import { parseCoordinate, axisLetters } from "./coordinates.mjs";
 
 export const SPOT_SOURCES = ["manual", "own_vessel"];
 
@@ -19,12 +25,45 @@ export function splitSpecies(text) {
 }
 
 export function emptySpotForm() {
-  return { id: null, name: "", lat: "", lon: "", note: "", species: "", depthM: "", rating: "", source: "manual" };
+  return {
+    id: null, name: "", lat: "", lon: "", note: "", species: "", depthM: "", rating: "", source: "manual",
+    latValue: null, lonValue: null,
+  };
+}
+
+const coordinateText = {
+  lat: (value) => coordinate(value, "N", "S"),
+  lon: (value) => coordinate(value, "E", "W"),
+};
+
+// The position's fields as the page writes it, with the exact numbers kept.
+function positionFields(lat, lon) {
+  const known = (value) => typeof value === "number" && Number.isFinite(value);
+  return {
+    lat: known(lat) ? coordinateText.lat(lat) : "",
+    lon: known(lon) ? coordinateText.lon(lon) : "",
+    latValue: known(lat) ? lat : null,
+    lonValue: known(lon) ? lon : null,
+  };
 }
 
 // A form for a new spot at a position (a map click, or the own vessel).
 export function spotFormAt(lat, lon, source) {
-  return { ...emptySpotForm(), lat: lat.toFixed(5), lon: lon.toFixed(5), source };
+  return { ...emptySpotForm(), ...positionFields(lat, lon), source };
+}
+
+// A coordinate field's number, or the text of what is wrong with it.
+export function readCoordinateField(form, axis) {
+  const kept = form[axis + "Value"];
+  if (typeof kept === "number" && String(form[axis]).trim() === coordinateText[axis](kept)) return { value: kept };
+  const field = t(axis === "lat" ? "spot.lat" : "spot.lon");
+  const text = String(form[axis]).trim();
+  if (!text) return { error: t("spot.notANumber", { field }) };
+  const read = parseCoordinate(text, axis);
+  if (read.problem === "letter") return { error: t("coord.wrongLetter", { field, letter: read.letter, letters: axisLetters(axis) }) };
+  if (read.problem === "minutes") return { error: t("coord.minutes", { field }) };
+  if (read.problem) return { error: t("coord.invalid", { field, text }) };
+  return read;
 }
 
 export function spotToForm(spot) {
@@ -32,8 +71,7 @@ export function spotToForm(spot) {
   return {
     id: spot.id,
     name: spot.name || "",
-    lat: text(spot.lat),
-    lon: text(spot.lon),
+    ...positionFields(spot.lat, spot.lon),
     note: text(spot.note),
     species: Array.isArray(spot.species) ? spot.species.join(", ") : "",
     depthM: text(spot.depthM),
@@ -49,10 +87,10 @@ export function spotToForm(spot) {
 export function spotSaveCall(form) {
   const editing = form.id !== null && form.id !== undefined;
   const input = { name: form.name };
-  for (const [key, label] of [["lat", "spot.lat"], ["lon", "spot.lon"]]) {
-    const value = parseDecimal(form[key]);
-    if (value === null) return { error: t("spot.notANumber", { field: t(label) }) };
-    input[key] = value;
+  for (const axis of ["lat", "lon"]) {
+    const read = readCoordinateField(form, axis);
+    if (read.error) return { error: read.error };
+    input[axis] = read.value;
   }
   if (editing || form.note.trim()) input.note = form.note;
   const species = splitSpecies(form.species);

@@ -86,9 +86,11 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
   });
 
   byId("spot-delete").addEventListener("click", async () => {
-    if (editing.id === null || !confirm(t("spot.deleteQuestion", { name: editing.name }))) return;
+    if (editing.id === null) return;
+    const { id, name } = editing;
+    if (!(await confirm(() => t("spot.deleteQuestion", { name }), { yesKey: "dialog.delete", danger: true }))) return;
     try {
-      const deleted = await invoke("spots_delete", { id: editing.id });
+      const deleted = await invoke("spots_delete", { id });
       closeForm();
       message(() => t(deleted ? "spot.deleted" : "spot.alreadyGone"), false);
       await load();

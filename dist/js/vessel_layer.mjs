@@ -4,16 +4,26 @@
 // kilobytes apiece and a restyle of every one on every answer. Drawn on one
 // canvas they cost a few hundred bytes each and one redraw per answer.
 //
-// The canvas takes no pointer events (the zones and tracks under it keep
-// theirs); clicks and pointer moves on the map are looked up here first,
-// before Leaflet sees them: a click on a vessel's marker selects it and goes
-// no further (no popup, no zoom), the pointer turns to a hand over one and
-// its tooltip (name and speed) shows above it, as a marker's did. The map's
-// controls, popups and the pins above the vessels keep their own clicks.
+// The other vessels lie under the pins of the map (spots, the assistant's
+// place), which are few and small and stay clickable over a busy coast; the
+// own vessel lies over every pin, so the skipper always sees it. It alone is
+// drawn on a small canvas of its own, carried by a marker in a pane above
+// the pins, so that it moving each second leaves the big canvas alone.
 //
-// Leaflet's renderer base (L.Renderer) keeps the canvas where the view is,
-// with a margin, and scales it during a zoom; the drawing is this module's.
-import { drawMarkers, drawingOrder, markerAt, sameDrawing } from "./vessel_marker.mjs";
+// Neither canvas takes pointer events (the zones and tracks under them keep
+// theirs); clicks and pointer moves on the map are looked up here first,
+// before Leaflet sees them: a click on a vessel selects it and goes no
+// further (no zoom), though it closes an open popup as any click on the map
+// does; the pointer turns to a hand over a vessel and its tooltip (name and
+// speed) shows above it, as a marker's did, alone: the tooltips that follow
+// the pointer over what lies under the vessel (a zone, a pin under the own
+// vessel) are hidden meanwhile. The map's controls, popups and tooltips keep
+// their own clicks, and so do the pins, but where the own vessel covers them.
+//
+// Leaflet's renderer base (L.Renderer) keeps the big canvas where the view
+// is, with a margin, and scales it during a zoom; the drawing is this
+// module's.
+import { drawMarkers, drawingOrder, markerAt, sameDrawing, sameLook } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
 import { keepInView } from "./basemap.mjs";
 
@@ -27,20 +37,29 @@ function paletteOf(element, getComputedStyle) {
   return colours;
 }
 
-// Parts of the map whose clicks are their own, over the vessels.
-const ABOVE_VESSELS = ".leaflet-control-container, .leaflet-popup-pane, .leaflet-marker-pane, .leaflet-tooltip-pane";
+// Parts of the map whose clicks are their own, over every vessel; and the
+// pins, whose clicks are their own over every vessel but the own one.
+const ABOVE_VESSELS = ".leaflet-control-container, .leaflet-popup-pane, .leaflet-tooltip-pane";
+const PINS = ".leaflet-marker-pane";
 
-// `pane` is the map pane the canvas lies in; `tooltipText(vessel)` is the
-// tooltip's text; `onClick(mmsi)` is called for a click on a vessel. Each
-// vessel handed to `show` is { mmsi, lat, lon, own, look, vessel }.
-export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = globalThis }) {
+// Room around the own vessel's marker on its canvas for the outline's
+// corners (a mitred bow reaches past the marker's square).
+const OWN_MARGIN = 8;
+
+// `pane` is the map pane the vessels' canvas lies in, under the pins;
+// `ownPane` the one of the own vessel, over them; `tooltipText(vessel)` is
+// the tooltip's text; `onClick(mmsi)` is called for a click on a vessel.
+// Each vessel handed to `show` is { mmsi, lat, lon, own, look, vessel }.
+export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick, env = globalThis }) {
   let vessels = [];
-  let drawn = []; // what the canvas shows: { mmsi, x, y, size, item } in drawing order, layer pixels
+  let drawn = []; // what is shown, own vessel included: { mmsi, x, y, size, own, look, item } in drawing order, layer pixels
+  let onCanvas = []; // of those, the ones on the big canvas
   let hovered = null; // mmsi under the pointer
   let palette = null;
   let frame = null;
   const tooltip = L.tooltip({ direction: "top" });
   const tooltipContent = el("span");
+  const others = new Set(); // the map's other open tooltips that follow the pointer
 
   const Canvas = L.Renderer.extend({
     _initContainer() {
@@ -70,9 +89,53 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
   });
   const canvas = new Canvas({ pane, padding: 0.1 });
 
+  // The own vessel: a non-interactive marker (clicks fall through to the
+  // map, where they are looked up as any other) holding a small canvas.
+  const own = { marker: null, canvas: null, look: null, scale: 0 };
+
+  function ownIcon(size) {
+    const box = size + 2 * OWN_MARGIN;
+    return L.divIcon({ className: "own-vessel-icon", html: own.canvas, iconSize: [box, box] });
+  }
+
+  // Shows the own vessel as `placed` (in `drawn`), or hides it for null.
+  function showOwn(placed) {
+    if (!placed) {
+      if (own.marker) own.marker.remove();
+      own.marker = null;
+      return;
+    }
+    const { item, look } = placed;
+    if (!own.marker) {
+      own.canvas = env.document.createElement("canvas");
+      own.canvas.style.pointerEvents = "none";
+      own.look = null;
+      own.marker = L.marker([item.lat, item.lon], { pane: ownPane, icon: ownIcon(look.size), interactive: false, keyboard: false });
+      own.marker.addTo(map);
+    } else {
+      const at = own.marker.getLatLng();
+      if (at.lat !== item.lat || at.lng !== item.lon) own.marker.setLatLng([item.lat, item.lon]);
+      if (own.look.size !== look.size) own.marker.setIcon(ownIcon(look.size));
+    }
+    const scale = canvas._scale;
+    if (own.look && own.scale === scale && sameLook(own.look, look)) return;
+    own.look = look;
+    own.scale = scale;
+    const box = look.size + 2 * OWN_MARGIN;
+    own.canvas.width = scale * box;
+    own.canvas.height = scale * box;
+    own.canvas.style.width = box + "px";
+    own.canvas.style.height = box + "px";
+    // In memory, as the big canvas: see memoryCanvas in basemap.mjs.
+    const ctx = own.canvas.getContext("2d", { willReadFrequently: true });
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    ctx.clearRect(0, 0, box, box);
+    drawMarkers(ctx, [{ look, x: box / 2, y: box / 2 }], palette);
+  }
+
   // Draws the vessels, unless the picture would be the one already shown
-  // (an own vessel lying still, a quiet coast): a canvas left alone costs the
-  // compositor nothing. `relaid` says the canvas was laid anew, and blank.
+  // (a quiet coast, or only the own vessel moved): a canvas left alone costs
+  // the compositor nothing. `relaid` says the canvas was laid anew, and blank.
   // During a zoom the canvas is only scaled: an answer arriving then waits
   // for the zoom's end, when the canvas is laid and drawn anew, so that the
   // picture, `drawn` and the canvas's bounds always belong to one zoom.
@@ -90,15 +153,17 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
       if (point.y < bounds.min.y - half || point.y > bounds.max.y + half) continue;
       placed.push({ mmsi: item.mmsi, x: point.x, y: point.y, size: item.look.size, own: item.own, look: item.look, item });
     }
-    const next = drawingOrder(placed);
-    const unchanged = !relaid && sameDrawing(drawn, next);
-    drawn = next;
+    drawn = drawingOrder(placed);
+    const next = drawn.filter((m) => !m.own);
+    const unchanged = !relaid && sameDrawing(onCanvas, next);
+    onCanvas = next;
     if (!unchanged) {
       ctx.setTransform(canvas._scale, 0, 0, canvas._scale, 0, 0);
       ctx.clearRect(0, 0, bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
       ctx.translate(-bounds.min.x, -bounds.min.y);
-      drawMarkers(ctx, drawn, palette);
+      drawMarkers(ctx, onCanvas, palette);
     }
+    showOwn(drawn.find((m) => m.own));
     refreshTooltip();
   }
 
@@ -128,6 +193,7 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     if (!map.hasLayer(tooltip)) {
       tooltip.setContent(tooltipContent);
       map.openTooltip(tooltip);
+      for (const other of others) setShown(other, false);
     } else {
       tooltip.update();
     }
@@ -137,7 +203,25 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     hovered = null;
     map.getContainer().style.cursor = "";
     if (map.hasLayer(tooltip)) map.closeTooltip(tooltip);
+    for (const other of others) setShown(other, true);
   }
+
+  function setShown(other, shown) {
+    const element = other.getElement();
+    if (element) element.style.visibility = shown ? "" : "hidden";
+  }
+
+  // A tooltip bound to something under a vessel opens on the pointer's way
+  // in, before or while the vessel is hovered; labels that stay open are no
+  // pointer's.
+  map.on("tooltipopen", ({ tooltip: other }) => {
+    if (other === tooltip || other.options.permanent) return;
+    others.add(other);
+    if (hovered !== null) setShown(other, false);
+  });
+  map.on("tooltipclose", ({ tooltip: other }) => {
+    if (others.delete(other)) setShown(other, true);
+  });
 
   // The point of the drawing under a pointer event, read off the canvas as
   // it lies on the screen: during a zoom the map's view is already the new
@@ -153,11 +237,15 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     };
   }
 
-  // The vessel under a pointer event on the map, or null.
+  // The vessel under a pointer event on the map, or null. The own vessel is
+  // drawn last, so where it is hit it is the one found.
   function vesselUnder(event) {
-    if (event.target.closest && event.target.closest(ABOVE_VESSELS)) return null;
+    const target = event.target;
+    if (target.closest && target.closest(ABOVE_VESSELS)) return null;
     const point = drawingPoint(event);
-    return point ? vesselAt(point) : null;
+    const item = point ? vesselAt(point) : null;
+    if (item && !item.own && target.closest && target.closest(PINS)) return null;
+    return item;
   }
 
   const container = map.getContainer();
@@ -166,7 +254,13 @@ export function createVesselLayer(map, { L, pane, tooltipText, onClick, env = gl
     const item = vesselUnder(event);
     if (!item) return;
     event.stopPropagation();
-    if (event.type === "click") onClick(item.mmsi);
+    if (event.type !== "click") return;
+    // Leaflet closes its popups on the map's "preclick", which it fires
+    // for a click that reaches it; this one does not.
+    const containerPoint = map.mouseEventToContainerPoint(event);
+    const layerPoint = map.containerPointToLayerPoint(containerPoint);
+    map.fire("preclick", { originalEvent: event, containerPoint, layerPoint, latlng: map.layerPointToLatLng(layerPoint) });
+    onClick(item.mmsi);
   };
   container.addEventListener("click", claim, true);
   container.addEventListener("dblclick", claim, true);

@@ -115,7 +115,7 @@ export function drawingOrder(items) {
     .map(({ item }) => item);
 }
 
-function sameLook(a, b) {
+export function sameLook(a, b) {
   return a.shape === b.shape && a.rotation === b.rotation && a.size === b.size && a.fill === b.fill &&
     a.stroke === b.stroke && a.lineWidth === b.lineWidth;
 }

@@ -2,12 +2,21 @@
 // last 30 minutes (a click selects one), and the card of the selected
 // vessel with its track's time window. While ais_live is not answered the
 // list gives way to a calm note with the program's reason.
+//
+// The list is read with the pointer, so it must hold still under it: the
+// rows come in an order that a report does not upset (distance from the own
+// vessel, or name, chosen with the column headers), and while the pointer
+// is on the rows none of them changes place: each keeps its vessel and only
+// its texts follow the answers; the order is brought up to date when the
+// pointer leaves. A click opens the vessel of the row that was pressed,
+// whatever the row shows by the time the button is released.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { age, clock, degrees, number, position, vesselName, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
-import { liveListModel, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
+import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
+import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { liveCountText } from "./vessel_counts.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -34,9 +43,17 @@ function setRow(tr, title, texts) {
   texts.forEach((text, i) => setText(tr.children[i], text));
 }
 
+// The column headers that choose the order, by the order they choose.
+const ORDER_HEADERS = { distance: "live-sort-distance", name: "live-sort-name" };
+
 export function createVesselsPanel({ onSelect }) {
   let frame = null;
   let ownBox = null; // the own vessel's title and line, kept while it is known
+  let order = DEFAULT_LIST_ORDER;
+  let last = null; // the latest answer, drawn again when the order may change
+  let held = false; // the pointer is on the rows
+  let pressed = null; // the MMSI of the row pressed, until the button is released
+  let nearest = false; // the rows are the nearest vessels (not the first by name)
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
@@ -66,32 +83,105 @@ export function createVesselsPanel({ onSelect }) {
       degrees(own.cog) + " · " + age(own.positionAt, now));
   }
 
+  function writeRow(tr, target, distance, now) {
+    tr.mmsi = target.mmsi;
+    setRow(tr, mmsiText(target.mmsi), [
+      vesselName(target),
+      number(distance, 1),
+      number(target.sog, 1),
+      number(target.heading ?? target.cog, 0),
+      age(target.positionAt, now),
+    ]);
+  }
+
+  // The rows stay from answer to answer and only their texts change: a
+  // busy coast fills all 300 every two seconds.
+  function drawRows(live, now) {
+    const model = liveListModel(live, order);
+    const rows = byId("live-rows");
+    while (rows.children.length > model.rows.length) rows.removeChild(rows.children[rows.children.length - 1]);
+    model.rows.forEach(({ target, distance }, i) => {
+      let tr = rows.children[i];
+      if (!tr) {
+        tr = row(["", "", "", "", ""]);
+        tr.addEventListener("mousedown", (event) => {
+          if (event.button === 0) pressed = tr.mmsi;
+        });
+        rows.appendChild(tr);
+      }
+      if (tr.className) tr.className = "";
+      writeRow(tr, target, distance, now);
+    });
+    nearest = model.nearest;
+    writeCount(live, model.rows.length);
+  }
+
+  function writeCount(live, shown) {
+    let count = liveCountText(live, LIVE_MAX_AGE_MINUTES);
+    if (shown < live.targets.length) count += " " + t(nearest ? "live.countShownNearest" : "live.countShownByName", { n: shown });
+    setText(byId("live-count"), count);
+  }
+
+  // While the pointer is on the rows each row keeps its vessel: its texts
+  // follow the answer, and a vessel that has left the answer keeps its last
+  // texts, dimmed, until the pointer leaves.
+  function refreshHeldRows(live, now) {
+    const byMmsi = new Map();
+    for (const target of live.targets) byMmsi.set(target.mmsi, target);
+    for (const tr of byId("live-rows").children) {
+      const target = byMmsi.get(tr.mmsi);
+      const className = target ? "" : "gone";
+      if (tr.className !== className) tr.className = className;
+      if (target) writeRow(tr, target, distanceNm(live.own, target), now);
+    }
+    writeCount(live, byId("live-rows").children.length);
+  }
+
+  function markOrder() {
+    for (const [name, id] of Object.entries(ORDER_HEADERS)) {
+      const header = byId(id);
+      header.classList.toggle("sorted", name === order);
+      header.setAttribute("aria-pressed", String(name === order));
+    }
+  }
+
+  function chooseOrder(name) {
+    order = name;
+    markOrder();
+    if (last) drawRows(last, nowOf(last));
+  }
+
+  for (const [name, id] of Object.entries(ORDER_HEADERS)) byId(id).addEventListener("click", () => chooseOrder(name));
+  markOrder();
+
+  const rows = byId("live-rows");
+  rows.addEventListener("mouseenter", () => {
+    held = true;
+  });
+  rows.addEventListener("mouseleave", () => {
+    held = false;
+    if (last) drawRows(last, nowOf(last));
+  });
+  // The release on the rows opens the pressed row's vessel; a release
+  // anywhere else (a drag away) opens nothing. The rows' listener runs
+  // before the document's, which only forgets the press.
+  rows.addEventListener("mouseup", (event) => {
+    if (event.button !== 0 || pressed === null) return;
+    const mmsi = pressed;
+    pressed = null;
+    onSelect(mmsi);
+  });
+  document.addEventListener("mouseup", () => {
+    pressed = null;
+  });
+
   return {
     showLive(live) {
+      last = live;
       const now = nowOf(live);
       renderOwn(live.own, now);
-      const model = liveListModel(live);
-      // The rows stay from answer to answer and only their texts change: a
-      // busy coast fills all 300 every two seconds.
-      const rows = byId("live-rows");
-      while (rows.children.length > model.rows.length) rows.removeChild(rows.children[rows.children.length - 1]);
-      model.rows.forEach((target, i) => {
-        let tr = rows.children[i];
-        if (!tr) {
-          tr = row(["", "", "", ""], { onPress: () => onSelect(tr.mmsi) });
-          rows.appendChild(tr);
-        }
-        tr.mmsi = target.mmsi;
-        setRow(tr, "MMSI " + target.mmsi, [
-          vesselName(target),
-          number(target.sog, 1),
-          number(target.heading ?? target.cog, 0),
-          age(target.positionAt, now),
-        ]);
-      });
-      let count = t("live.count", { n: model.total, minutes: LIVE_MAX_AGE_MINUTES });
-      if (model.hidden > 0) count += " " + t("live.countShown", { n: model.rows.length });
-      setText(byId("live-count"), count);
+      if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
+      else drawRows(live, now);
       showUnavailable("live-unavailable", null);
       if (byId("live-content").hidden) byId("live-content").hidden = false;
     },
@@ -113,7 +203,7 @@ export function createVesselsPanel({ onSelect }) {
       }
       const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
       if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
-      frame.name.textContent = vessel ? vesselName(vessel) : "MMSI " + mmsi;
+      frame.name.textContent = vesselName(vessel || { mmsi });
       frame.select.value = String(options.hours);
       frame.trackText.textContent = options.trackText;
       const facts = clear(frame.facts);
@@ -121,7 +211,7 @@ export function createVesselsPanel({ onSelect }) {
         facts.appendChild(el("dt", { text: term }));
         facts.appendChild(el("dd", { text: value }));
       };
-      add("MMSI", mmsi);
+      if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
       if (vessel) {
         add(t("vessel.class"), shipClassText(vessel.shipClass));
         add(t("vessel.position"), position(vessel.lat, vessel.lon));

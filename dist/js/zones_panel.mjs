@@ -19,6 +19,8 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
   let listFailure = null; // () => the text of the list's failure
   let draft = null; // [lat, lon] points while drawing
   drawForm.hidden = true;
+  // Nobody signed in is a calm note, neither a success nor a failure.
+  byId("zones-signed-out").classList.toggle("note", true);
 
   const message = (text, isError) => showMessage(byId("zones-message"), text, isError);
   const zoneName = (zone) => (zone && typeof zone.name === "string" && zone.name.trim() ? zone.name : t("zones.unnamed"));
@@ -86,7 +88,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
   }
 
   async function archive(zone) {
-    if (!confirm(t("zones.archiveQuestion", { name: zoneName(zone) }))) return;
+    if (!(await confirm(() => t("zones.archiveQuestion", { name: zoneName(zone) }), { yesKey: "zones.archive", danger: true }))) return;
     const args = zoneArchiveArgs(zone.id, language());
     if (!args) {
       message(() => invalidZoneIdText(language()), true);

@@ -232,10 +232,14 @@ TEST_F(AisCommandsTest, ClearingTheHistoryKeepsTheOwnMmsi) {
 }
 
 TEST_F(AisCommandsTest, OwnMmsiIsSetAndClearedWithNone) {
-    EXPECT_EQ(text_of(set_own_mmsi(*ais_, 4294967295u)), "null");
+    // The links' copy follows before the answer, not at the supervisor's
+    // next refresh (none runs here).
+    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 4294967295u)), "null");
     EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], 4294967295u);
-    EXPECT_EQ(text_of(set_own_mmsi(*ais_, std::nullopt)), "null");
+    EXPECT_EQ(options_->own_mmsi.load(), 4294967295u);
+    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, std::nullopt)), "null");
     EXPECT_TRUE((*ais_status(*ais_, *links_))["ownMmsi"].is_null());
+    EXPECT_EQ(options_->own_mmsi.load(), links::no_mmsi);
 }
 
 TEST_F(AisCommandsTest, HistoryWindowsAnswerTheirListsOrTheTimeError) {

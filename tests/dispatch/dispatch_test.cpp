@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "assistant/assistant_state.hpp"
 #include "dispatch/fake_app.hpp"
@@ -42,6 +45,29 @@ TEST_F(DispatchTest, NamesMatchExactly) {
         EXPECT_EQ(call(name), "not found") << '"' << name << '"';
     }
     EXPECT_EQ(call("spots_list"), "[]");
+}
+
+// The page's whole vocabulary: a command left out of its group's table, or
+// one added that the page does not know, shows here.
+TEST(CommandTable, HoldsExactlyThePagesCommands) {
+    std::vector<std::string_view> expected = {
+        "ais_status", "ingest_nmea", "list_vessels", "load_tracks", "set_own_mmsi", "seed_demo",
+        "clear_history", "listen_udp", "stop_udp", "ais_links_status", "ais_links_get_config",
+        "ais_links_set_config", "ais_links_scan", "ais_links_restart", "ais_live", "desktop_login",
+        "desktop_api", "app_release", "update_check", "update_install", "app_quit", "assistant_status",
+        "assistant_chat", "assistant_cancel", "sondrel_session", "sondrel_login", "sondrel_logout",
+        "sondrel_change_password", "sondrel_public_catalog", "sondrel_register", "sondrel_register_resend",
+        "sondrel_register_verify", "sondrel_api", "open_external", "open_fishing_zone_source",
+        "open_pay_window", "close_pay_window", "sondrel_zones_list", "sondrel_zone_create",
+        "sondrel_zone_archive", "assistant_set_guide", "own_vessel_position", "spots_list", "spots_create",
+        "spots_update", "spots_delete", "chat_list", "chat_get", "chat_rename", "chat_delete",
+        "chat_truncate",
+    };
+    ASSERT_EQ(expected.size(), 51U);
+    std::vector<std::string_view> registered = command_names();
+    std::sort(expected.begin(), expected.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(registered, expected);
 }
 
 TEST_F(DispatchTest, StateNotManagedYetIsRefused) {

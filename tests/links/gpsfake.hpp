@@ -1,6 +1,13 @@
 // gpsd fed by gpsfake, for the tests that need a real gpsd: gpsfake
 // replays an NMEA log through a pseudo-terminal into a gpsd that listens on
 // a loopback port of the test's choosing.
+//
+// gpsfake hands the pseudo-terminal to gpsd through a control socket named
+// after its own process id in $TMPDIR, and takes an existing file of that
+// name as gpsd being ready. A killed gpsd leaves its socket behind, and
+// process ids come round again; gpsfake then adds the device before gpsd
+// listens, the addition is lost without a word, and gpsd never sends a
+// sentence. So each gpsfake gets the test's own fresh folder as $TMPDIR.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,7 +52,15 @@ public:
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        started_ = posix_spawnp(&pid_, "gpsfake", &actions, &attributes, argv.data(), environ) == 0;
+        std::vector<std::string> environment{"TMPDIR=" + work_dir.string()};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::string_view(*variable).starts_with("TMPDIR=")) continue;
+            environment.emplace_back(*variable);
+        }
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        started_ = posix_spawnp(&pid_, "gpsfake", &actions, &attributes, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }

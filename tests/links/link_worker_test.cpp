@@ -186,6 +186,18 @@ TEST_F(LinkWorkerTest, ResetStreamForgetsPartialLineAndPendingFragment) {
     EXPECT_EQ(counts, (LineCounts{1, 0, 0, 0}));
 }
 
+TEST_F(LinkWorkerTest, FixUnderAnOwnMmsiTheStoreNoLongerHoldsIsDropped) {
+    // The link's copy still names the former own vessel; the store already
+    // holds the new MMSI (the copy is refreshed only after the change).
+    ASSERT_TRUE(store_own_mmsi(store_, 574999999).ok());
+    options_->own_mmsi = 574000032;
+    const auto counts = handle({testing::rmc_fix});
+    EXPECT_EQ(counts.gps_fixes, 1u);
+    EXPECT_TRUE(testing::stored_targets(store_).empty());
+    // Not a failure of the store: nothing to show on the link.
+    EXPECT_FALSE(handle_->snapshot().last_error);
+}
+
 TEST_F(LinkWorkerTest, OwnShipSurvivesAStreamReset) {
     handle({testing::rmc_fix});
     reset_stream(worker_);

@@ -1,8 +1,8 @@
 // The account over a stand-in DOM and a recording bridge: what reaches the
 // program (with the page's language), and that its answers and its errors,
 // as answered, reach the skipper: a sign-up error beside its field, a plain
-// text under the form. The sign-up catalogue is asked for once in 5 minutes
-// per language.
+// text under the form. The sign-up catalogue is asked for once in 5 minutes,
+// whatever the language.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { fakeClock, recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
@@ -10,6 +10,7 @@ import {
   countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneRing,
 } from "../../dist/js/account.mjs";
 import { CATALOGUE_REUSE_MS } from "../../dist/js/public_catalogue.mjs";
+import { getLanguage, setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createAccountPanel } = await import("../../dist/js/account_panel.mjs");
@@ -212,20 +213,22 @@ test("the catalogue's own error is shown as answered", async () => {
   assert.equal(byId("account-message").textContent, "Không kết nối được máy chủ Sondrel.");
 });
 
-test("the catalogue is reused for 5 minutes, one answer per language; a failure is not kept", async () => {
+test("the catalogue is reused for 5 minutes whatever the language; a failure is not kept", async () => {
   const clock = fakeClock();
   let fail = true;
   const bridge = recordingBridge({
     sondrel_session: signedOut,
+    // The service answers the same in every language; only the error is worded in it.
     sondrel_public_catalog: ({ language }) => {
-      if (fail) throw "Không kết nối được máy chủ Sondrel.";
-      return { signupEnabled: true, countries: [{ code: "VN", name: language === "en" ? "Vietnam" : "Việt Nam" }], regions: null, trial: null };
+      if (fail) throw language === "en" ? "Cannot reach the Sondrel server." : "Không kết nối được máy chủ Sondrel.";
+      return { signupEnabled: true, countries: [{ code: "VN", name: "Việt Nam" }], regions: null, trial: null };
     },
   });
   let language = "vi";
   const panel = createAccountPanel(bridge.invoke, { language: () => language, onSession() {}, clock });
   const asked = () => bridge.calls.filter(([c]) => c === "sondrel_public_catalog").map(([, args]) => args.language);
   const open = () => byId("signup-open").dispatch("click");
+  const back = () => byId("signup-back").dispatch("click");
   const countries = () => byId("signup-form").elements.country.children.map((o) => o.textContent);
 
   await open();
@@ -234,20 +237,66 @@ test("the catalogue is reused for 5 minutes, one answer per language; a failure 
   await open();
   assert.deepEqual(asked(), ["vi", "vi"], "a failure is asked again at once");
   assert.deepEqual(countries(), ["Việt Nam"]);
-  await clock.advance(CATALOGUE_REUSE_MS - 1);
-  await open();
-  assert.deepEqual(asked(), ["vi", "vi"]);
 
-  // A change of language while the form is open names the countries anew.
+  // Offline now: a change of language, with the form open or not, keeps the answer held.
+  fail = true;
   language = "en";
   panel.rerender();
   await clock.settle();
-  assert.deepEqual(asked(), ["vi", "vi", "en"]);
-  assert.deepEqual(countries(), ["Vietnam"]);
-  language = "vi";
+  assert.deepEqual(countries(), ["Việt Nam"]);
+  await back();
+  await clock.advance(CATALOGUE_REUSE_MS - 1);
   await open();
-  assert.deepEqual(asked(), ["vi", "vi", "en"], "each language keeps its own answer");
+  assert.deepEqual(asked(), ["vi", "vi"], "no language asks again within 5 minutes");
+  assert.equal(byId("signup-form").hidden, false, "the form opens offline after a change of language");
+  assert.deepEqual(countries(), ["Việt Nam"]);
+
+  // Past 5 minutes it is asked again, its failure worded in the language of the moment.
+  await back();
   await clock.advance(1);
   await open();
-  assert.deepEqual(asked(), ["vi", "vi", "en", "vi"]);
+  assert.deepEqual(asked(), ["vi", "vi", "en"]);
+  assert.equal(byId("account-message").textContent, "Cannot reach the Sondrel server.");
+});
+
+test("after a change of language no refusal stays in the old one: the page words what failed", async () => {
+  const bridge = recordingBridge({
+    sondrel_session: ({ language }) => ({ ...signedOut, message: language === "en" ? "Sign in to use the AI Assistant." : signedOut.message }),
+    sondrel_login: () => { throw "Tên đăng nhập/email hoặc mật khẩu không đúng."; },
+    sondrel_public_catalog: { signupEnabled: true, countries: ["VN"], regions: null, trial: null },
+    sondrel_register: ({ form }) => {
+      if (!form.termsVersion) throw { field: "terms", message: "Bạn cần đồng ý với Điều khoản sử dụng để tạo tài khoản." };
+      return { expiresInSeconds: 600, resendAfterSeconds: 30 };
+    },
+  });
+  const panel = createAccountPanel(bridge.invoke, { language: getLanguage, onSession() {}, clock: fakeClock() });
+  const changeLanguage = async (code) => {
+    setLanguage(code);
+    translateDocument(document);
+    panel.rerender();
+    await panel.load(); // as the page does: the session's own words again
+  };
+  await panel.load();
+  await byId("login-form").dispatch("submit");
+  const message = byId("account-message");
+  assert.equal(message.textContent, "Tên đăng nhập/email hoặc mật khẩu không đúng.");
+  await changeLanguage("en");
+  assert.equal(message.textContent, "Sign-in failed.");
+  assert.match(message.className, /error/);
+  assert.equal(byId("account-note").textContent, "Sign in to use the AI Assistant.");
+  assert.equal(bridge.calls.filter(([c]) => c === "sondrel_login").length, 1, "a refused sign-in is never sent again");
+  await changeLanguage("vi");
+  assert.equal(message.textContent, "Tên đăng nhập/email hoặc mật khẩu không đúng.", "the program's words in their own language");
+
+  await byId("signup-open").dispatch("click");
+  const form = byId("signup-form");
+  await form.dispatch("submit");
+  await changeLanguage("en");
+  assert.equal(byId("signup-error-terms").textContent, "This field was not accepted.");
+  form.elements.terms.checked = true;
+  form.elements.email.value = " ha@x.vn ";
+  await form.dispatch("submit");
+  assert.equal(byId("verify-info").textContent, "A 6-digit code was sent to ha@x.vn. It is valid for 10 minutes.");
+  await changeLanguage("vi");
+  assert.equal(byId("verify-info").textContent, "Đã gửi mã 6 chữ số tới ha@x.vn. Mã còn hiệu lực 10 phút.");
 });

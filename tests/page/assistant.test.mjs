@@ -7,8 +7,9 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
+import { getLanguage, setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
-import { fishChargedOf, titleChoice, TITLE_CHOICE_CHARS } from "../../dist/js/chats.mjs";
+import { fishChargedOf, previewText, titleChoice, PREVIEW_CHARS, TITLE_CHOICE_CHARS } from "../../dist/js/chats.mjs";
 
 const byId = freshDocumentEachTest("en");
 const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
@@ -81,7 +82,7 @@ function setUp(answers) {
   const panel = createAssistantPanel(invoke, {
     listen,
     mapContext: () => ({ center: [106.7, 10.8], zoom: 9 }),
-    language: () => "en",
+    language: getLanguage,
     makeId: () => ids[next++],
   });
   return { calls, panel, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
@@ -131,19 +132,82 @@ test("a question streams its answer, can be stopped, and the stored answer stays
   assert.equal(calls.filter(([c]) => c === "assistant_chat")[1][1].request.conversationId, "c1");
 });
 
-test("a failure shows the program's text and keeps the question", async () => {
-  const { panel, send } = setUp({
-    assistant_chat: async () => {
-      send({ kind: "conversation", request_id: "r1", conversation_id: "c1", title: "Wind" });
-      throw "You are out of fish for the AI Assistant. Top up fish to continue.";
-    },
-    assistant_status: { message: "You are out of fish for the AI Assistant. Top up fish to continue." },
+const SIGN_IN = "Sign in to your Sondrel account to use the AI Assistant.";
+const OUT_OF_FISH = "You are out of fish for the AI Assistant. Top up fish to continue.";
+
+// Every line of the panel that shows `text`.
+function linesShowing(text) {
+  const lines = [byId("assistant-status"), byId("assistant-message")].filter((line) => !line.hidden && line.textContent === text);
+  const thread = byId("assistant-messages").textContent.split(text).length - 1;
+  return lines.length + thread;
+}
+
+test("a question refused before it was sent stays in the box, and the refusal is said once", async () => {
+  const { calls, panel } = setUp({
+    assistant_chat: async () => { throw SIGN_IN; },
+    assistant_status: { signedIn: false, message: SIGN_IN },
     chat_list: [],
   });
   await panel.listening;
-  await panel.ask("Wind?");
-  assert.equal(byId("assistant-message").textContent, "You are out of fish for the AI Assistant. Top up fish to continue.");
+  const question = byId("assistant-question");
+  question.value = "Wind tonight?";
+  await byId("assistant-form").dispatch("submit");
+  assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 1);
+  assert.equal(question.value, "Wind tonight?", "nothing was sent, so nothing is lost");
+  assert.doesNotMatch(byId("assistant-messages").textContent, /Wind tonight/, "no question in the thread that the program never stored");
+  assert.equal(linesShowing(SIGN_IN), 1);
+  assert.equal(byId("assistant-message").hidden, true, "the status line says it");
+  assert.match(byId("assistant-status").className, /error/);
+});
+
+test("a failure after the question was stored is in the thread and said once; the box is emptied", async () => {
+  const { panel, send } = setUp({
+    assistant_chat: async () => {
+      send({ kind: "conversation", request_id: "r1", conversation_id: "c1", title: "Wind" });
+      send({ kind: "billing", request_id: "r1", code: "fish_insufficient", feature: null, fish_balance: 0 });
+      throw OUT_OF_FISH;
+    },
+    assistant_status: { signedIn: true, message: OUT_OF_FISH },
+    chat_list: [],
+  });
+  await panel.listening;
+  byId("assistant-question").value = "Wind?";
+  await byId("assistant-form").dispatch("submit");
   assert.match(byId("assistant-messages").textContent, /Wind\?/);
+  assert.equal(byId("assistant-question").value, "", "the question is in the conversation now");
+  assert.equal(byId("assistant-status").textContent, OUT_OF_FISH);
+  assert.equal(byId("assistant-message").hidden, true);
+});
+
+test("a failure the status does not explain stays under the answer and follows the language", async () => {
+  const busy = "Another AI request is still running. Wait for it to finish.";
+  const { calls, panel } = setUp({
+    assistant_chat: async () => { throw busy; },
+    assistant_status: ({ language }) => ({ signedIn: true, message: null, language }),
+    chat_list: [],
+  });
+  await panel.listening;
+  const question = byId("assistant-question");
+  question.value = "Wind?";
+  const asking = byId("assistant-form").dispatch("submit");
+  question.value = "Wind tomorrow?"; // typed over while the question was out
+  await asking;
+  assert.equal(question.value, "Wind tomorrow?");
+  const line = byId("assistant-message");
+  assert.equal(line.textContent, busy);
+  assert.match(line.className, /error/);
+  assert.equal(byId("assistant-status").textContent, "The AI assistant is ready.");
+
+  setLanguage("vi");
+  translateDocument(document);
+  panel.rerender();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(line.textContent, "Câu hỏi chưa gửi được; câu hỏi vẫn còn trong ô để gửi lại.", "the page's own words, not the old language");
+  assert.equal(byId("assistant-status").textContent, "Trợ lý AI đã sẵn sàng.");
+  assert.deepEqual(calls.filter(([c]) => c === "assistant_status").at(-1)[1], { language: "vi" }, "the status is asked again");
+  setLanguage("en");
+  translateDocument(document);
+  assert.equal(line.textContent, busy, "back in the language it was worded in");
 });
 
 test("an empty question is not sent; the status line and stored conversations are read", async () => {
@@ -239,4 +303,20 @@ test("the panel follows a growing answer only while the skipper reads at its end
   box.scrollTop = 100; // scrolled back up to read
   send(recorded[6]);
   assert.equal(box.scrollTop, 100, "an earlier line being read stays in view");
+});
+
+test("a preview the program cut ends at a word, with an ellipsis", () => {
+  const answer = "Gió đông bắc cấp 6, biển động mạnh; sóng cao 2 đến 3 m. ".repeat(5);
+  const cut = Array.from(answer).slice(0, PREVIEW_CHARS).join(""); // as chat_list answers it
+  const shown = previewText(cut);
+  assert.ok(shown.endsWith("…"), shown);
+  assert.ok(cut.startsWith(shown.slice(0, -1)), "nothing but the ellipsis is added");
+  const last = shown.slice(0, -1).split(/\s+/).at(-1);
+  assert.ok(answer.split(/\s+/).includes(last.replace(/[,;.]$/, "")), "the last word is whole: " + last);
+  assert.doesNotMatch(shown, /[\s,;.]…$/, "no blank or comma before the ellipsis");
+  const midWord = "Gió đông bắc cấp 6 ".repeat(8) + "ngoài kh"; // cut inside "khơi"
+  assert.equal(Array.from(midWord).length, PREVIEW_CHARS);
+  assert.equal(previewText(midWord), "Gió đông bắc cấp 6 ".repeat(8) + "ngoài…");
+  assert.equal(previewText("Gió nhẹ."), "Gió nhẹ.", "a shorter preview is whole");
+  assert.equal(Array.from(previewText("ở".repeat(PREVIEW_CHARS))).length, PREVIEW_CHARS, "one long word is cut between characters");
 });

@@ -1,11 +1,13 @@
 // The offline land on a map: the level of the zoom is read once, only the
 // pieces around the view become map objects, a view that moved on before
-// its land arrived is not drawn, and the map's element tells when the land
-// of the present view is drawn.
+// its land arrived is not drawn, the map's element tells when the land of
+// the present view is drawn, and the pieces' fills meet where they are cut.
 import test from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { addLand, createLandSource } from "../../dist/js/basemap.mjs";
-import { landUrl, latLonFromWorld, worldFromLatLon } from "../../dist/js/land_tiles.mjs";
+import { PIECE_PIXELS, landUrl, latLonFromWorld, worldFromLatLon } from "../../dist/js/land_tiles.mjs";
 import { levelFile } from "../../tools/land/make_land.mjs";
 
 // A map of 1000 x 800 pixels in Web Mercator, and a Leaflet with only what
@@ -158,4 +160,53 @@ test("the land's files are shared by every map, and a failed read is tried again
   assert.equal(second.map.land(), "drawn");
   assert.equal(third.map.land(), "drawn");
   assert.deepEqual(held.reads, [landUrl(5), landUrl(5)]);
+});
+
+// The vendored Leaflet, for what its renderer does to every path before
+// drawing it; it looks at the browser once while it loads, so it is shown a
+// bare one for that moment.
+function vendoredLeaflet() {
+  const navigator = { userAgent: "", platform: "" };
+  const browser = {
+    window: { devicePixelRatio: 1, navigator, addEventListener() {} },
+    document: { documentElement: { style: {} }, createElement: () => ({ style: {} }), createElementNS: () => ({}) },
+    navigator,
+  };
+  const added = Object.keys(browser).filter((name) => !(name in globalThis));
+  for (const name of added) globalThis[name] = browser[name];
+  try {
+    return createRequire(import.meta.url)("../../dist/vendor/leaflet/leaflet.js");
+  } finally {
+    for (const name of added) delete globalThis[name];
+  }
+}
+
+test("the land's fill keeps every point on the pieces' sides, so the pieces meet with no seam", async () => {
+  // Zoom 5 over Sumatra, which the equator, a row boundary of level 5's
+  // pieces, crosses. Leaflet rounds each point to a pixel and smooths each
+  // ring by the path's smoothFactor: a point of a cut dropped on one side
+  // but not on the other opens a sliver along the cut, a straight seam of
+  // sea across the land.
+  const Leaflet = vendoredLeaflet();
+  const { map, L, shapes } = fakeMap(5, [0, 101]);
+  const fromDisk = async (url) => {
+    const bytes = readFileSync(new URL("../../dist" + url, import.meta.url));
+    return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  };
+  addLand(map, { L, land: createLandSource(fromDisk), onError: assert.fail });
+  while (map.land() !== "drawn") await settle();
+  const fill = shapes.find((s) => s.kind === "fill");
+  const smoothing = fill.options.smoothFactor ?? Leaflet.Polygon.prototype.options.smoothFactor;
+  const key = (p) => p.x + "," + p.y;
+  let sidePoints = 0;
+  for (const latlngs of fill.latlngs) {
+    const ring = latlngs.map(([lat, lon]) => Leaflet.CRS.EPSG3857.latLngToPoint(Leaflet.latLng(lat, lon), 5).round());
+    const drawn = new Set(Leaflet.LineUtil.simplify(ring, smoothing).map(key));
+    for (const p of ring) {
+      if (p.x % PIECE_PIXELS && p.y % PIECE_PIXELS) continue;
+      sidePoints++;
+      assert.ok(drawn.has(key(p)), "the point " + key(p) + " on a piece's side is drawn");
+    }
+  }
+  assert.ok(sidePoints > 50, sidePoints + " points on the pieces' sides");
 });

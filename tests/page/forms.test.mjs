@@ -8,7 +8,7 @@ import { setLanguage } from "../../dist/js/i18n.mjs";
 import { configToForm, formToSetConfigArgs, emptySourceRow } from "../../dist/js/links_config.mjs";
 import { spotSaveCall, spotToForm, spotFormAt, parseDecimal, emptySpotForm } from "../../dist/js/spots.mjs";
 import { ownMmsiArgs } from "../../dist/js/own_mmsi.mjs";
-import { listVesselsArgs, loadTracksArgs, trackLine } from "../../dist/js/history.mjs";
+import { listVesselsArgs, loadTracksArgs } from "../../dist/js/history.mjs";
 import { chatListArgs, debounce, CHAT_SEARCH_DELAY_MS } from "../../dist/js/chats.mjs";
 import { fakeClock } from "./fake_dom.mjs";
 
@@ -83,7 +83,8 @@ test("a new spot leaves out what is empty and takes a decimal comma", () => {
 
 test("a spot at the own vessel's position is marked so", () => {
   const form = { ...spotFormAt(12.123456789, 109.5, "own_vessel"), name: "Tại tàu" };
-  assert.deepEqual(spotSaveCall(form).args.input, { name: "Tại tàu", lat: 12.12346, lon: 109.5, source: "own_vessel" });
+  assert.deepEqual([form.lat, form.lon], ["12°07.407′N", "109°30.000′E"]);
+  assert.deepEqual(spotSaveCall(form).args.input, { name: "Tại tàu", lat: 12.123456789, lon: 109.5, source: "own_vessel" });
 });
 
 test("a change sends an emptied note and species list, so that they are cleared", () => {
@@ -97,7 +98,7 @@ test("a change sends an emptied note and species list, so that they are cleared"
 
 test("a field that is not a number is named, nothing is sent; the program checks the rest", () => {
   const base = { ...emptySpotForm(), name: "x", lat: "12", lon: "109" };
-  assert.deepEqual(spotSaveCall({ ...base, lat: "12°30" }), { error: "Vĩ độ phải là một số." });
+  assert.deepEqual(spotSaveCall({ ...base, lat: "12°30x" }), { error: "Vĩ độ: không đọc được “12°30x”. Viết như 12°35.238′N hoặc 12.5873." });
   assert.deepEqual(spotSaveCall({ ...base, lon: "" }), { error: "Kinh độ phải là một số." });
   assert.deepEqual(spotSaveCall({ ...base, depthM: "sâu" }), { error: "Độ sâu (m) phải là một số." });
   // Out of range and blank names are the program's to refuse, with its texts.
@@ -126,9 +127,6 @@ test("history windows are UTC RFC 3339 times ending now", () => {
   assert.deepEqual(loadTracksArgs([574110001], 24, now), {
     mmsi: [574110001], from: "2025-02-28T08:05:09.120Z", to: "2025-03-01T08:05:09.120Z",
   });
-  const track = { mmsi: 1, samples: [{ lat: 1, lon: 2 }, { lat: null, lon: 2 }, { lat: 3, lon: 4 }] };
-  assert.deepEqual(trackLine(track), [[1, 2], [3, 4]]);
-  assert.deepEqual(trackLine(null), []);
 });
 
 test("the chat search sends a trimmed query, none when blank, 220 ms after the last key", async () => {

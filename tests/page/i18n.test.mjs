@@ -108,3 +108,31 @@ test("values are filled in, unknown names and keys stay visible", () => {
   // A value holding "{n}" is not filled in a second time.
   assert.equal(t("spot.saved", { name: "{name}" }), "Đã lưu ngư trường {name}.");
 });
+
+test("a count of one takes the singular in English; the languages without plurals keep one form", () => {
+  setLanguage("en");
+  const cases = [
+    [{ n: 1 }, "1 point"], [{ n: 0 }, "0 points"], [{ n: 2 }, "2 points"], [{ n: 1.5 }, "1.5 points"],
+    [{ n: "1" }, "1 point"], [{ n: "many" }, "many points"],
+  ];
+  for (const [params, text] of cases) assert.equal(t("zones.points", params), text, JSON.stringify(params));
+  // Each count of a line agrees on its own.
+  assert.equal(t("paste.result", { lines: 1, decoded: 2, samples: 1, ignored: 0 }),
+    "1 line · 2 reports decoded · 1 track point · 0 lines ignored");
+  assert.equal(t("links.summary", { receiving: 0, total: 1, rate: 1 }), "0 of 1 link receiving · 1 sentence/min");
+  assert.equal(t("zones.points", {}), "{n} {n:point|points}", "a count not given stays visible");
+  setLanguage("vi");
+  assert.equal(t("zones.points", { n: 1 }), "1 điểm");
+  assert.equal(t("zones.points", { n: 2 }), "2 điểm");
+});
+
+test("no English text says one of anything in the plural", () => {
+  setLanguage("en");
+  for (const [key, text] of Object.entries(TEXTS.en)) {
+    const names = [...text.matchAll(/\{(\w+)/g)].map((m) => m[1]);
+    if (!names.length) continue;
+    const line = t(key, Object.fromEntries(names.map((name) => [name, 1])));
+    assert.doesNotMatch(line, /\b1 (?:[a-z]+ )?(?:[a-z]{2,}[^s\W]s|minutes|days|points|lines)\b/, key + ": " + line);
+  }
+  setLanguage("vi");
+});

@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import {
   levelForZoom, levelUnits, piecesInBox, readLandIndex, readPiece, coastLines, worldFromLatLon, latLonFromWorld,
 } from "../../dist/js/land_tiles.mjs";
-import { levelFile, simplify, twiceArea } from "../../tools/land/make_land.mjs";
+import { landRings, levelFile, simplify, twiceArea } from "../../tools/land/make_land.mjs";
+import { insideRings } from "./land_probe.mjs";
 
 test("a zoom draws the coarse land below 6 and the level it needs from there on", () => {
   const cases = [[1, 2], [2, 2], [3, 3], [4.5, 5], [5, 5], [5.9, 5], [6, 6], [8.2, 9], [9, 9], [10, 10], [12, 10], [14, 10]];
@@ -82,6 +83,50 @@ test("land covering a whole piece fills it with no coast; a hole's coast is kept
   const lakeLine = withLake.lines.find((l) => Math.abs(lineLength(l) - 0.25) < 1e-12);
   assert.ok(lakeLine, "the lake is stroked all round");
   assert.deepEqual([lakeLine[0], lakeLine[1]], [lakeLine[lakeLine.length - 2], lakeLine[lakeLine.length - 1]]);
+});
+
+// A TopoJSON topology as world-atlas's, unquantized: each ring one arc.
+function topology(rings) {
+  return { type: "Topology", arcs: rings, objects: { land: { type: "MultiPolygon", arcs: rings.map((_, i) => [[i]]) } } };
+}
+
+test("land stitched across the antimeridian or round a pole lies where it is, with no line across the map", () => {
+  const rings = landRings(topology([
+    // An island across the antimeridian, as Fiji's or Wrangel Island's.
+    [[178, -17], [-178, -17], [-178, -15], [178, -15], [178, -17]],
+    // Land round the south pole, as Antarctica's: its ring closes across
+    // the antimeridian once, not back across the world.
+    [[0, -70], [45, -72], [90, -70], [135, -72], [180, -70], [-135, -72], [-90, -70], [-45, -72], [0, -70]],
+    // The pole itself, which world-atlas keeps as a ring at -90°.
+    [[-180, -90], [0, -90], [180, -90], [-180, -90]],
+  ]));
+  const places = [
+    [-16, 179, true], [-16, -179, true], [-16, 170, false], [-16, -170, false], [-16, 0, false],
+    [-75, 45, true], [-84, -135, true], [-85, 0, true], [-65, 45, false], [-65, -135, false], [0, 90, false],
+  ];
+  for (const level of [2, 3, 6]) {
+    const pieces = roundTrip(rings, level);
+    const fills = pieces.flatMap((p) => p.rings);
+    for (const [lat, lon, land] of places) {
+      assert.equal(insideRings(fills, ...worldFromLatLon(lat, lon)), land, "level " + level + ": " + lat + ", " + lon);
+    }
+    // No edge reaches across the map but along its bottom edge.
+    for (const ring of fills) {
+      for (let i = 0; i < ring.length; i += 2) {
+        const [ax, ay, bx, by] = [ring[i], ring[i + 1], ring[(i + 2) % ring.length], ring[(i + 3) % ring.length]];
+        assert.ok(Math.abs(bx - ax) < 0.25 || (ay > 0.999 && by > 0.999), "level " + level + ": an edge across the map");
+      }
+    }
+    // The antimeridian and the map's bottom edge are where the land was
+    // cut, not its coast.
+    for (const line of pieces.flatMap((p) => p.lines)) {
+      for (let i = 2; i < line.length; i += 2) {
+        const [ax, ay, bx, by] = line.slice(i - 2, i + 2);
+        assert.ok(!(ax === bx && (ax === 0 || ax === 1)), "level " + level + ": coast along the antimeridian");
+        assert.ok(!(ay === by && ay > 0.999), "level " + level + ": coast along the map's bottom edge");
+      }
+    }
+  }
 });
 
 test("positions keep a sixteenth of a pixel at the level's highest zoom", () => {

@@ -43,10 +43,10 @@ test("a field the page refuses is named again in the new language, from what was
   form.elements.name.value = "x";
   form.elements.lat.value = "bắc";
   await form.dispatch("submit");
-  assert.equal(byId("spots-message").textContent, "Vĩ độ phải là một số.");
+  assert.equal(byId("spots-message").textContent, "Vĩ độ: không đọc được “bắc”. Viết như 12°35.238′N hoặc 12.5873.");
   form.elements.lat.value = "12";
   changeLanguage("en");
-  assert.equal(byId("spots-message").textContent, "Latitude must be a number.");
+  assert.equal(byId("spots-message").textContent, "Latitude: cannot read “bắc”. Write it like 12°35.238′N or 12.5873.");
   assert.deepEqual(bridge.calls.map(([c]) => c), ["spots_list"]);
 });
 

@@ -12,6 +12,7 @@ const { createSpotsPanel } = await import("../../dist/js/spots_panel.mjs");
 const { createStorePanel } = await import("../../dist/js/store_panel.mjs");
 const { createHistoryPanel } = await import("../../dist/js/history_panel.mjs");
 const { createChatsPanel } = await import("../../dist/js/chats_panel.mjs");
+const { clock } = await import("../../dist/js/format.mjs");
 
 const spot = {
   id: 2, name: "Rạn đá Hòn Tre", lat: 12.21, lon: 109.33, note: null, species: ["cá ngừ"], depthM: 42.5,
@@ -35,12 +36,12 @@ test("a spot picked on the map is created with the form's values and the book is
   panel.newAt(12.345678, 109.5);
   const form = byId("spot-form");
   assert.equal(form.hidden, false);
-  assert.equal(form.elements.lat.value, "12.34568");
+  assert.equal(form.elements.lat.value, "12°20.741′N");
   form.elements.name.value = "Bãi mực";
   form.elements.species.value = "mực, cá thu";
   await form.dispatch("submit");
   assert.deepEqual(bridge.calls.find(([c]) => c === "spots_create")[1], {
-    input: { name: "Bãi mực", lat: 12.34568, lon: 109.5, species: ["mực", "cá thu"], source: "manual" },
+    input: { name: "Bãi mực", lat: 12.345678, lon: 109.5, species: ["mực", "cá thu"], source: "manual" },
   });
   assert.equal(form.hidden, true);
   assert.equal(byId("spots-message").textContent, "Đã lưu ngư trường Bãi mực.");
@@ -73,7 +74,7 @@ test("a spot at the own vessel's position; none yet is said so", async () => {
   own = { mmsi: 1, lat: 12.2, lon: 109.22 };
   await byId("spot-at-own").dispatch("click");
   assert.equal(byId("spot-form").hidden, false);
-  assert.equal(byId("spot-form").elements.lon.value, "109.22000");
+  assert.equal(byId("spot-form").elements.lon.value, "109°13.200′E");
 });
 
 test("a spot is changed and deleted by its id", async () => {
@@ -140,6 +141,8 @@ test("the history drawer lists a window's vessels and clears only after the ques
   assert.equal(Date.parse(args.to) - Date.parse(args.from), 6 * 3600 * 1000);
   const rows = byId("history-rows");
   assert.equal(rows.children[0].children[0].textContent, "MMSI 7");
+  // The list is a reading at one moment and says which.
+  assert.equal(byId("history-read").textContent, "Cập nhật lúc " + clock(args.to));
   await rows.children[0].dispatch("click");
   assert.deepEqual(shown, [[7, 6]]);
   await byId("history-clear").dispatch("click");
@@ -148,6 +151,21 @@ test("the history drawer lists a window's vessels and clears only after the ques
   await byId("history-clear").dispatch("click");
   assert.equal(bridge.calls.some(([c]) => c === "clear_history"), true);
   assert.equal(byId("history-message").textContent, "Đã xóa lịch sử.");
+  assert.equal(byId("history-read").textContent, "Cập nhật lúc " + clock(bridge.calls.at(-1)[1].to));
+});
+
+test("a history that cannot be read says no time of reading", async () => {
+  let failure = null;
+  const summaries = [{ mmsi: 7, name: null, isOwn: false, sampleCount: 4, firstAt: "2025-03-01T00:00:00.000Z", lastAt: "2025-03-01T01:00:00.000Z" }];
+  const bridge = recordingBridge({ list_vessels: () => (failure ? Promise.reject(failure) : summaries) });
+  const panel = createHistoryPanel(bridge.invoke, { onShowTrack() {}, onCleared() {}, confirm: () => true });
+  await panel.load();
+  assert.match(byId("history-read").textContent, /^Cập nhật lúc /);
+  failure = "database is locked";
+  await byId("history-load").dispatch("click");
+  assert.equal(byId("history-read").textContent, "");
+  assert.equal(byId("history-message").textContent, "database is locked");
+  assert.equal(byId("history-rows").children.length, 0);
 });
 
 test("a stored conversation is opened read-only, renamed and deleted", async () => {

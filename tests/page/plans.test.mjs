@@ -145,3 +145,41 @@ test("outside links go through the program's opening commands", async () => {
     ...REGULATION_SOURCES.map((source) => ["open_fishing_zone_source", { url: source.url }]),
   ]);
 });
+
+test("a retry shows that it works until the answer comes, and cannot be pressed twice", async () => {
+  let release = null;
+  let online = false;
+  const bridge = recordingBridge({
+    desktop_api: () => new Promise((resolve, reject) => {
+      release = () => (online ? resolve(plansAnswer) : reject("Không kết nối được máy chủ Halvoria"));
+    }),
+  });
+  const panel = createPlansPanel(bridge.invoke);
+  const first = panel.load();
+  release();
+  await first;
+  const retry = byId("plans-retry");
+  const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+  // Still offline: the note stays, the button says it works, then is back.
+  const again = retry.dispatch("click");
+  await settle();
+  assert.equal(byId("plans-offline").hidden, false, "the note stays while the retry runs");
+  assert.deepEqual([retry.disabled, retry.textContent, retry.attributes["aria-busy"]], [true, "Đang thử lại…", "true"]);
+  assert.equal(retry.dataset.t, "plans.retrying", "follows a change of language");
+  retry.dispatch("click");
+  assert.equal(bridge.calls.length, 2, "a second press while it runs asks nothing more");
+  release();
+  await again;
+  assert.deepEqual([retry.disabled, retry.textContent, retry.attributes["aria-busy"]], [false, "Thử lại", undefined]);
+  assert.equal(byId("plans-offline").hidden, false);
+
+  online = true;
+  const last = retry.dispatch("click");
+  await settle();
+  release();
+  await last;
+  assert.equal(byId("plans-offline").hidden, true);
+  assert.equal(retry.disabled, false);
+  assert.equal(byId("plans-list").children.length, 2);
+});

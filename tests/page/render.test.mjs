@@ -8,7 +8,7 @@ import { installDocument } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
-import { liveListModel, normalizeLive, findVessel } from "../../dist/js/live.mjs";
+import { normalizeLive, findVessel } from "../../dist/js/live.mjs";
 import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
 import { errorText, isMissingCommand, createBridge } from "../../dist/js/bridge.mjs";
 import { spotSummary } from "../../dist/js/spots.mjs";
@@ -105,17 +105,24 @@ test("the southern markers lie over the northern, the own vessel over all, and a
   for (const [[x, y], mmsi] of cases) assert.equal(markerAt(drawn, x, y)?.mmsi ?? null, mmsi, x + "," + y);
 });
 
-test("the same markers at the same pixels make the same picture; a move, a turn or a selection does not", () => {
+test("the same markers at the same pixels make the same picture; a move either way, a turn or a selection does not", () => {
   const picture = (changes = {}) => [
     { x: 10, y: 20, look: markerLook({ heading: 30 }) },
     { x: 40, y: 50, look: markerLook({ heading: 90 }, { own: true }), ...changes },
   ];
   assert.equal(sameDrawing(picture(), picture()), true);
-  assert.equal(sameDrawing(picture(), picture({ x: 41 })), false);
-  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 91 }, { own: true }) })), false);
-  assert.equal(sameDrawing(picture(), picture({ look: markerLook({ heading: 90 }, { own: true, selected: true }) })), false);
-  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false);
   assert.equal(sameDrawing([], []), true);
+  const changes = [
+    ["east", { x: 41 }],
+    ["west", { x: 39 }],
+    ["north", { y: 49 }],
+    ["south", { y: 51 }],
+    ["turned", { look: markerLook({ heading: 91 }, { own: true }) }],
+    ["selected", { look: markerLook({ heading: 90 }, { own: true, selected: true }) }],
+    ["at anchor", { look: markerLook({}, { own: true }) }],
+  ];
+  for (const [name, change] of changes) assert.equal(sameDrawing(picture(), picture(change)), false, name);
+  assert.equal(sameDrawing(picture(), picture().slice(0, 1)), false, "one vessel fewer");
 });
 
 test("a link's line: state in words, retry time only while retrying, the error text as answered", () => {
@@ -172,13 +179,7 @@ test("the links summary counts the links that receive", () => {
   assert.deepEqual(normalizeStatus(null).links, []);
 });
 
-test("the vessel list shows the newest 300 and says how many there are", () => {
-  const targets = Array.from({ length: 301 }, (_, i) => ({ mmsi: i + 1 }));
-  const model = liveListModel(normalizeLive({ at: "x", own: null, targets }));
-  assert.equal(model.rows.length, 300);
-  assert.equal(model.rows[0].mmsi, 1);
-  assert.equal(model.total, 301);
-  assert.equal(model.hidden, 1);
+test("the live answer is read defensively and finds its vessels, the own one included", () => {
   const live = normalizeLive({ own: { mmsi: 9 }, targets: [{ mmsi: 5 }] });
   assert.equal(findVessel(live, 9).mmsi, 9);
   assert.equal(findVessel(live, 5).mmsi, 5);
@@ -238,7 +239,7 @@ test("vessel names from the program are shown as text, never as markup", async (
   assert.equal(document.getElementById("live-unavailable").querySelector(".reason").textContent, "Command ais_live not found");
 });
 
-test("the vessel rows stay from answer to answer; a press picks the vessel the row shows now", async () => {
+test("the vessel rows stay from answer to answer and only their texts change", async () => {
   const document = installDocument();
   const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
   const picked = [];
@@ -252,9 +253,10 @@ test("the vessel rows stay from answer to answer; a press picks the vessel the r
   assert.equal(rows.children.length, 2);
   assert.equal(rows.children[0], first);
   assert.equal(rows.children[1], second);
-  assert.equal(first.title, "MMSI 22");
-  assert.deepEqual(first.children.map((cell) => cell.textContent), ["MMSI 22", "6.5", "4", "1 giây trước"]);
-  await first.dispatch("mousedown");
+  assert.equal(second.title, "MMSI 22");
+  assert.deepEqual(second.children.map((cell) => cell.textContent), ["MMSI 22", "–", "6.5", "4", "1 giây trước"]);
+  await second.dispatch("mousedown");
+  await rows.dispatch("mouseup");
   assert.deepEqual(picked, [22]);
 });
 

@@ -130,6 +130,7 @@ test("signed out is a note; a drawn zone is saved; one is archived; no zone comm
   const { panel, seen } = panelOn(service, language);
   await panel.load();
   assert.equal(byId("zones-signed-out").textContent, "Đăng nhập để xem các vùng đánh bắt đã lưu.");
+  assert.deepEqual(byId("zones-signed-out").className.split(" ").sort(), ["note"], "a note, not a success nor an error");
   assert.equal(byId("zones-unavailable").hidden, true);
   assert.equal(byId("zone-draw").hidden, true);
   assert.deepEqual(seen.drawn, []);

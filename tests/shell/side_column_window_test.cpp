@@ -240,7 +240,7 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         auto next_picture = std::make_shared<std::function<void(std::size_t)>>();
         const std::vector<std::pair<std::string, std::string>> states = {
             {"vi", "assistant"}, {"en", "assistant"}, {"vi", "account"}, {"en", "account"}, {"vi", "signup"},
-            {"vi", "chats"}};
+            {"vi", "chats"}, {"th", "assistant"}, {"zh-CN", "account"}, {"zh-TW", "signup"}};
         *next_picture = [&, main, states, next_picture](std::size_t index) {
             if (index == states.size()) {
                 app.exit(0);

@@ -1,6 +1,7 @@
 #include "store/ais_upsert.hpp"
 
 #include "ais_store_fixture.hpp"
+#include "store/ais_queries.hpp"
 
 #include <cmath>
 #include <limits>
@@ -63,6 +64,18 @@ TEST_F(AisStoreTest, MergeKeepsWhatALaterReportDoesNotCarry) {
               "'SEA STAR'|12.5|109.25|45.0|3.5|90.0|'UnderWayUsingEngine'|class_a|0|'udp:10110'|"
               "2025-03-01T08:00:05.123Z|'2025-03-01T08:00:00.000Z'|2025-03-01T08:00:05.123Z");
     EXPECT_EQ(samples_of(kVessel), 1);
+}
+
+TEST_F(AisStoreTest, OlderReportReplacesTheRow) {
+    // No "newer wins": a report that arrives late (a link catching up, an
+    // old log pasted) becomes the vessel's state, with its own time.
+    ASSERT_TRUE(*upsert_target(store, position_report(kVessel, kT0 + minutes{5}, 13.0, 110.0)));
+    TargetReport older = position_report(kVessel, kT0, 12.0, 109.0);
+    older.sog = 2.5;
+    ASSERT_TRUE(upsert_target(store, older).ok());
+    EXPECT_EQ(row_of(*this, kVessel),
+              "NULL|12.0|109.0|45.0|2.5|44.0|'UnderWayUsingEngine'|class_a|0|NULL|2025-03-01T08:00:00.000Z|"
+              "'2025-03-01T08:00:00.000Z'|2025-03-01T08:00:00.000Z");
 }
 
 TEST_F(AisStoreTest, UnknownClassOfANewVesselIsStoredAsUnknown) {
@@ -194,6 +207,76 @@ TEST_F(AisStoreTest, OwnReportMarksTheVessel) {
     report.is_own = true;
     ASSERT_TRUE(upsert_target(store, report).ok());
     EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets"), "1");
+}
+
+// What a link's own-ship path builds from a GPS fix, under the own MMSI the
+// link knew at that moment.
+TargetReport own_gps_fix(std::uint32_t mmsi, UtcTime at, double lat, double lon) {
+    TargetReport report;
+    report.mmsi = mmsi;
+    report.lat = lat;
+    report.lon = lon;
+    report.ship_class = "unknown";
+    report.is_own = true;
+    report.from_own_gps = true;
+    report.last_seen_at = at;
+    return report;
+}
+
+TEST_F(AisStoreTest, FixBuiltUnderTheFormerOwnMmsiIsNotWrittenAfterTheChange) {
+    constexpr std::uint32_t kFormer = 574000032;  // a vessel that broadcasts
+    constexpr std::uint32_t kNew = 574999999;
+    ASSERT_TRUE(store_own_mmsi(store, kFormer).ok());
+    ASSERT_TRUE(*upsert_target(store, own_gps_fix(kFormer, kT0, 12.0, 109.0)));
+    ASSERT_TRUE(store_own_mmsi(store, kNew).ok());
+
+    // Built by a link just before the change, stored just after it.
+    auto late = upsert_target(store, own_gps_fix(kFormer, kT0 + seconds{2}, 12.1, 109.1));
+    ASSERT_TRUE(late.ok()) << late.error();
+    EXPECT_FALSE(*late);
+    EXPECT_EQ(query_text("SELECT is_own || '|' || lat || '|' || last_seen_at FROM ais_targets WHERE mmsi = 574000032"),
+              "0|12.0|2025-03-01T08:00:00.000Z");
+    EXPECT_EQ(samples_of(kFormer), 1);
+
+    // From then on the former own vessel is placed by its own AIS reports,
+    // as an ordinary vessel, and the fixes go to the new own MMSI.
+    ASSERT_TRUE(upsert_target(store, position_report(kFormer, kT0 + seconds{3}, 13.0, 110.0)).ok());
+    ASSERT_TRUE(upsert_target(store, own_gps_fix(kNew, kT0 + seconds{4}, 12.2, 109.2)).ok());
+    EXPECT_EQ(query_text("SELECT group_concat(mmsi || ':' || is_own || '|' || lat, ' ') FROM "
+                         "(SELECT * FROM ais_targets ORDER BY mmsi)"),
+              "574000032:0|13.0 574999999:1|12.2");
+}
+
+TEST_F(AisStoreTest, OwnShipFixesStandUnderTheSettingOrWithoutOne) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> setting;
+        TargetReport report;
+        bool stored;
+    };
+    TargetReport vdo = position_report(111, kT0);
+    vdo.is_own = true;
+    const Case cases[] = {
+        {"no setting, MMSI not known", std::nullopt, own_gps_fix(0, kT0, 12.0, 109.0), true},
+        {"no setting, MMSI from a VDO sentence", std::nullopt, own_gps_fix(111, kT0, 12.0, 109.0), true},
+        {"under the setting", 222, own_gps_fix(222, kT0, 12.0, 109.0), true},
+        {"under another MMSI", 222, own_gps_fix(111, kT0, 12.0, 109.0), false},
+        {"MMSI not known while one is set", 222, own_gps_fix(0, kT0, 12.0, 109.0), false},
+        // The own transponder's sentence is believed: its MMSI is its own.
+        {"a VDO report of another MMSI", 222, vdo, true},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM ais_targets; DELETE FROM ais_track_samples; DELETE FROM app_settings");
+        if (c.setting) {
+            ASSERT_TRUE(store_own_mmsi(store, *c.setting).ok());
+        }
+        auto result = upsert_target(store, c.report);
+        ASSERT_TRUE(result.ok()) << c.what << ": " << result.error();
+        EXPECT_EQ(*result, c.stored) << c.what;
+        EXPECT_EQ(query_text("SELECT COALESCE(group_concat(mmsi || ':' || is_own), 'none') FROM ais_targets"),
+                  c.stored ? std::to_string(c.report.mmsi) + ":1" : "none")
+            << c.what;
+    }
 }
 
 TEST_F(AisStoreTest, UnreadableOwnMmsiSettingRefusesEveryReport) {

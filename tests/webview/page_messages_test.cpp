@@ -185,6 +185,25 @@ TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
               "window.__sondrelBridge.deliver([1,{},\"x\"]);");
 }
 
+// Every command answer and channel message is written through the ordered
+// form: bytes that are not UTF-8 are replaced there as well, in keys and
+// values, rather than dropped or thrown on.
+TEST(DeliveryScriptTest, AnOrderedMessageReplacesInvalidUtf8) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    nlohmann::ordered_json value = nlohmann::ordered_json::object();
+    value["b\xff"] = "x\xC3";  // a stray byte, and a character cut short
+    value["a"] = "\xe2\x82y";
+    EXPECT_EQ(message_text(value),
+              "{\"b" + replacement + "\":\"x" + replacement + "\",\"a\":\"" + replacement + "y\"}");
+
+    auto outbox = std::make_shared<PageOutbox>([] {});
+    const PageConnection page{outbox, outbox->current_page()};
+    Responder(page, 3, "chat_get").resolve_ordered(value);
+    const auto messages = delivered_messages(*outbox);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0]["value"], (json{{"b" + replacement, "x" + replacement}, {"a", replacement + "y"}}));
+}
+
 TEST(EventListenersTest, ListensByNameUntilRemovedOrCleared) {
     EventListeners listeners;
     EXPECT_FALSE(listeners.listening("assistant-event"));

@@ -6,10 +6,10 @@
 // together, and every pan projects and clips all of it again. So here, once
 // and ahead of time, each zoom level gets its own copy of the land, with
 // every ring simplified (Douglas-Peucker in Web Mercator, to a quarter of a
-// pixel at the highest zoom the level serves: less than the page's own
-// drawing would smooth away), then cut into square pieces by halving the
-// world again and again (Sutherland-Hodgman for the fills; the coastline
-// cut as lines, so the cuts are never stroked).
+// pixel at the highest zoom the level serves: finer than the screen shows),
+// cut at the antimeridian where it reaches across it, then cut into square
+// pieces by halving the world again and again (Sutherland-Hodgman for the
+// fills; the coastline cut as lines, so the cuts are never stroked).
 //
 // Reads the vendored TopoJSON (tools/land/world-atlas) with the vendored
 // topojson-client; needs nothing but Node. The output depends only on those
@@ -29,13 +29,19 @@ const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
 const topojson = require("./topojson-client/topojson-client.min.js");
 
-// A quarter of a pixel: the page's renderer smooths lines by one pixel more.
+// A quarter of a pixel: the page draws the pieces as they are, unsmoothed
+// (dist/js/basemap.mjs says why).
 export const TOLERANCE_PIXELS = 0.25;
 
 // ---- reading ----------------------------------------------------------
 
 // The land's rings in world coordinates, each a flat array [x0, y0, ...]
-// closed (last point = first).
+// closed in longitude and latitude (last point = first). The world-atlas
+// land is stitched across the antimeridian: a ring may step from 180° to
+// -180° (Chukotka, Wrangel Island, Fiji) or go once round a pole
+// (Antarctica). So x runs on across the antimeridian rather than jumping a
+// whole world back, and may leave [0, 1]; levelFile brings every ring back
+// into the world (wholeRings).
 export function landRings(topology) {
   const land = topojson.feature(topology, topology.objects.land);
   const rings = [];
@@ -46,7 +52,10 @@ export function landRings(topology) {
     for (const polygon of polygons) {
       for (const ring of polygon) {
         const flat = [];
-        for (const [lon, lat] of ring) flat.push(...worldFromLatLon(lat, lon));
+        for (const [lon, lat] of ring) {
+          const [x, y] = worldFromLatLon(lat, lon);
+          flat.push(flat.length ? x + Math.round(flat[flat.length - 2] - x) : x, y);
+        }
         rings.push(flat);
       }
     }
@@ -189,6 +198,59 @@ function cut(rings, x, y, size, cellSize, emit) {
   }
 }
 
+// ---- bringing rings into the world -------------------------------------
+
+// The map's north and south edges, where the latitudes beyond the
+// projection's last one are held.
+const NORTH_EDGE = worldFromLatLon(90, 0)[1];
+const SOUTH_EDGE = worldFromLatLon(-90, 0)[1];
+
+// Whether the edge from a to b is no coast but a line Natural Earth or the
+// projection drew: along the map's north or south edge (land beyond the last
+// latitude), or along the antimeridian (where the land was cut in two).
+function alongMapEdge(ax, ay, bx, by) {
+  if (ay === by && (ay <= NORTH_EDGE || ay >= SOUTH_EDGE)) return true;
+  return ax === bx && Number.isInteger(ax);
+}
+
+// A ring as landRings gives it, simplified, as the parts of it that lie in
+// the world (x from 0 to 1), each open (the last edge closes it). A ring
+// that goes round a pole is closed along the map's edge on that pole's
+// side; a ring that reaches across the antimeridian is cut there and the
+// part beyond is taken a world back, to the other side of the map. Drawn as
+// they came, such rings would join their two ends by a straight line across
+// the whole map, and fill a band of the world between.
+function wholeRings(flat) {
+  const n = flat.length / 2;
+  const turns = Math.round(flat[2 * n - 2] - flat[0]);
+  let points = flat.slice(0, -2);
+  if (turns !== 0) {
+    // Round the pole on the ring's side of the equator (Antarctica's).
+    let meanY = 0;
+    for (let i = 1; i < flat.length; i += 2) meanY += flat[i] / n;
+    const edge = meanY > 0.5 ? SOUTH_EDGE : NORTH_EDGE;
+    points = flat.concat(flat[2 * n - 2], edge, flat[0], edge);
+  }
+  const m = points.length / 2;
+  const cuts = new Array(m);
+  for (let i = 0; i < m; i++) {
+    const j = (i + 1) % m;
+    cuts[i] = alongMapEdge(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]) ? 1 : 0;
+  }
+  if (turns !== 0) cuts.fill(1, n - 1); // the way round by the pole
+  const [min, max] = extent(points, 0);
+  const parts = [];
+  for (let world = Math.floor(min); world < max; world++) {
+    let part = ring(points, cuts);
+    if (min < world) part = clipRing(part, 0, world, false);
+    if (max > world + 1) part = clipRing(part, 0, world + 1, true);
+    if (!part.points.length) continue;
+    if (world !== 0) part.points = part.points.map((v, i) => (i % 2 ? v : v - world));
+    parts.push(part);
+  }
+  return parts;
+}
+
 // ---- writing ------------------------------------------------------------
 
 function varint(out, value) {
@@ -288,10 +350,7 @@ export function levelFile(sourceRings, level) {
   const tolerance = TOLERANCE_PIXELS / (256 * 2 ** topZoom);
   const side = piecesPerSide(level);
   const rings = [];
-  for (const flat of sourceRings) {
-    const points = simplifyRing(flat, tolerance).slice(0, -2); // open: the last edge closes it
-    rings.push(ring(points, new Array(points.length / 2).fill(0)));
-  }
+  for (const flat of sourceRings) rings.push(...wholeRings(simplifyRing(flat, tolerance)));
   const pieces = [];
   const unitsPerPiece = units / side;
   cut(rings, 0, 0, 1, 1 / side, (column, row, pieceRings) => {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "links/own_mmsi_cache.hpp"
 #include "links/start_links.hpp"
-#include "store/ais_queries.hpp"
 
 namespace sondrel::links {
 namespace {
@@ -90,12 +90,6 @@ void scan_serial_ports(LinksManager& manager) {
     });
     state->serial_ports = std::move(devices);
     start_links(manager, *state);
-}
-
-void refresh_own_mmsi(LinksManager& manager) {
-    auto stats = store_stats(manager.options->store);
-    if (!stats) return;
-    manager.options->own_mmsi = stats->own_mmsi ? std::uint64_t{*stats->own_mmsi} : no_mmsi;
 }
 
 void run_supervisor(std::shared_ptr<LinksManager> manager) {

@@ -22,10 +22,6 @@ void run_supervisor(std::shared_ptr<LinksManager> manager);
 // manager and reconciles the links.
 void scan_serial_ports(LinksManager& manager);
 
-// The store's own MMSI into the options (all ones for none); a store error
-// keeps the cached value.
-void refresh_own_mmsi(LinksManager& manager);
-
 // The thread "ais-links" running run_supervisor; the error is the system's text.
 Result<ThreadHandle> start_supervisor(std::shared_ptr<LinksManager> manager);
 

@@ -70,6 +70,7 @@ std::optional<TargetReport> apply_gps_fix(OwnShipState& state, const GpsFix& fix
     report.mmsi = own ? *own : (vdo ? *vdo : 0);
     if (!own && !vdo) report.name = own_ship_gps_name;
     report.is_own = true;
+    report.from_own_gps = true;
     report.last_seen_at = batch_time;
     return report;
 }

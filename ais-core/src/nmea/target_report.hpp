@@ -28,6 +28,9 @@ struct TargetReport {
     // 0 for an own-ship report while the own MMSI is not known.
     std::uint32_t mmsi = 0;
     bool is_own = false;
+    // Built by the own-ship path from GPS fixes: its MMSI is the own MMSI
+    // the link knew when it built the report, which may have changed since.
+    bool from_own_gps = false;
 
     bool operator==(const TargetReport&) const = default;
 };

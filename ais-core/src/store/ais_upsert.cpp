@@ -149,6 +149,13 @@ Result<bool> add_track_sample(SqliteDb& db, const TargetReport& report, const st
     return true;
 }
 
+// An own-ship GPS report whose MMSI is not the set own MMSI: built before
+// the setting changed. Without a setting every own-ship report stands (its
+// MMSI came from a VDO sentence, or is 0).
+bool stale_own_gps_report(const TargetReport& report, std::optional<std::uint32_t> own_mmsi) {
+    return report.from_own_gps && own_mmsi && *own_mmsi != report.mmsi;
+}
+
 }  // namespace
 
 bool has_valid_position(const TargetReport& report) {
@@ -171,6 +178,11 @@ Result<bool> upsert_target(const AisStore& store, TargetReport report) {
 
     auto own_mmsi = read_own_mmsi(db);
     if (!own_mmsi) return std::move(own_mmsi).take_error();
+    // A GPS fix carries the own MMSI its link knew when it was built. If the
+    // setting changed since, writing it would put the own ship's position,
+    // and the own mark, on a vessel that is no longer the own one. It is
+    // dropped: the link's next report carries the setting again.
+    if (stale_own_gps_report(report, *own_mmsi)) return false;
     if (*own_mmsi && **own_mmsi == report.mmsi) report.is_own = true;
 
     auto existing = read_existing_target(db, report.mmsi);

@@ -6,6 +6,10 @@
 // 60 whole seconds after the latest sample or at least 1 s before it, and
 // never twice for one vessel and time. Row and sample are written in one
 // transaction: a report is stored whole or not at all.
+//
+// The own MMSI is decided here, under the store lock, from the setting: a
+// link's copy of it can lag behind a change, so an own-ship GPS report is
+// checked against the setting before anything of it is written.
 #pragma once
 
 #include "core/result.hpp"
@@ -15,7 +19,8 @@
 namespace sondrel {
 
 // True when the report added a track sample. When it fails, nothing of the
-// report is stored.
+// report is stored. An own-ship GPS report built under another MMSI than the
+// own-MMSI setting holds at the time of the upsert is not stored (false).
 Result<bool> upsert_target(const AisStore& store, TargetReport report);
 
 // lat and lon present, finite, |lat| <= 90 and |lon| <= 180.

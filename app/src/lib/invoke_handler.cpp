@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/dispatch/command_table.hpp"
 
@@ -41,14 +42,25 @@ std::unordered_map<std::string_view, CommandFn> join_command_groups() {
     return table;
 }
 
+const std::unordered_map<std::string_view, CommandFn>& command_table() {
+    static const std::unordered_map<std::string_view, CommandFn> table = join_command_groups();
+    return table;
+}
+
 }  // namespace
 
 bool invoke_handler(webview::Invocation& invocation) {
-    static const std::unordered_map<std::string_view, CommandFn> table = join_command_groups();
+    const auto& table = command_table();
     const auto found = table.find(invocation.command);
     if (found == table.end()) return false;
     found->second(invocation);
     return true;
+}
+
+std::vector<std::string_view> command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : command_table()) names.push_back(entry.first);
+    return names;
 }
 
 }  // namespace sondrel

@@ -4,10 +4,16 @@
 // rejects with "Command {} not found".
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "webview/invocation.hpp"
 
 namespace sondrel {
 
 bool invoke_handler(webview::Invocation& invocation);
+
+// The names the handler answers, in no particular order.
+std::vector<std::string_view> command_names();
 
 }  // namespace sondrel

@@ -7,6 +7,7 @@
 #include "lib/commands/ais_json.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "links/links_status.hpp"
+#include "links/own_mmsi_cache.hpp"
 #include "store/ais_ingest.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_upsert.hpp"
@@ -79,8 +80,11 @@ Result<ordered_json> load_tracks(AisState& state, const std::vector<std::uint32_
     return out;
 }
 
-Result<ordered_json> set_own_mmsi(AisState& state, std::optional<std::uint32_t> mmsi) {
+Result<ordered_json> set_own_mmsi(AisState& state, links::LinksState& links, std::optional<std::uint32_t> mmsi) {
     auto stored = store_own_mmsi(state.store, mmsi);
+    // Also after a failure: the setting may have been written before a later
+    // step failed, and the links must carry what the store now holds.
+    links::refresh_own_mmsi(*links.manager);
     if (!stored) return std::move(stored).take_error();
     return ordered_json(nullptr);
 }

@@ -39,8 +39,11 @@ Result<nlohmann::ordered_json> list_vessels(AisState& state, const std::string& 
 Result<nlohmann::ordered_json> load_tracks(AisState& state, const std::vector<std::uint32_t>& mmsis,
                                            const std::string& from, const std::string& to);
 
-// Sets the own vessel's MMSI, or clears it with none; answers null.
-Result<nlohmann::ordered_json> set_own_mmsi(AisState& state, std::optional<std::uint32_t> mmsi);
+// Sets the own vessel's MMSI, or clears it with none; answers null. The
+// links' copy of the setting is refreshed before the answer, so the next
+// GPS fix of every link is written under the new MMSI.
+Result<nlohmann::ordered_json> set_own_mmsi(AisState& state, links::LinksState& links,
+                                            std::optional<std::uint32_t> mmsi);
 
 // Replaces the three demo vessels with six hours of voyage each, ending now.
 Result<nlohmann::ordered_json> seed_demo(AisState& state);

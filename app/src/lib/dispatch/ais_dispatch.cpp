@@ -1,7 +1,8 @@
 // The AIS commands: each reads its arguments in the order given, then runs
 // its body on the calling thread and answers before returning. ais_live is
 // the map's poll (every two seconds) and reaches the store through the
-// links' state, which holds the same store.
+// links' state, which holds the same store; set_own_mmsi takes the links'
+// state too, to hand the new MMSI to the link workers.
 #include "lib/dispatch/command_table.hpp"
 
 #include <array>
@@ -66,9 +67,11 @@ void set_own_mmsi_command(Invocation& call) {
     const CommandArgs args(call);
     auto state = args.state<AisState>("state");
     if (refused(call, state)) return;
+    auto links = args.state<LinksState>("links");
+    if (refused(call, links)) return;
     auto mmsi = args.optional_mmsi("mmsi");
     if (refused(call, mmsi)) return;
-    answer(call, set_own_mmsi(**state, *mmsi));
+    answer(call, set_own_mmsi(**state, **links, *mmsi));
 }
 
 void seed_demo_command(Invocation& call) {

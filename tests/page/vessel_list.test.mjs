@@ -1,0 +1,149 @@
+// The vessel list under the pointer: its order does not follow the newest
+// report, the column headers choose between distance and name, no row
+// changes place while the pointer is on the rows, and a click opens the
+// vessel of the row that was pressed, however the rows were redrawn before
+// the release.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { freshDocumentEachTest } from "./fake_dom.mjs";
+import { liveListModel, normalizeLive, distanceNm } from "../../dist/js/live.mjs";
+
+const byId = freshDocumentEachTest("vi");
+const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
+
+const AT = "2025-03-01T00:10:00.000Z";
+const OWN = { mmsi: 1, name: "Tàu A", lat: 12, lon: 109, sog: 0, cog: 0, heading: 0, positionAt: AT };
+
+// A vessel `nm` nautical miles north of the own vessel.
+const vessel = (mmsi, name, nm, positionAt = AT) =>
+  ({ mmsi, name, lat: 12 + nm / 60, lon: 109, sog: 5, cog: 90, heading: null, positionAt });
+const answer = (targets, own = OWN) => normalizeLive({ at: AT, own, targets });
+const mmsis = (model) => model.rows.map((row) => row.target.mmsi);
+const shownMmsis = () => byId("live-rows").children.map((tr) => Number(tr.title.slice(5)));
+const shownNames = () => byId("live-rows").children.map((tr) => tr.children[0].textContent);
+
+test("distances are great-circle nautical miles, none without both positions", () => {
+  assert.ok(Math.abs(distanceNm({ lat: 12, lon: 109 }, { lat: 13, lon: 109 }) - 60.04) < 0.01);
+  assert.equal(distanceNm({ lat: 12, lon: 109 }, { lat: 12, lon: 109 }), 0);
+  assert.equal(distanceNm(null, { lat: 12, lon: 109 }), null);
+  assert.equal(distanceNm({ lat: 12, lon: null }, { lat: 12, lon: 109 }), null);
+});
+
+test("the list's order comes from distance or name, never from the answer's order", () => {
+  const fleet = [
+    vessel(30, "THANH DAT 88", 4.0),
+    vessel(20, "KH 97777 TS", 1.5),
+    vessel(50, null, 0.5),
+    vessel(10, "  an phu 2 ", 9.0),
+    vessel(40, "KH 97777 TS", 1.5),
+    vessel(60, "", 2.0),
+  ];
+  const cases = [
+    // order, own vessel, expected MMSIs
+    ["distance", OWN, [50, 20, 40, 60, 30, 10]],
+    ["name", OWN, [10, 20, 40, 30, 50, 60]], // unnamed last, by MMSI; equal names by MMSI
+    ["distance", null, [10, 20, 40, 30, 50, 60]], // no own position: by name
+    ["distance", { ...OWN, lat: null }, [10, 20, 40, 30, 50, 60]],
+  ];
+  for (const [order, own, expected] of cases) {
+    const forward = liveListModel(answer(fleet, own), order);
+    const backward = liveListModel(answer(fleet.slice().reverse(), own), order);
+    assert.deepEqual(mmsis(forward), expected, order + " " + JSON.stringify(own));
+    assert.deepEqual(mmsis(backward), expected, order + " reversed");
+  }
+  const model = liveListModel(answer(fleet), "distance");
+  assert.equal(model.rows[0].distance, distanceNm(OWN, fleet[2]));
+  assert.equal(liveListModel(answer(fleet, null), "distance").rows[0].distance, null);
+});
+
+test("the list holds the first 300 of the order and says which ones they are", () => {
+  const fleet = Array.from({ length: 301 }, (_, i) => vessel(1000 + i, "V" + String(i).padStart(3, "0"), 301 - i));
+  const near = liveListModel(answer(fleet), "distance");
+  assert.equal(near.rows.length, 300);
+  assert.equal(near.rows[0].target.mmsi, 1300);
+  assert.deepEqual([near.total, near.hidden, near.nearest], [301, 1, true]);
+  const named = liveListModel(answer(fleet), "name");
+  assert.equal(named.rows[0].target.mmsi, 1000);
+  assert.equal(named.nearest, false);
+
+  const panel = createVesselsPanel({ onSelect() {} });
+  panel.showLive(answer(fleet));
+  const counted = "302 tàu: tàu mình và 301 tàu khác thấy trong 30 phút qua";
+  assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu gần nhất)");
+  byId("live-sort-name").dispatch("click");
+  assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu đầu theo tên)");
+});
+
+test("the headers choose the order; the rows keep it while reports come newest first", () => {
+  const panel = createVesselsPanel({ onSelect() {} });
+  const a = vessel(11, "BINH AN", 3);
+  const b = vessel(22, "AN PHU", 5);
+  const c = vessel(33, "CAT LAI", 1);
+  panel.showLive(answer([a, b, c]));
+  assert.deepEqual(shownMmsis(), [33, 11, 22]);
+  assert.equal(byId("live-rows").children[0].children[1].textContent, "1.0");
+  assert.equal(byId("live-sort-distance").className, "sorted");
+  // The next answer lists them in another order (another one reported last).
+  panel.showLive(answer([b, c, a]));
+  assert.deepEqual(shownMmsis(), [33, 11, 22]);
+  byId("live-sort-name").dispatch("click");
+  assert.deepEqual(shownNames(), ["AN PHU", "BINH AN", "CAT LAI"]);
+  assert.equal(byId("live-sort-name").className, "sorted");
+  assert.equal(byId("live-sort-distance").className, "");
+  assert.equal(byId("live-sort-name").attributes["aria-pressed"], "true");
+  panel.showLive(answer([c, a, b]));
+  assert.deepEqual(shownNames(), ["AN PHU", "BINH AN", "CAT LAI"]);
+});
+
+test("while the pointer is on the rows none changes place; leaving brings the order up to date", () => {
+  const panel = createVesselsPanel({ onSelect() {} });
+  const rows = byId("live-rows");
+  panel.showLive(answer([vessel(11, "A", 1), vessel(22, "B", 2), vessel(33, "C", 3)]));
+  rows.dispatch("mouseenter");
+  // 33 comes nearest, 22 leaves the picture, 44 appears.
+  panel.showLive(answer([vessel(11, "A", 1.2), vessel(33, "C", 0.4), vessel(44, "D", 0.1)]));
+  assert.deepEqual(shownMmsis(), [11, 22, 33]);
+  assert.deepEqual(rows.children.map((tr) => tr.children[1].textContent), ["1.2", "2.0", "0.4"]);
+  assert.deepEqual(rows.children.map((tr) => tr.className), ["", "gone", ""]);
+  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua");
+  rows.dispatch("mouseleave");
+  assert.deepEqual(shownMmsis(), [44, 33, 11]);
+  assert.deepEqual(rows.children.map((tr) => tr.className), ["", "", ""]);
+  // Back on the rows, a change of order by the headers is still obeyed.
+  rows.dispatch("mouseenter");
+  byId("live-sort-name").dispatch("click");
+  assert.deepEqual(shownMmsis(), [11, 33, 44]);
+});
+
+test("a click opens the vessel of the pressed row, whatever the rows show at the release", async () => {
+  const picked = [];
+  const panel = createVesselsPanel({ onSelect: (mmsi) => picked.push(mmsi) });
+  const rows = byId("live-rows");
+  const kh = vessel(20, "KH 97777 TS", 2);
+  const thanhDat = vessel(30, "THANH DAT 88", 3);
+  panel.showLive(answer([kh, thanhDat]));
+  const pressedRow = rows.children[0];
+  assert.equal(pressedRow.children[0].textContent, "KH 97777 TS");
+  // Redraws between press and release: the pointer leaves the rows and the
+  // order is brought up to date, then a new answer puts another vessel first.
+  rows.dispatch("mouseenter");
+  await pressedRow.dispatch("mousedown");
+  rows.dispatch("mouseleave");
+  panel.showLive(answer([vessel(20, "KH 97777 TS", 6), thanhDat]));
+  assert.equal(pressedRow.children[0].textContent, "THANH DAT 88");
+  rows.dispatch("mouseenter");
+  await rows.dispatch("mouseup");
+  assert.deepEqual(picked, [20]);
+  // A release after the press was used, or after a drag off the rows, opens nothing.
+  await rows.dispatch("mouseup");
+  await rows.children[1].dispatch("mousedown");
+  await document.dispatch("mouseup");
+  await rows.dispatch("mouseup");
+  // Only the main button picks.
+  await rows.children[1].dispatch("mousedown", { button: 2 });
+  await rows.dispatch("mouseup", { button: 2 });
+  assert.deepEqual(picked, [20]);
+  await rows.children[1].dispatch("mousedown");
+  await rows.dispatch("mouseup");
+  assert.deepEqual(picked, [20, 20]);
+});
