@@ -33,10 +33,10 @@ export const TEXTS_TH = {
   "unit.kn": "นอต",
   "yes": "ใช่", "no": "ไม่", "on": "เปิด", "off": "ปิด", "never": "ยังไม่เคย",
 
-  "age.seconds": "{n} วินาทีที่แล้ว",
-  "age.minutes": "{n} นาทีที่แล้ว",
-  "age.hours": "{n} ชั่วโมงที่แล้ว",
-  "age.days": "{n} วันที่แล้ว",
+  "age.seconds": "{n} วินาทีก่อน",
+  "age.minutes": "{n} นาทีก่อน",
+  "age.hours": "{n} ชม.ก่อน",
+  "age.days": "{n} วันก่อน",
   "hours.6": "6 ชั่วโมงที่ผ่านมา", "hours.24": "24 ชั่วโมงที่ผ่านมา", "hours.72": "3 วันที่ผ่านมา", "hours.168": "7 วันที่ผ่านมา",
 
   "chip.live": "เรือ {n} ลำ · อัปเดต {at}",
@@ -321,7 +321,7 @@ export const TEXTS_TH = {
   "layer.pressure-msl": "ความกดอากาศระดับน้ำทะเล",
 
   // track and list
-  "col.distance": "ระยะห่าง (ไมล์ทะเล)",
+  "col.distance": "ระยะ (ไมล์)",
   "live.sortByName": "เรียงตามชื่อเรือ",
   "live.sortByDistance": "เรียงตามระยะห่างจากเรือของเรา",
   "live.countShownNearest": "(แสดง {n} ลำที่ใกล้ที่สุด)",
@@ -349,7 +349,7 @@ export const TEXTS_TH = {
   "dialog.cancel": "ยกเลิก",
   "dialog.save": "บันทึก",
   "dialog.delete": "ลบ",
-  "live.countWithOwn": "เรือ {n} ลำ: เรือของเรา และเรืออื่นอีก {others} ลำที่พบใน {minutes} นาทีที่ผ่านมา",
+  "live.countWithOwn": "เรือ {n} ลำ: เรือของเรา และเรืออื่น {others} ลำใน {minutes} นาทีที่ผ่านมา",
   "live.countOwnOnly": "เรือ 1 ลำ: เรือของเรา ไม่พบเรืออื่นใน {minutes} นาทีที่ผ่านมา",
   "links.recordsLive": "รายการเรือใน 10 นาที (รวมเรือของเรา)",
   "plans.retrying": "กำลังลองอีกครั้ง…",
