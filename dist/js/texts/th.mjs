@@ -48,7 +48,7 @@ export const TEXTS_TH = {
   "own.label": "เรือของเรา",
   "own.gps": "เรือของเรา (GPS)",
   "own.short": "เรือของเรา",
-  "col.vessel": "เรือ", "col.sog": "ความเร็ว (นอต)", "col.cog": "ทิศทาง (°)", "col.seen": "พบเมื่อ",
+  "col.vessel": "เรือ", "col.sog": "ความเร็ว\n(นอต)", "col.cog": "ทิศทาง\n(°)", "col.seen": "พบเมื่อ",
   "col.samples": "จำนวนจุด", "col.first": "ตั้งแต่", "col.last": "ถึง",
 
   "vessel.centre": "ไปที่เรือ",
@@ -321,7 +321,7 @@ export const TEXTS_TH = {
   "layer.pressure-msl": "ความกดอากาศระดับน้ำทะเล",
 
   // track and list
-  "col.distance": "ระยะ (ไมล์)",
+  "col.distance": "ระยะ\n(ไมล์ทะเล)",
   "live.sortByName": "เรียงตามชื่อเรือ",
   "live.sortByDistance": "เรียงตามระยะห่างจากเรือของเรา",
   "live.countShownNearest": "(แสดง {n} ลำที่ใกล้ที่สุด)",

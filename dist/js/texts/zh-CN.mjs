@@ -47,7 +47,7 @@ export const TEXTS_ZH_CN = {
   "own.label": "本船",
   "own.gps": "本船（GPS）",
   "own.short": "本船",
-  "col.vessel": "船舶", "col.sog": "航速（节）", "col.cog": "航向（°）", "col.seen": "看到时间",
+  "col.vessel": "船舶", "col.sog": "航速\n（节）", "col.cog": "航向\n（°）", "col.seen": "看到时间",
   "col.samples": "点数", "col.first": "从", "col.last": "到",
 
   "vessel.centre": "转到该船",
@@ -320,7 +320,7 @@ export const TEXTS_ZH_CN = {
   "layer.pressure-msl": "海平面气压",
 
   // track and list
-  "col.distance": "距离（海里）",
+  "col.distance": "距离\n（海里）",
   "live.sortByName": "按船名排序",
   "live.sortByDistance": "按与本船的距离排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",

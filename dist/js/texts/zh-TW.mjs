@@ -48,7 +48,7 @@ export const TEXTS_ZH_TW = {
   "own.label": "本船",
   "own.gps": "本船（GPS）",
   "own.short": "本船",
-  "col.vessel": "船舶", "col.sog": "航速（節）", "col.cog": "航向（°）", "col.seen": "看到時間",
+  "col.vessel": "船舶", "col.sog": "航速\n（節）", "col.cog": "航向\n（°）", "col.seen": "看到時間",
   "col.samples": "點數", "col.first": "從", "col.last": "到",
 
   "vessel.centre": "前往該船",
@@ -321,7 +321,7 @@ export const TEXTS_ZH_TW = {
   "layer.pressure-msl": "海平面氣壓",
 
   // track and list
-  "col.distance": "距離（海里）",
+  "col.distance": "距離\n（海里）",
   "live.sortByName": "依船名排序",
   "live.sortByDistance": "依與本船的距離排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",
