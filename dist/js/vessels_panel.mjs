@@ -10,12 +10,20 @@
 // its texts follow the answers; the order is brought up to date when the
 // pointer leaves. A click opens the vessel of the row that was pressed,
 // whatever the row shows by the time the button is released.
+//
+// The selected vessel's card sits above the list in the same scrolling
+// column, so drawing it, or a card of another height, would push every row
+// down or up. While the pointer is on a row (or on the own vessel's box)
+// that element is kept where it is on screen instead: a click in the list
+// leaves the clicked row under the pointer. A vessel chosen elsewhere (the
+// map, the history) scrolls the column to the card at its top.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { keepInPlace } from "./scroll_anchor.mjs";
 import { liveCountText } from "./vessel_counts.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
@@ -54,6 +62,8 @@ export function createVesselsPanel({ onSelect }) {
   let held = false; // the pointer is on the rows
   let pressed = null; // the MMSI of the row pressed, until the button is released
   let nearest = false; // the rows are the nearest vessels (not the first by name)
+  let pointed = null; // the row or the own vessel's box under the pointer
+  let shownMmsi = null; // the vessel whose card is drawn
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
@@ -106,6 +116,9 @@ export function createVesselsPanel({ onSelect }) {
         tr = row(["", "", "", "", ""]);
         tr.addEventListener("mousedown", (event) => {
           if (event.button === 0) pressed = tr.mmsi;
+        });
+        tr.addEventListener("mouseenter", () => {
+          pointed = tr;
         });
         rows.appendChild(tr);
       }
@@ -160,6 +173,7 @@ export function createVesselsPanel({ onSelect }) {
   });
   rows.addEventListener("mouseleave", () => {
     held = false;
+    pointed = null;
     if (last) drawRows(last, nowOf(last));
   });
   // The release on the rows opens the pressed row's vessel; a release
@@ -174,6 +188,44 @@ export function createVesselsPanel({ onSelect }) {
   document.addEventListener("mouseup", () => {
     pressed = null;
   });
+  const ownVessel = byId("own-vessel");
+  ownVessel.addEventListener("mouseenter", () => {
+    pointed = ownVessel;
+  });
+  ownVessel.addEventListener("mouseleave", () => {
+    if (pointed === ownVessel) pointed = null;
+  });
+
+  function drawSelected(card, mmsi, vessel, options) {
+    if (mmsi === null) {
+      clear(card);
+      frame = null;
+      card.hidden = true;
+      return;
+    }
+    const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
+    if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
+    frame.name.textContent = vesselName(vessel || { mmsi });
+    frame.select.value = String(options.hours);
+    frame.trackText.textContent = options.trackText;
+    const facts = clear(frame.facts);
+    const add = (term, value) => {
+      facts.appendChild(el("dt", { text: term }));
+      facts.appendChild(el("dd", { text: value }));
+    };
+    if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
+    if (vessel) {
+      add(t("vessel.class"), shipClassText(vessel.shipClass));
+      add(t("vessel.position"), position(vessel.lat, vessel.lon));
+      add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
+      add(t("vessel.heading"), degrees(vessel.heading));
+      add(t("vessel.status"), navStatusText(vessel.navStatus));
+      add(t("vessel.seen"), clock(vessel.positionAt));
+    } else {
+      add(t("vessel.position"), t("vessel.notLive"));
+    }
+    card.hidden = false;
+  }
 
   return {
     showLive(live) {
@@ -194,35 +246,11 @@ export function createVesselsPanel({ onSelect }) {
     // once per vessel and language, so that a poll never closes the list of
     // time windows under the pointer; the facts are rewritten each time.
     showSelected(mmsi, vessel, options) {
-      const card = byId("selected-vessel");
-      if (mmsi === null) {
-        clear(card);
-        frame = null;
-        card.hidden = true;
-        return;
-      }
-      const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
-      if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
-      frame.name.textContent = vesselName(vessel || { mmsi });
-      frame.select.value = String(options.hours);
-      frame.trackText.textContent = options.trackText;
-      const facts = clear(frame.facts);
-      const add = (term, value) => {
-        facts.appendChild(el("dt", { text: term }));
-        facts.appendChild(el("dd", { text: value }));
-      };
-      if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
-      if (vessel) {
-        add(t("vessel.class"), shipClassText(vessel.shipClass));
-        add(t("vessel.position"), position(vessel.lat, vessel.lon));
-        add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
-        add(t("vessel.heading"), degrees(vessel.heading));
-        add(t("vessel.status"), navStatusText(vessel.navStatus));
-        add(t("vessel.seen"), clock(vessel.positionAt));
-      } else {
-        add(t("vessel.position"), t("vessel.notLive"));
-      }
-      card.hidden = false;
+      const column = byId("panel-vessels");
+      const anchor = pointed;
+      keepInPlace(column, anchor, () => drawSelected(byId("selected-vessel"), mmsi, vessel, options));
+      if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
+      shownMmsi = mmsi;
     },
   };
 }

@@ -2,11 +2,12 @@
 // report, the column headers choose between distance and name, no row
 // changes place while the pointer is on the rows, and a click opens the
 // vessel of the row that was pressed, however the rows were redrawn before
-// the release.
+// the release. A card drawn above the list leaves the row under the
+// pointer where it was on screen.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
-import { liveListModel, normalizeLive, distanceNm } from "../../dist/js/live.mjs";
+import { liveListModel, normalizeLive, distanceNm, findVessel } from "../../dist/js/live.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
@@ -146,4 +147,77 @@ test("a click opens the vessel of the pressed row, whatever the rows show at the
   await rows.children[1].dispatch("mousedown");
   await rows.dispatch("mouseup");
   assert.deepEqual(picked, [20, 20]);
+});
+
+// The vessels' column laid out as the window would: the card (its height
+// from its facts), the own vessel's box, the headers, then rows of 24 px,
+// scrolled by the column's scrollTop, which stays between 0 and the end.
+function layColumn() {
+  const column = byId("panel-vessels");
+  const card = byId("selected-vessel");
+  const rows = byId("live-rows");
+  const VIEW = 600, OWN_BOX = 60, HEADERS = 50, ROW = 24;
+  const cardHeight = () => (card.hidden || !card.children[1] ? 0 : 52 + 20 * (card.children[1].children.length / 2));
+  let scrollTop = 0;
+  Object.defineProperty(column, "scrollTop", {
+    get: () => scrollTop,
+    set: (value) => {
+      const end = Math.max(0, cardHeight() + OWN_BOX + HEADERS + ROW * rows.children.length - VIEW);
+      scrollTop = Math.min(Math.max(0, value), end);
+    },
+  });
+  byId("own-vessel").getBoundingClientRect = () => ({ top: cardHeight() - scrollTop });
+  for (const tr of rows.children) {
+    tr.getBoundingClientRect = () => ({ top: cardHeight() + OWN_BOX + HEADERS + ROW * rows.children.indexOf(tr) - scrollTop });
+  }
+  return { column, cardHeight, top: (element) => element.getBoundingClientRect().top };
+}
+
+test("the card drawn, changed or closed above the list leaves the row under the pointer in place", async () => {
+  const fleet = Array.from({ length: 40 }, (_, i) => vessel(100 + i, "V" + String(i).padStart(2, "0"), i + 1));
+  const current = answer(fleet);
+  const options = { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} };
+  const panel = createVesselsPanel({ onSelect: (mmsi) => panel.showSelected(mmsi, findVessel(current, mmsi), options) });
+  panel.showLive(current);
+  const rows = byId("live-rows");
+  const { column, cardHeight, top } = layColumn();
+  rows.dispatch("mouseenter");
+  const click = async (tr) => {
+    await tr.dispatch("mouseenter");
+    await tr.dispatch("mousedown");
+    await rows.dispatch("mouseup");
+  };
+  // A click near the top of the unscrolled list opens the card above it.
+  const fifth = rows.children[4];
+  const before = top(fifth);
+  await click(fifth);
+  assert.ok(cardHeight() > 0);
+  assert.equal(top(fifth), before, "the clicked row stays under the pointer");
+  assert.equal(column.scrollTop, cardHeight());
+  // Cards of other heights: a vessel gone from the answer, then none at all.
+  const cases = [
+    ["another row, a live vessel", () => click(rows.children[12])],
+    ["a vessel no longer live", () => panel.showSelected(rows.children[12].mmsi, null, options)],
+    ["the card closed", () => panel.showSelected(null)],
+  ];
+  for (const [name, act] of cases) {
+    const row = rows.children[12];
+    await row.dispatch("mouseenter");
+    const was = top(row);
+    await act();
+    assert.equal(top(row), was, name);
+  }
+  // The own vessel's title opens its card and stays too.
+  rows.dispatch("mouseleave");
+  const own = byId("own-vessel");
+  own.dispatch("mouseenter");
+  column.scrollTop = 0;
+  const ownWas = top(own);
+  panel.showSelected(OWN.mmsi, OWN, options);
+  assert.equal(top(own), ownWas);
+  own.dispatch("mouseleave");
+  // A vessel chosen elsewhere (the map) scrolls the column to its card.
+  column.scrollTop = 400;
+  panel.showSelected(fleet[30].mmsi, fleet[30], options);
+  assert.equal(column.scrollTop, 0);
 });
