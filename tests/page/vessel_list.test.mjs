@@ -3,11 +3,12 @@
 // changes place while the pointer is on the rows, and a click opens the
 // vessel of the row that was pressed, however the rows were redrawn before
 // the release. A card drawn above the list leaves the row under the
-// pointer where it was on screen.
+// pointer where it was on screen, and the headers fit the narrow column.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { liveListModel, normalizeLive, distanceNm, findVessel } from "../../dist/js/live.mjs";
+import { TEXTS } from "../../dist/js/texts.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
@@ -220,4 +221,17 @@ test("the card drawn, changed or closed above the list leaves the row under the 
   column.scrollTop = 400;
   panel.showSelected(fleet[30].mmsi, fleet[30], options);
   assert.equal(column.scrollTop, 0);
+});
+
+// The figures' headers break only where their text does (see app.css), so
+// a header with its unit must put the unit on a line of its own: on one
+// line "Tốc độ (hl/g)" or "ระยะห่าง (ไมล์ทะเล)" widens its column so far
+// that the names are squeezed to a word a line.
+test("in every language the figures' headers put their unit on a line under the word", () => {
+  for (const [language, table] of Object.entries(TEXTS)) {
+    for (const key of ["col.distance", "col.sog", "col.cog"]) {
+      assert.match(table[key], /^[^\n]+\n[(（][^\n]+[)）]$/, language + " " + key);
+    }
+    for (const key of ["col.vessel", "col.seen"]) assert.doesNotMatch(table[key], /\n/, language + " " + key);
+  }
 });
