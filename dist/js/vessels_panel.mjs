@@ -13,7 +13,7 @@
 //
 // The selected vessel's card sits above the list in the same scrolling
 // column, so drawing it, or a card of another height, would push every row
-// down or up. While the pointer is on a row (or on the own vessel's box)
+// down or up; so would a count above the rows that takes a second line. While the pointer is on a row (or on the own vessel's box)
 // that element is kept where it is on screen instead: a click in the list
 // leaves the clicked row under the pointer. A vessel chosen elsewhere (the
 // map, the history) scrolls the column to the card at its top.
@@ -228,14 +228,18 @@ export function createVesselsPanel({ onSelect }) {
   }
 
   return {
+    // The own vessel's line and the count above the rows may take another
+    // line with a new answer; the row under the pointer stays put all the same.
     showLive(live) {
       last = live;
       const now = nowOf(live);
-      renderOwn(live.own, now);
-      if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
-      else drawRows(live, now);
-      showUnavailable("live-unavailable", null);
-      if (byId("live-content").hidden) byId("live-content").hidden = false;
+      keepInPlace(byId("panel-vessels"), pointed, () => {
+        renderOwn(live.own, now);
+        if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
+        else drawRows(live, now);
+        showUnavailable("live-unavailable", null);
+        if (byId("live-content").hidden) byId("live-content").hidden = false;
+      });
     },
     showUnavailable(reason) {
       byId("live-content").hidden = true;

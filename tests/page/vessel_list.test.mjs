@@ -151,30 +151,33 @@ test("a click opens the vessel of the pressed row, whatever the rows show at the
 });
 
 // The vessels' column laid out as the window would: the card (its height
-// from its facts), the own vessel's box, the headers, then rows of 24 px,
-// scrolled by the column's scrollTop, which stays between 0 and the end.
+// from its facts), the own vessel's box, the count, the headers, then rows
+// of 24 px, scrolled by the column's scrollTop, which stays between 0 and
+// the end.
 function layColumn() {
   const column = byId("panel-vessels");
   const card = byId("selected-vessel");
   const rows = byId("live-rows");
   const VIEW = 600, OWN_BOX = 60, HEADERS = 50, ROW = 24;
   const cardHeight = () => (card.hidden || !card.children[1] ? 0 : 52 + 20 * (card.children[1].children.length / 2));
+  // The count takes a second line when it says which rows are listed.
+  const count = () => (byId("live-count").textContent.length > 60 ? 40 : 20);
   let scrollTop = 0;
   Object.defineProperty(column, "scrollTop", {
     get: () => scrollTop,
     set: (value) => {
-      const end = Math.max(0, cardHeight() + OWN_BOX + HEADERS + ROW * rows.children.length - VIEW);
+      const end = Math.max(0, cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.length - VIEW);
       scrollTop = Math.min(Math.max(0, value), end);
     },
   });
   byId("own-vessel").getBoundingClientRect = () => ({ top: cardHeight() - scrollTop });
   for (const tr of rows.children) {
-    tr.getBoundingClientRect = () => ({ top: cardHeight() + OWN_BOX + HEADERS + ROW * rows.children.indexOf(tr) - scrollTop });
+    tr.getBoundingClientRect = () => ({ top: cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.indexOf(tr) - scrollTop });
   }
   return { column, cardHeight, top: (element) => element.getBoundingClientRect().top };
 }
 
-test("the card drawn, changed or closed above the list leaves the row under the pointer in place", async () => {
+test("the card drawn, changed or closed above the list, or a longer count, leaves the row under the pointer in place", async () => {
   const fleet = Array.from({ length: 40 }, (_, i) => vessel(100 + i, "V" + String(i).padStart(2, "0"), i + 1));
   const current = answer(fleet);
   const options = { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} };
@@ -200,6 +203,8 @@ test("the card drawn, changed or closed above the list leaves the row under the 
     ["another row, a live vessel", () => click(rows.children[12])],
     ["a vessel no longer live", () => panel.showSelected(rows.children[12].mmsi, null, options)],
     ["the card closed", () => panel.showSelected(null)],
+    // New vessels while the rows hold: the count says which rows are listed.
+    ["a count of two lines", () => panel.showLive(answer([...fleet, vessel(99, "NEW", 0.1)]))],
   ];
   for (const [name, act] of cases) {
     const row = rows.children[12];
