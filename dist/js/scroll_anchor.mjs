@@ -5,12 +5,15 @@
 // what was drawn above it, and the next click would land on another row.
 // The cure is to measure the row before and after the change and scroll
 // the column by the difference.
+//
+// A list shorter than the column cannot scroll at all, so the column ends
+// with an empty `room` that grows by what the scroll lacks; the owner
+// empties it when the pointer has left, when a jump no longer matters.
 
 // Runs `change` and scrolls `scroller` so that `anchor` ends where it
-// started on screen; without an anchor it only runs `change`. Where the
-// column cannot scroll that far (its top, or a short content) the browser
-// stops the scroll and the row moves by what is left.
-export function keepInPlace(scroller, anchor, change) {
+// started on screen; without an anchor it only runs `change`. Above the
+// column's top nothing can be added, so there the row moves by what is left.
+export function keepInPlace(scroller, anchor, room, change) {
   if (!anchor) {
     change();
     return;
@@ -18,5 +21,13 @@ export function keepInPlace(scroller, anchor, change) {
   const before = anchor.getBoundingClientRect().top;
   change();
   const shift = anchor.getBoundingClientRect().top - before;
-  if (shift !== 0) scroller.scrollTop += shift;
+  if (shift === 0) return;
+  const wanted = scroller.scrollTop + shift;
+  scroller.scrollTop = wanted;
+  // The room's first growth may only fill a column that was not full, so
+  // a second step adds what the scroll still lacks.
+  for (let step = 0; step < 2 && scroller.scrollTop < wanted; step += 1) {
+    room.style.height = (parseFloat(room.style.height) || 0) + (wanted - scroller.scrollTop) + "px";
+    scroller.scrollTop = wanted;
+  }
 }

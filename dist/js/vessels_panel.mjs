@@ -15,8 +15,10 @@
 // column, so drawing it, or a card of another height, would push every row
 // down or up; so would a count above the rows that takes a second line. While the pointer is on a row (or on the own vessel's box)
 // that element is kept where it is on screen instead: a click in the list
-// leaves the clicked row under the pointer. A vessel chosen elsewhere (the
-// map, the history) scrolls the column to the card at its top.
+// leaves the clicked row under the pointer. Above the card the column has
+// no room to give, so while the pointer stays on the list the card does not
+// grow shorter. A vessel chosen elsewhere (the map, the history) scrolls the
+// column to the card at its top.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
@@ -64,6 +66,16 @@ export function createVesselsPanel({ onSelect }) {
   let nearest = false; // the rows are the nearest vessels (not the first by name)
   let pointed = null; // the row or the own vessel's box under the pointer
   let shownMmsi = null; // the vessel whose card is drawn
+  const column = byId("panel-vessels");
+  const room = column.appendChild(el("div", { className: "anchor-room" }));
+  const card = byId("selected-vessel");
+
+  // The pointer has left what was kept in place: the column may close up.
+  function letGo() {
+    pointed = null;
+    room.style.height = "";
+    card.style.minHeight = "";
+  }
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
@@ -173,7 +185,7 @@ export function createVesselsPanel({ onSelect }) {
   });
   rows.addEventListener("mouseleave", () => {
     held = false;
-    pointed = null;
+    letGo();
     if (last) drawRows(last, nowOf(last));
   });
   // The release on the rows opens the pressed row's vessel; a release
@@ -193,7 +205,7 @@ export function createVesselsPanel({ onSelect }) {
     pointed = ownVessel;
   });
   ownVessel.addEventListener("mouseleave", () => {
-    if (pointed === ownVessel) pointed = null;
+    if (pointed === ownVessel) letGo();
   });
 
   function drawSelected(card, mmsi, vessel, options) {
@@ -233,7 +245,7 @@ export function createVesselsPanel({ onSelect }) {
     showLive(live) {
       last = live;
       const now = nowOf(live);
-      keepInPlace(byId("panel-vessels"), pointed, () => {
+      keepInPlace(column, pointed, room, () => {
         renderOwn(live.own, now);
         if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
         else drawRows(live, now);
@@ -250,9 +262,12 @@ export function createVesselsPanel({ onSelect }) {
     // once per vessel and language, so that a poll never closes the list of
     // time windows under the pointer; the facts are rewritten each time.
     showSelected(mmsi, vessel, options) {
-      const column = byId("panel-vessels");
       const anchor = pointed;
-      keepInPlace(column, anchor, () => drawSelected(byId("selected-vessel"), mmsi, vessel, options));
+      if (anchor && !card.hidden) {
+        const height = card.getBoundingClientRect().height;
+        if (height > (parseFloat(card.style.minHeight) || 0)) card.style.minHeight = height + "px";
+      }
+      keepInPlace(column, anchor, room, () => drawSelected(card, mmsi, vessel, options));
       if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
       shownMmsi = mmsi;
     },

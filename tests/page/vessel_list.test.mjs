@@ -151,22 +151,26 @@ test("a click opens the vessel of the pressed row, whatever the rows show at the
 });
 
 // The vessels' column laid out as the window would: the card (its height
-// from its facts), the own vessel's box, the count, the headers, then rows
-// of 24 px, scrolled by the column's scrollTop, which stays between 0 and
-// the end.
+// from its facts, or its least height), the own vessel's box, the count, the
+// headers, rows of 24 px and the room at the end, scrolled by the column's
+// scrollTop, which stays between 0 and the end.
 function layColumn() {
   const column = byId("panel-vessels");
   const card = byId("selected-vessel");
   const rows = byId("live-rows");
   const VIEW = 600, OWN_BOX = 60, HEADERS = 50, ROW = 24;
-  const cardHeight = () => (card.hidden || !card.children[1] ? 0 : 52 + 20 * (card.children[1].children.length / 2));
+  const room = column.children[column.children.length - 1];
+  const cardHeight = () => (card.hidden || !card.children[1] ? 0 :
+    Math.max(52 + 20 * (card.children[1].children.length / 2), parseFloat(card.style.minHeight) || 0));
+  card.getBoundingClientRect = () => ({ top: -scrollTop, height: cardHeight() });
   // The count takes a second line when it says which rows are listed.
   const count = () => (byId("live-count").textContent.length > 60 ? 40 : 20);
   let scrollTop = 0;
   Object.defineProperty(column, "scrollTop", {
     get: () => scrollTop,
     set: (value) => {
-      const end = Math.max(0, cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.length - VIEW);
+      const content = cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.length + (parseFloat(room.style.height) || 0);
+      const end = Math.max(0, content - VIEW);
       scrollTop = Math.min(Math.max(0, value), end);
     },
   });
@@ -174,7 +178,7 @@ function layColumn() {
   for (const tr of rows.children) {
     tr.getBoundingClientRect = () => ({ top: cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.indexOf(tr) - scrollTop });
   }
-  return { column, cardHeight, top: (element) => element.getBoundingClientRect().top };
+  return { column, room, cardHeight, top: (element) => element.getBoundingClientRect().top };
 }
 
 test("the card drawn, changed or closed above the list, or a longer count, leaves the row under the pointer in place", async () => {
@@ -239,4 +243,41 @@ test("in every language the figures' headers put their unit on a line under the 
     }
     for (const key of ["col.vessel", "col.seen"]) assert.doesNotMatch(table[key], /\n/, language + " " + key);
   }
+});
+
+test("a short list and a card opened from the map hold the clicked row too, until the pointer leaves", async () => {
+  const options = { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} };
+  const fleet = Array.from({ length: 8 }, (_, i) => vessel(200 + i, "S" + i, i + 1));
+  let current = answer(fleet);
+  const panel = createVesselsPanel({ onSelect: (mmsi) => panel.showSelected(mmsi, findVessel(current, mmsi), options) });
+  panel.showLive(current);
+  const rows = byId("live-rows");
+  const { room, cardHeight, top } = layColumn();
+  // A card from the map: the column is at its top, the card in view.
+  panel.showSelected(fleet[7].mmsi, fleet[7], options);
+  const fullCard = cardHeight();
+  rows.dispatch("mouseenter");
+  const row = rows.children[3];
+  await row.dispatch("mouseenter");
+  // The row's vessel leaves the answer; its held row opens a shorter card,
+  // which keeps its height while the pointer is on the list.
+  current = answer(fleet.filter((target) => target.mmsi !== row.mmsi));
+  panel.showLive(current);
+  const was = top(row);
+  await row.dispatch("mousedown");
+  await rows.dispatch("mouseup");
+  assert.equal(top(row), was, "a shorter card");
+  assert.equal(cardHeight(), fullCard);
+  // The list fits the column, which grows room at its end to scroll by.
+  panel.showSelected(null);
+  await rows.children[5].dispatch("mouseenter");
+  const sixth = top(rows.children[5]);
+  await rows.children[5].dispatch("mousedown");
+  await rows.dispatch("mouseup");
+  assert.equal(top(rows.children[5]), sixth, "a card over a short list");
+  assert.ok(parseFloat(room.style.height) > 0);
+  // Once the pointer is off the list the column may close up again.
+  rows.dispatch("mouseleave");
+  assert.equal(room.style.height, "");
+  assert.equal(byId("selected-vessel").style.minHeight, "");
 });
