@@ -24,10 +24,12 @@ export function keepInPlace(scroller, anchor, room, change) {
   if (shift === 0) return;
   const wanted = scroller.scrollTop + shift;
   scroller.scrollTop = wanted;
-  // The room's first growth may only fill a column that was not full, so
-  // a second step adds what the scroll still lacks.
-  for (let step = 0; step < 2 && scroller.scrollTop < wanted; step += 1) {
-    room.style.height = (parseFloat(room.style.height) || 0) + (wanted - scroller.scrollTop) + "px";
+  // (A scroll stops at whole pixels: a fraction left over is no jump.)
+  if (wanted - scroller.scrollTop >= 1) {
+    // A column that was not full must first be filled: what the scroll
+    // lacks and one column's height more is always enough at one go.
+    const lack = wanted - scroller.scrollTop;
+    room.style.height = (parseFloat(room.style.height) || 0) + lack + scroller.clientHeight + "px";
     scroller.scrollTop = wanted;
   }
 }

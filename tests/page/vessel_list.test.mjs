@@ -165,6 +165,7 @@ function layColumn() {
   card.getBoundingClientRect = () => ({ top: -scrollTop, height: cardHeight() });
   // The count takes a second line when it says which rows are listed.
   const count = () => (byId("live-count").textContent.length > 60 ? 40 : 20);
+  column.clientHeight = VIEW;
   let scrollTop = 0;
   Object.defineProperty(column, "scrollTop", {
     get: () => scrollTop,
@@ -259,6 +260,10 @@ test("a short list and a card opened from the map hold the clicked row too, unti
   rows.dispatch("mouseenter");
   const row = rows.children[3];
   await row.dispatch("mouseenter");
+  // A new vessel gives the count a second line above a column that is not full.
+  const before = top(row);
+  panel.showLive(answer([...fleet, vessel(299, "NEW", 0.2)]));
+  assert.equal(top(row), before, "a longer count over a short list");
   // The row's vessel leaves the answer; its held row opens a shorter card,
   // which keeps its height while the pointer is on the list.
   current = answer(fleet.filter((target) => target.mmsi !== row.mmsi));
