@@ -17,8 +17,9 @@
 // that element is kept where it is on screen instead: a click in the list
 // leaves the clicked row under the pointer. Above the card the column has
 // no room to give, so while the pointer stays on the list the card does not
-// grow shorter. A vessel chosen elsewhere (the map, the history) scrolls the
-// column to the card at its top.
+// grow shorter. The card then lies above, out of view; it is brought into
+// view when the pointer leaves the list, as a vessel chosen elsewhere (the
+// map, the history) scrolls the column to the card at once.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
@@ -70,11 +71,16 @@ export function createVesselsPanel({ onSelect }) {
   const room = column.appendChild(el("div", { className: "anchor-room" }));
   const card = byId("selected-vessel");
 
-  // The pointer has left what was kept in place: the column may close up.
+  let cardUnseen = false; // a card was drawn while the list was held
+
+  // The pointer has left what was kept in place: the column may close up,
+  // and a card drawn meanwhile (scrolled away above) comes into view.
   function letGo() {
     pointed = null;
     room.style.height = "";
     card.style.minHeight = "";
+    if (cardUnseen && !card.hidden) column.scrollTop = 0;
+    cardUnseen = false;
   }
 
   function nowOf(live) {
@@ -268,6 +274,7 @@ export function createVesselsPanel({ onSelect }) {
         if (height > (parseFloat(card.style.minHeight) || 0)) card.style.minHeight = height + "px";
       }
       keepInPlace(column, anchor, room, () => drawSelected(card, mmsi, vessel, options));
+      if (anchor && mmsi !== shownMmsi) cardUnseen = true;
       if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
       shownMmsi = mmsi;
     },

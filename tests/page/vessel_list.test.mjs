@@ -253,7 +253,7 @@ test("a short list and a card opened from the map hold the clicked row too, unti
   const panel = createVesselsPanel({ onSelect: (mmsi) => panel.showSelected(mmsi, findVessel(current, mmsi), options) });
   panel.showLive(current);
   const rows = byId("live-rows");
-  const { room, cardHeight, top } = layColumn();
+  const { column, room, cardHeight, top } = layColumn();
   // A card from the map: the column is at its top, the card in view.
   panel.showSelected(fleet[7].mmsi, fleet[7], options);
   const fullCard = cardHeight();
@@ -281,8 +281,10 @@ test("a short list and a card opened from the map hold the clicked row too, unti
   await rows.dispatch("mouseup");
   assert.equal(top(rows.children[5]), sixth, "a card over a short list");
   assert.ok(parseFloat(room.style.height) > 0);
-  // Once the pointer is off the list the column may close up again.
+  // Once the pointer is off the list the column may close up again, and
+  // shows the card that lay above.
   rows.dispatch("mouseleave");
   assert.equal(room.style.height, "");
   assert.equal(byId("selected-vessel").style.minHeight, "");
+  assert.equal(column.scrollTop, 0);
 });
