@@ -13,13 +13,14 @@
 //
 // The selected vessel's card sits above the list in the same scrolling
 // column, so drawing it, or a card of another height, would push every row
-// down or up; so would a count above the rows that takes a second line. While the pointer is on a row (or on the own vessel's box)
-// that element is kept where it is on screen instead: a click in the list
-// leaves the clicked row under the pointer. Above the card the column has
-// no room to give, so while the pointer stays on the list the card does not
-// grow shorter. The card then lies above, out of view; it is brought into
-// view when the pointer leaves the list, as a vessel chosen elsewhere (the
-// map, the history) scrolls the column to the card at once.
+// down or up; so would a count above the rows that takes a second line.
+// While the pointer is on a row (or on the own vessel's box) that element
+// is kept where it is on screen instead: a click in the list leaves the
+// clicked row under the pointer. Above the card the column has no room to
+// give, so while the pointer stays on the list the card does not grow
+// shorter. The card then lies above, out of view; it is brought into view
+// when the pointer leaves the list, as a vessel chosen elsewhere (the map,
+// the history) scrolls the column to the card at once.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
@@ -70,8 +71,7 @@ export function createVesselsPanel({ onSelect }) {
   const column = byId("panel-vessels");
   const room = column.appendChild(el("div", { className: "anchor-room" }));
   const card = byId("selected-vessel");
-
-  let cardUnseen = false; // a card was drawn while the list was held
+  let cardUnseen = false; // a card was drawn above the held list, out of view
 
   // The pointer has left what was kept in place: the column may close up,
   // and a card drawn meanwhile (scrolled away above) comes into view.
@@ -274,7 +274,7 @@ export function createVesselsPanel({ onSelect }) {
         if (height > (parseFloat(card.style.minHeight) || 0)) card.style.minHeight = height + "px";
       }
       keepInPlace(column, anchor, room, () => drawSelected(card, mmsi, vessel, options));
-      if (anchor && mmsi !== shownMmsi) cardUnseen = true;
+      if (anchor && mmsi !== shownMmsi && column.scrollTop > 0) cardUnseen = true;
       if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
       shownMmsi = mmsi;
     },
