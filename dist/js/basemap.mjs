@@ -5,7 +5,7 @@
 // pieces around the view, so the page never holds the whole coastline as
 // objects. The wide views draw the 1:50m land, from zoom 6 on the 1:10m
 // land. No tile is ever fetched from a network.
-import { landUrl, levelForZoom, latLonFromWorld, piecesInBox, readLandIndex, readPiece, worldFromLatLon } from "./land_tiles.mjs";
+import { landUrl, levelForZoom, latLonFromWorld, piecesAcrossWorlds, readLandIndex, readPiece, worldFromLatLon } from "./land_tiles.mjs";
 
 export { levelForZoom };
 
@@ -47,7 +47,9 @@ export function createLandSource(fetchBytes) {
 }
 
 // The box of world coordinates [west, north, east, south] that the land
-// is drawn for: the view and the padding around it.
+// is drawn for: the view and the padding around it. Leaflet does not wrap
+// these longitudes, so where the view reaches across 180° (a wide zoom, a
+// pan over the Pacific) the box reaches past the world's edge.
 export function drawnBox(map) {
   const size = map.getSize();
   const min = map.containerPointToLatLng([-size.x * PADDING, -size.y * PADDING]);
@@ -57,9 +59,10 @@ export function drawnBox(map) {
   return [west, north, east, south];
 }
 
-function latLngs(flat) {
+// A piece's line as Leaflet's positions, `shift` whole worlds east.
+function latLngs(flat, shift) {
   const out = new Array(flat.length / 2);
-  for (let i = 0; i < out.length; i++) out[i] = latLonFromWorld(flat[2 * i], flat[2 * i + 1]);
+  for (let i = 0; i < out.length; i++) out[i] = latLonFromWorld(flat[2 * i] + shift, flat[2 * i + 1]);
   return out;
 }
 
@@ -120,12 +123,14 @@ export function addLand(map, { L, land, onError }) {
   function show(level, { buffer, index }, pieces) {
     const rings = [];
     const lines = [];
-    for (const piece of pieces) {
-      const range = index.get(piece.key);
+    const read = new Map(); // key -> piece, read once for every copy of the world it is drawn on
+    for (const { key, shift } of pieces) {
+      const range = index.get(key);
       if (!range) continue;
-      const read = readPiece(buffer, level, piece.key, range);
-      for (const ring of read.rings) rings.push(latLngs(ring));
-      for (const line of read.lines) lines.push(latLngs(line));
+      if (!read.has(key)) read.set(key, readPiece(buffer, level, key, range));
+      const piece = read.get(key);
+      for (const ring of piece.rings) rings.push(latLngs(ring, shift));
+      for (const line of piece.lines) lines.push(latLngs(line, shift));
     }
     fill.setLatLngs(rings);
     coast.setLatLngs(lines);
@@ -137,8 +142,8 @@ export function addLand(map, { L, land, onError }) {
 
   function update() {
     const level = levelForZoom(map.getZoom());
-    const pieces = piecesInBox(level, drawnBox(map));
-    const keys = pieces.map((p) => p.key).join(",");
+    const pieces = piecesAcrossWorlds(level, drawnBox(map));
+    const keys = pieces.map((p) => (p.shift ? p.key + "@" + p.shift : p.key)).join(",");
     if (wanted && wanted.level === level && wanted.keys === keys) return; // drawn, or on its way
     const view = { level, keys };
     wanted = view;

@@ -41,3 +41,11 @@ export function parseCoordinate(text, axis) {
   const size = degrees + minutes / 60 + seconds / 3600;
   return { value: sign === "-" || letter === negative ? -size : size };
 }
+
+// The longitude of a place on one of the map's copies of the world, brought
+// back into -180 to 180: the map repeats the world sideways, and a click on
+// a copy must name the same place as a click on the world itself.
+export function oneWorldLongitude(lon) {
+  const wrapped = ((((lon + 180) % 360) + 360) % 360) - 180;
+  return wrapped === -180 && lon > 0 ? 180 : wrapped;
+}

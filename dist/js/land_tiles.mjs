@@ -85,6 +85,21 @@ export function piecesInBox(level, [west, north, east, south]) {
   return pieces;
 }
 
+// The pieces of a level that touch the box [west, north, east, south] of
+// world coordinates that may reach past the world's west or east edge, as
+// { column, row, key, shift }: Leaflet repeats the world east and west of
+// itself, so the part of the box in each copy takes that copy's pieces of
+// the one world, to be drawn shifted by `shift` whole worlds. A box within
+// the world gets exactly piecesInBox's pieces, none shifted.
+export function piecesAcrossWorlds(level, [west, north, east, south]) {
+  const pieces = [];
+  for (let shift = Math.floor(west); shift < east; shift++) {
+    const part = [Math.max(west, shift) - shift, north, Math.min(east, shift + 1) - shift, south];
+    for (const piece of piecesInBox(level, part)) pieces.push({ ...piece, shift });
+  }
+  return pieces;
+}
+
 // The piece index of a level's file: key -> [offset, length].
 export function readLandIndex(buffer) {
   const view = new DataView(buffer);

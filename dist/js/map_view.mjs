@@ -10,6 +10,7 @@ import { markerLook } from "./vessel_marker.mjs";
 import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
+import { oneWorldLongitude } from "./coordinates.mjs";
 import { t } from "./i18n.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
@@ -46,7 +47,9 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   let selected = null;
   let centredOnOwn = false;
 
-  map.on("click", (event) => onMapClick(event.latlng.lat, event.latlng.lng, event.latlng));
+  // The popup stays where the click was, on whichever copy of the world;
+  // the position it offers is the place itself.
+  map.on("click", (event) => onMapClick(event.latlng.lat, oneWorldLongitude(event.latlng.lng), event.latlng));
 
   function tooltipText(vessel) {
     return vesselName(vessel) + " · " + number(vessel.sog, 1) + " " + t("unit.kn");

@@ -54,7 +54,7 @@ export const TEXTS = {
     "own.label": "Tàu mình",
     "own.gps": "Tàu mình (GPS)",
     "own.short": "tàu mình",
-    "col.vessel": "Tàu", "col.sog": "Tốc độ (hl/g)", "col.cog": "Hướng (°)", "col.seen": "Thấy lúc",
+    "col.vessel": "Tàu", "col.sog": "Tốc độ\n(hl/g)", "col.cog": "Hướng\n(°)", "col.seen": "Thấy lúc",
     "col.samples": "Số điểm", "col.first": "Từ", "col.last": "Đến",
 
     "vessel.centre": "Tới tàu",
@@ -356,7 +356,7 @@ export const TEXTS = {
     "coord.minutes": "{field}: số phút phải nhỏ hơn 60.",
 
     // track and list
-    "col.distance": "Cách (hl)",
+    "col.distance": "Cách\n(hl)",
     "live.sortByName": "Xếp theo tên tàu",
     "live.sortByDistance": "Xếp theo khoảng cách tới tàu mình",
     "live.countShownNearest": "(liệt kê {n} tàu gần nhất)",
@@ -409,7 +409,7 @@ export const TEXTS = {
     "own.label": "Own vessel",
     "own.gps": "Own vessel (GPS)",
     "own.short": "own vessel",
-    "col.vessel": "Vessel", "col.sog": "SOG (kn)", "col.cog": "Course (°)", "col.seen": "Seen",
+    "col.vessel": "Vessel", "col.sog": "SOG\n(kn)", "col.cog": "Course\n(°)", "col.seen": "Seen",
     "col.samples": "Points", "col.first": "From", "col.last": "To",
 
     "vessel.centre": "Go to vessel",
@@ -711,7 +711,7 @@ export const TEXTS = {
     "coord.minutes": "{field}: the minutes must be less than 60.",
 
     // track and list
-    "col.distance": "Distance (nm)",
+    "col.distance": "Distance\n(nm)",
     "live.sortByName": "Sort by name",
     "live.sortByDistance": "Sort by distance from the own vessel",
     "live.countShownNearest": "(nearest {n} listed)",

@@ -10,12 +10,24 @@
 // its texts follow the answers; the order is brought up to date when the
 // pointer leaves. A click opens the vessel of the row that was pressed,
 // whatever the row shows by the time the button is released.
+//
+// The selected vessel's card sits above the list in the same scrolling
+// column, so drawing it, or a card of another height, would push every row
+// down or up; so would a count above the rows that takes a second line.
+// While the pointer is on a row (or on the own vessel's box) that element
+// is kept where it is on screen instead: a click in the list leaves the
+// clicked row under the pointer. Above the card the column has no room to
+// give, so while the pointer stays on the list the card does not grow
+// shorter. The card then lies above, out of view; it is brought into view
+// when the pointer leaves the list, as a vessel chosen elsewhere (the map,
+// the history) scrolls the column to the card at once.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { keepInPlace } from "./scroll_anchor.mjs";
 import { liveCountText } from "./vessel_counts.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
@@ -54,6 +66,22 @@ export function createVesselsPanel({ onSelect }) {
   let held = false; // the pointer is on the rows
   let pressed = null; // the MMSI of the row pressed, until the button is released
   let nearest = false; // the rows are the nearest vessels (not the first by name)
+  let pointed = null; // the row or the own vessel's box under the pointer
+  let shownMmsi = null; // the vessel whose card is drawn
+  const column = byId("panel-vessels");
+  const room = column.appendChild(el("div", { className: "anchor-room" }));
+  const card = byId("selected-vessel");
+  let cardUnseen = false; // a card was drawn above the held list, out of view
+
+  // The pointer has left what was kept in place: the column may close up,
+  // and a card drawn meanwhile (scrolled away above) comes into view.
+  function letGo() {
+    pointed = null;
+    room.style.height = "";
+    card.style.minHeight = "";
+    if (cardUnseen && !card.hidden) column.scrollTop = 0;
+    cardUnseen = false;
+  }
 
   function nowOf(live) {
     return Date.parse(live.at) || Date.now();
@@ -106,6 +134,9 @@ export function createVesselsPanel({ onSelect }) {
         tr = row(["", "", "", "", ""]);
         tr.addEventListener("mousedown", (event) => {
           if (event.button === 0) pressed = tr.mmsi;
+        });
+        tr.addEventListener("mouseenter", () => {
+          pointed = tr;
         });
         rows.appendChild(tr);
       }
@@ -160,6 +191,7 @@ export function createVesselsPanel({ onSelect }) {
   });
   rows.addEventListener("mouseleave", () => {
     held = false;
+    letGo();
     if (last) drawRows(last, nowOf(last));
   });
   // The release on the rows opens the pressed row's vessel; a release
@@ -174,16 +206,58 @@ export function createVesselsPanel({ onSelect }) {
   document.addEventListener("mouseup", () => {
     pressed = null;
   });
+  const ownVessel = byId("own-vessel");
+  ownVessel.addEventListener("mouseenter", () => {
+    pointed = ownVessel;
+  });
+  ownVessel.addEventListener("mouseleave", () => {
+    if (pointed === ownVessel) letGo();
+  });
+
+  function drawSelected(card, mmsi, vessel, options) {
+    if (mmsi === null) {
+      clear(card);
+      frame = null;
+      card.hidden = true;
+      return;
+    }
+    const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
+    if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
+    frame.name.textContent = vesselName(vessel || { mmsi });
+    frame.select.value = String(options.hours);
+    frame.trackText.textContent = options.trackText;
+    const facts = clear(frame.facts);
+    const add = (term, value) => {
+      facts.appendChild(el("dt", { text: term }));
+      facts.appendChild(el("dd", { text: value }));
+    };
+    if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
+    if (vessel) {
+      add(t("vessel.class"), shipClassText(vessel.shipClass));
+      add(t("vessel.position"), position(vessel.lat, vessel.lon));
+      add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
+      add(t("vessel.heading"), degrees(vessel.heading));
+      add(t("vessel.status"), navStatusText(vessel.navStatus));
+      add(t("vessel.seen"), clock(vessel.positionAt));
+    } else {
+      add(t("vessel.position"), t("vessel.notLive"));
+    }
+    card.hidden = false;
+  }
 
   return {
+    // The own vessel's line and the count above the rows may take another
+    // line with a new answer; the row under the pointer stays put all the same.
     showLive(live) {
       last = live;
       const now = nowOf(live);
-      renderOwn(live.own, now);
-      if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
-      else drawRows(live, now);
-      showUnavailable("live-unavailable", null);
-      if (byId("live-content").hidden) byId("live-content").hidden = false;
+      keepInPlace(column, pointed, room, () => {
+        renderOwn(live.own, now);
+        if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
+        else drawRows(live, now);
+        showUnavailable("live-unavailable", null);
+        if (byId("live-content").hidden) byId("live-content").hidden = false;
+      });
     },
     showUnavailable(reason) {
       byId("live-content").hidden = true;
@@ -194,35 +268,15 @@ export function createVesselsPanel({ onSelect }) {
     // once per vessel and language, so that a poll never closes the list of
     // time windows under the pointer; the facts are rewritten each time.
     showSelected(mmsi, vessel, options) {
-      const card = byId("selected-vessel");
-      if (mmsi === null) {
-        clear(card);
-        frame = null;
-        card.hidden = true;
-        return;
+      const anchor = pointed;
+      if (anchor && !card.hidden) {
+        const height = card.getBoundingClientRect().height;
+        if (height > (parseFloat(card.style.minHeight) || 0)) card.style.minHeight = height + "px";
       }
-      const frameKey = mmsi + "|" + Boolean(vessel) + "|" + t("vessel.track");
-      if (!frame || frame.key !== frameKey) frame = buildFrame(card, frameKey, mmsi, Boolean(vessel), options);
-      frame.name.textContent = vesselName(vessel || { mmsi });
-      frame.select.value = String(options.hours);
-      frame.trackText.textContent = options.trackText;
-      const facts = clear(frame.facts);
-      const add = (term, value) => {
-        facts.appendChild(el("dt", { text: term }));
-        facts.appendChild(el("dd", { text: value }));
-      };
-      if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
-      if (vessel) {
-        add(t("vessel.class"), shipClassText(vessel.shipClass));
-        add(t("vessel.position"), position(vessel.lat, vessel.lon));
-        add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
-        add(t("vessel.heading"), degrees(vessel.heading));
-        add(t("vessel.status"), navStatusText(vessel.navStatus));
-        add(t("vessel.seen"), clock(vessel.positionAt));
-      } else {
-        add(t("vessel.position"), t("vessel.notLive"));
-      }
-      card.hidden = false;
+      keepInPlace(column, anchor, room, () => drawSelected(card, mmsi, vessel, options));
+      if (anchor && mmsi !== shownMmsi && column.scrollTop > 0) cardUnseen = true;
+      if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
+      shownMmsi = mmsi;
     },
   };
 }

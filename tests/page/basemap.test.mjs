@@ -49,14 +49,15 @@ function fakeMap(zoom, [lat, lon]) {
   return { map, L, shapes };
 }
 
-// One island off Nha Trang and one off Sri Lanka, as every level's file.
-function islandFiles() {
+// Small square islands at the given [lat, lon] south-west corners, as
+// every level's file.
+function islandFiles(corners) {
   const island = (lat, lon) => {
     const ring = [];
     for (const [dLat, dLon] of [[0, 0], [0, 0.3], [0.3, 0.3], [0.3, 0], [0, 0]]) ring.push(...worldFromLatLon(lat + dLat, lon + dLon));
     return ring;
   };
-  const rings = [island(12.1, 109.3), island(7.5, 81.9)];
+  const rings = corners.map(([lat, lon]) => island(lat, lon));
   const files = new Map();
   for (let level = 2; level <= 10; level++) {
     const bytes = levelFile(rings, level);
@@ -65,7 +66,8 @@ function islandFiles() {
   return files;
 }
 
-const files = islandFiles();
+// One island off Nha Trang and one off Sri Lanka.
+const files = islandFiles([[12.1, 109.3], [7.5, 81.9]]);
 
 // fetchBytes whose answers the test releases by URL, counting the reads.
 function heldFetch() {
@@ -138,6 +140,36 @@ test("a view that moved on before its land arrived is not drawn", async () => {
   await settle();
   assert.equal(map.land(), "drawn");
   assert.ok(shapes.find((s) => s.kind === "fill").latlngs[0].every(([lat, lon]) => lat < 8 && lon < 83));
+});
+
+test("a view across 180° draws the land of both sides, each on its copy of the world", async () => {
+  // Viti Levu west of the antimeridian, Tongatapu east of it.
+  const pacific = islandFiles([[-18, 178], [-21.2, -175.3]]);
+  const fetchBytes = async (url) => pacific.get(url);
+  const cases = [
+    // zoom, view centre, the west ends of the islands drawn
+    [9, [-18, 178.1], [178]],
+    [6, [-19.5, 180], [178, 184.7]],
+    [6, [-19.5, -180], [-182, -175.3]],
+    [6, [-19.5, 540], [538, 544.7]], // dragged a world on to the east
+    // More than a world wide: level 2 is one piece, the whole world, drawn
+    // on every copy the view and its margin reach.
+    [2, [0, 0], [-535.3, -182, -175.3, 178, 184.7, 538]],
+  ];
+  // One map moved from view to view: from 180° to -180° the same pieces are
+  // in view, on other copies of the world.
+  const { map, L, shapes } = fakeMap(...cases[0].slice(0, 2));
+  addLand(map, { L, land: createLandSource(fetchBytes), onError: assert.fail });
+  for (const [zoom, centre, westEnds] of cases) {
+    map.moveTo(zoom, centre);
+    while (map.land() !== "drawn") await settle();
+    for (const kind of ["fill", "coast"]) {
+      const drawn = shapes.find((s) => s.kind === kind).latlngs
+        .map((ring) => Math.round(10 * Math.min(...ring.map(([, lon]) => lon))) / 10)
+        .sort((a, b) => a - b);
+      assert.deepEqual(drawn, westEnds, kind + " at zoom " + zoom + " over " + centre);
+    }
+  }
 });
 
 test("the land's files are shared by every map, and a failed read is tried again", async () => {

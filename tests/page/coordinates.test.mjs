@@ -7,7 +7,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
-import { parseCoordinate } from "../../dist/js/coordinates.mjs";
+import { parseCoordinate, oneWorldLongitude } from "../../dist/js/coordinates.mjs";
 import { position } from "../../dist/js/format.mjs";
 import { spotFormAt, spotToForm, spotSaveCall } from "../../dist/js/spots.mjs";
 
@@ -108,4 +108,19 @@ test("a field that cannot be read says why in the page's language, and the form 
   form.elements.lat.value = "12 35.5 N";
   await form.dispatch("submit");
   assert.deepEqual(bridge.calls[0], ["spots_create", { input: { name: "Rạn", lat: 12 + 35.5 / 60, lon: 109.228, source: "manual" } }]);
+});
+
+test("a click on a copy of the world names the place on the world itself", () => {
+  const cases = [
+    [109.2, 109.2],
+    [180, 180],
+    [-180, -180],
+    [181, -179],
+    [-181, 179],
+    [109.2 + 360, 109.2],
+    [-258.75, 101.25],
+    [109.2 - 720, 109.2],
+    [540, 180],
+  ];
+  for (const [clicked, wanted] of cases) close(oneWorldLongitude(clicked), wanted, String(clicked));
 });

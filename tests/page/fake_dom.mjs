@@ -3,7 +3,7 @@
 // test's language), a fake clock whose timers run only when a test moves
 // time forward, and a bridge to the program that records the calls. Enough
 // for the page's modules, which touch the DOM only through textContent,
-// attributes and events.
+// attributes, inline styles and events.
 import test from "node:test";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 
@@ -14,6 +14,7 @@ export class FakeElement {
     this.listeners = {};
     this.attributes = {};
     this.dataset = {};
+    this.style = {};
     this.hidden = false;
     this.open = false;
     this.className = "";

@@ -5,7 +5,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import {
-  levelForZoom, levelUnits, piecesInBox, readLandIndex, readPiece, coastLines, worldFromLatLon, latLonFromWorld,
+  levelForZoom, levelUnits, piecesAcrossWorlds, piecesInBox, readLandIndex, readPiece, coastLines, worldFromLatLon, latLonFromWorld,
 } from "../../dist/js/land_tiles.mjs";
 import { landRings, levelFile, simplify, twiceArea } from "../../tools/land/make_land.mjs";
 import { insideRings } from "./land_probe.mjs";
@@ -23,6 +23,23 @@ test("a view needs the pieces its box touches, none outside the world", () => {
   // A box reaching past the world's edges keeps to the edge pieces.
   assert.deepEqual(piecesInBox(3, [-0.4, -2, 0.2, 0.3]).map((p) => p.key), [0]);
   assert.deepEqual(piecesInBox(3, [1.2, 0.1, 1.5, 0.2]), []);
+});
+
+test("a view reaching across 180° takes the pieces of the world's other side, shifted by whole worlds", () => {
+  const cases = [
+    // level, box [west, north, east, south], pieces as [column, row, key, shift]
+    [4, [0.3, 0.55, 0.6, 0.7], [[1, 2, 9, 0], [2, 2, 10, 0]]],
+    [3, [0.6, 0.1, 1, 0.2], [[1, 0, 1, 0]]],
+    [3, [0.8, 0.1, 1.3, 0.2], [[1, 0, 1, 0], [0, 0, 0, 1]]],
+    [3, [-0.2, 0.6, 0.1, 0.7], [[1, 1, 3, -1], [0, 1, 2, 0]]],
+    [3, [1.2, 0.1, 1.4, 0.2], [[0, 0, 0, 1]]],
+    [3, [-2.7, 0.1, -2.6, 0.2], [[0, 0, 0, -3]]],
+    [2, [-0.5, 0.2, 1.5, 0.4], [[0, 0, 0, -1], [0, 0, 0, 0], [0, 0, 0, 1]]],
+    [3, [0.8, 1.1, 1.3, 1.2], []],
+  ];
+  for (const [level, box, pieces] of cases) {
+    assert.deepEqual(piecesAcrossWorlds(level, box).map((p) => [p.column, p.row, p.key, p.shift]), pieces, String(box));
+  }
 });
 
 test("world coordinates go both ways, latitudes held at the map's edge", () => {

@@ -2,11 +2,13 @@
 // report, the column headers choose between distance and name, no row
 // changes place while the pointer is on the rows, and a click opens the
 // vessel of the row that was pressed, however the rows were redrawn before
-// the release.
+// the release. A card drawn above the list leaves the row under the
+// pointer where it was on screen, and the headers fit the narrow column.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
-import { liveListModel, normalizeLive, distanceNm } from "../../dist/js/live.mjs";
+import { liveListModel, normalizeLive, distanceNm, findVessel } from "../../dist/js/live.mjs";
+import { TEXTS } from "../../dist/js/texts.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
@@ -146,4 +148,143 @@ test("a click opens the vessel of the pressed row, whatever the rows show at the
   await rows.children[1].dispatch("mousedown");
   await rows.dispatch("mouseup");
   assert.deepEqual(picked, [20, 20]);
+});
+
+// The vessels' column laid out as the window would: the card (its height
+// from its facts, or its least height), the own vessel's box, the count, the
+// headers, rows of 24 px and the room at the end, scrolled by the column's
+// scrollTop, which stays between 0 and the end.
+function layColumn() {
+  const column = byId("panel-vessels");
+  const card = byId("selected-vessel");
+  const rows = byId("live-rows");
+  const VIEW = 600, OWN_BOX = 60, HEADERS = 50, ROW = 24;
+  const room = column.children[column.children.length - 1];
+  const cardHeight = () => (card.hidden || !card.children[1] ? 0 :
+    Math.max(52 + 20 * (card.children[1].children.length / 2), parseFloat(card.style.minHeight) || 0));
+  card.getBoundingClientRect = () => ({ top: -scrollTop, height: cardHeight() });
+  // The count takes a second line when it says which rows are listed.
+  const count = () => (byId("live-count").textContent.length > 60 ? 40 : 20);
+  column.clientHeight = VIEW;
+  let scrollTop = 0;
+  Object.defineProperty(column, "scrollTop", {
+    get: () => scrollTop,
+    set: (value) => {
+      const content = cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.length + (parseFloat(room.style.height) || 0);
+      const end = Math.max(0, content - VIEW);
+      scrollTop = Math.min(Math.max(0, value), end);
+    },
+  });
+  byId("own-vessel").getBoundingClientRect = () => ({ top: cardHeight() - scrollTop });
+  for (const tr of rows.children) {
+    tr.getBoundingClientRect = () => ({ top: cardHeight() + OWN_BOX + count() + HEADERS + ROW * rows.children.indexOf(tr) - scrollTop });
+  }
+  return { column, room, cardHeight, top: (element) => element.getBoundingClientRect().top };
+}
+
+test("the card drawn, changed or closed above the list, or a longer count, leaves the row under the pointer in place", async () => {
+  const fleet = Array.from({ length: 40 }, (_, i) => vessel(100 + i, "V" + String(i).padStart(2, "0"), i + 1));
+  const current = answer(fleet);
+  const options = { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} };
+  const panel = createVesselsPanel({ onSelect: (mmsi) => panel.showSelected(mmsi, findVessel(current, mmsi), options) });
+  panel.showLive(current);
+  const rows = byId("live-rows");
+  const { column, cardHeight, top } = layColumn();
+  rows.dispatch("mouseenter");
+  const click = async (tr) => {
+    await tr.dispatch("mouseenter");
+    await tr.dispatch("mousedown");
+    await rows.dispatch("mouseup");
+  };
+  // A click near the top of the unscrolled list opens the card above it.
+  const fifth = rows.children[4];
+  const before = top(fifth);
+  await click(fifth);
+  assert.ok(cardHeight() > 0);
+  assert.equal(top(fifth), before, "the clicked row stays under the pointer");
+  assert.equal(column.scrollTop, cardHeight());
+  // Cards of other heights: a vessel gone from the answer, then none at all.
+  const cases = [
+    ["another row, a live vessel", () => click(rows.children[12])],
+    ["a vessel no longer live", () => panel.showSelected(rows.children[12].mmsi, null, options)],
+    ["the card closed", () => panel.showSelected(null)],
+    // New vessels while the rows hold: the count says which rows are listed.
+    ["a count of two lines", () => panel.showLive(answer([...fleet, vessel(99, "NEW", 0.1)]))],
+  ];
+  for (const [name, act] of cases) {
+    const row = rows.children[12];
+    await row.dispatch("mouseenter");
+    const was = top(row);
+    await act();
+    assert.equal(top(row), was, name);
+  }
+  // The own vessel's title opens its card and stays too.
+  rows.dispatch("mouseleave");
+  const own = byId("own-vessel");
+  own.dispatch("mouseenter");
+  column.scrollTop = 0;
+  const ownWas = top(own);
+  panel.showSelected(OWN.mmsi, OWN, options);
+  assert.equal(top(own), ownWas);
+  own.dispatch("mouseleave");
+  // A vessel chosen elsewhere (the map) scrolls the column to its card.
+  column.scrollTop = 400;
+  panel.showSelected(fleet[30].mmsi, fleet[30], options);
+  assert.equal(column.scrollTop, 0);
+});
+
+// The figures' headers break only where their text does (see app.css), so
+// a header with its unit must put the unit on a line of its own: on one
+// line "Tốc độ (hl/g)" or "ระยะห่าง (ไมล์ทะเล)" widens its column so far
+// that the names are squeezed to a word a line.
+test("in every language the figures' headers put their unit on a line under the word", () => {
+  for (const [language, table] of Object.entries(TEXTS)) {
+    for (const key of ["col.distance", "col.sog", "col.cog"]) {
+      assert.match(table[key], /^[^\n]+\n[(（][^\n]+[)）]$/, language + " " + key);
+    }
+    for (const key of ["col.vessel", "col.seen"]) assert.doesNotMatch(table[key], /\n/, language + " " + key);
+  }
+});
+
+test("a short list and a card opened from the map hold the clicked row too, until the pointer leaves", async () => {
+  const options = { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} };
+  const fleet = Array.from({ length: 8 }, (_, i) => vessel(200 + i, "S" + i, i + 1));
+  let current = answer(fleet);
+  const panel = createVesselsPanel({ onSelect: (mmsi) => panel.showSelected(mmsi, findVessel(current, mmsi), options) });
+  panel.showLive(current);
+  const rows = byId("live-rows");
+  const { column, room, cardHeight, top } = layColumn();
+  // A card from the map: the column is at its top, the card in view.
+  panel.showSelected(fleet[7].mmsi, fleet[7], options);
+  const fullCard = cardHeight();
+  rows.dispatch("mouseenter");
+  const row = rows.children[3];
+  await row.dispatch("mouseenter");
+  // A new vessel gives the count a second line above a column that is not full.
+  const before = top(row);
+  panel.showLive(answer([...fleet, vessel(299, "NEW", 0.2)]));
+  assert.equal(top(row), before, "a longer count over a short list");
+  // The row's vessel leaves the answer; its held row opens a shorter card,
+  // which keeps its height while the pointer is on the list.
+  current = answer(fleet.filter((target) => target.mmsi !== row.mmsi));
+  panel.showLive(current);
+  const was = top(row);
+  await row.dispatch("mousedown");
+  await rows.dispatch("mouseup");
+  assert.equal(top(row), was, "a shorter card");
+  assert.equal(cardHeight(), fullCard);
+  // The list fits the column, which grows room at its end to scroll by.
+  panel.showSelected(null);
+  await rows.children[5].dispatch("mouseenter");
+  const sixth = top(rows.children[5]);
+  await rows.children[5].dispatch("mousedown");
+  await rows.dispatch("mouseup");
+  assert.equal(top(rows.children[5]), sixth, "a card over a short list");
+  assert.ok(parseFloat(room.style.height) > 0);
+  // Once the pointer is off the list the column may close up again, and
+  // shows the card that lay above.
+  rows.dispatch("mouseleave");
+  assert.equal(room.style.height, "");
+  assert.equal(byId("selected-vessel").style.minHeight, "");
+  assert.equal(column.scrollTop, 0);
 });
