@@ -67,8 +67,8 @@ export function pluralOf(count) {
 }
 
 // The text for `key` in the current language with {name} filled from
-// `params`; a key missing in English falls back to Vietnamese, an unknown
-// key shows itself so that the gap is visible. {name:one|other} is the word
+// `params`; a key missing in the language's table falls back to Vietnamese,
+// an unknown key shows itself so that the gap is visible. {name:one|other} is the word
 // that agrees with the count `name`: "{n} {n:point|points}" reads "1 point"
 // and "3 points"; a language without plurals writes its one word instead.
 export function t(key, params) {

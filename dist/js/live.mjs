@@ -48,7 +48,8 @@ export const DEFAULT_LIST_ORDER = "distance";
 const EARTH_RADIUS_NM = 3440.065;
 const RADIANS = Math.PI / 180;
 
-function hasPosition(vessel) {
+// Whether a vessel (or a track sample) has a position to place it by.
+export function hasPosition(vessel) {
   return Boolean(vessel) && Number.isFinite(vessel.lat) && Number.isFinite(vessel.lon);
 }
 

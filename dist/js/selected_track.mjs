@@ -18,9 +18,15 @@
 import { errorText } from "./bridge.mjs";
 import { t } from "./i18n.mjs";
 import { loadTracksArgs, timeRange } from "./history.mjs";
+import { hasPosition } from "./live.mjs";
 
 export const TRACK_SAMPLE_SPACING_MS = 60 * 1000;
 export const TRACK_CATCH_UP_MS = 30 * 1000;
+
+// The vessel's track in a load_tracks answer, or null.
+function trackOf(tracks, mmsi) {
+  return Array.isArray(tracks) ? tracks.find((item) => item.mmsi === mmsi) || null : null;
+}
 
 // A track sample as kept here: its time in ms beside the stored text.
 function keptSamples(track) {
@@ -28,15 +34,11 @@ function keptSamples(track) {
   const kept = [];
   for (const sample of track.samples) {
     const at = Date.parse(sample.sampledAt);
-    if (Number.isFinite(at) && Number.isFinite(sample.lat) && Number.isFinite(sample.lon)) {
+    if (Number.isFinite(at) && hasPosition(sample)) {
       kept.push({ at, sampledAt: sample.sampledAt, lat: sample.lat, lon: sample.lon });
     }
   }
   return kept;
-}
-
-function hasPosition(vessel) {
-  return Boolean(vessel) && Number.isFinite(vessel.lat) && Number.isFinite(vessel.lon);
 }
 
 // `draw(points, own, fit)` shows the line ([lat, lon] points, oldest
@@ -69,7 +71,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     try {
       const tracks = await invoke("load_tracks", loadTracksArgs([wanted.mmsi], wanted.hours, nowMs));
       if (chosen !== wanted) return;
-      const track = Array.isArray(tracks) ? tracks.find((item) => item.mmsi === wanted.mmsi) : null;
+      const track = trackOf(tracks, wanted.mmsi);
       wanted.samples = keptSamples(track);
       wanted.own = Boolean(track && track.isOwn) || Boolean(wanted.vessel && wanted.vessel.isOwn);
       wanted.error = null;
@@ -97,8 +99,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     try {
       const tracks = await invoke("load_tracks", { mmsi: [wanted.mmsi], from, to: window.to });
       if (chosen !== wanted) return;
-      const track = Array.isArray(tracks) ? tracks.find((item) => item.mmsi === wanted.mmsi) : null;
-      fresh = keptSamples(track).filter((sample) => !last || sample.at > last.at);
+      fresh = keptSamples(trackOf(tracks, wanted.mmsi)).filter((sample) => !last || sample.at > last.at);
       wanted.error = null;
     } catch (error) {
       if (chosen !== wanted) return;
