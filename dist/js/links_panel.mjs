@@ -16,7 +16,9 @@ import {
   configToForm, formToSetConfigArgs, emptySourceRow, hasUnsavedEdits, sourceFields, SOURCE_KINDS,
 } from "./links_config.mjs";
 
-export function createLinksPanel(invoke) {
+// `onStatus(status)` hears each status shown, and null when the status
+// cannot be read.
+export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
   let lastStatus = null;
 
   function renderOverview(status) {
@@ -121,11 +123,13 @@ export function createLinksPanel(invoke) {
     byId("links-summary").textContent = linksSummary(status);
     showUnavailable("links-unavailable", null);
     byId("links-content").hidden = false;
+    onStatus(status);
   }
 
   function showStatusUnavailable(reason) {
     byId("links-content").hidden = true;
     showUnavailable("links-unavailable", reason);
+    onStatus(null);
   }
 
   // A button's command: the status it answers is shown at once, and

@@ -3,8 +3,7 @@
 // summary. Texts come back through t(); the program's own texts (link
 // errors, labels, endpoints) are shown as they are.
 import { t, tOr } from "./i18n.mjs";
-
-const RECEIVING = new Set(["connected", "listening"]);
+import { isReceiving } from "./freshness.mjs";
 const KNOWN_STATES = new Set(["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]);
 
 export function stateText(state) {
@@ -63,7 +62,7 @@ export function serialPortModel(port) {
 
 export function linksSummary(status) {
   const links = Array.isArray(status.links) ? status.links : [];
-  const receiving = links.filter((link) => RECEIVING.has(link.state)).length;
+  const receiving = links.filter(isReceiving).length;
   return t("links.summary", { receiving, total: links.length, rate: status.sentencesPerMin || 0 });
 }
 

@@ -12,6 +12,7 @@ import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
 import { t } from "./i18n.mjs";
+import { motionText, ownFixIsOld } from "./freshness.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
@@ -52,7 +53,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   map.on("click", (event) => onMapClick(event.latlng.lat, oneWorldLongitude(event.latlng.lng), event.latlng));
 
   function tooltipText(vessel) {
-    return vesselName(vessel) + " · " + number(vessel.sog, 1) + " " + t("unit.kn");
+    return vesselName(vessel) + " · " + motionText(number(vessel.sog, 1) + " " + t("unit.kn"), ownFixIsOld(live, vessel));
   }
 
   function drawVessels() {

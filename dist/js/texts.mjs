@@ -362,6 +362,11 @@ export const TEXTS = {
     "live.countShownNearest": "(liệt kê {n} tàu gần nhất)",
     "live.countShownByName": "(liệt kê {n} tàu đầu theo tên)",
     "history.readAt": "Cập nhật lúc {time}",
+
+    // how fresh the instruments' data is
+    "chip.quiet": "{n} tàu · không có dữ liệu mới · tin cuối {age}",
+    "chip.quietNoReport": "{n} tàu · không có dữ liệu mới",
+    "motion.old": "{motion} (cũ)",
   },
 
   en: {
@@ -717,6 +722,11 @@ export const TEXTS = {
     "live.countShownNearest": "(nearest {n} listed)",
     "live.countShownByName": "(first {n} by name listed)",
     "history.readAt": "As of {time}",
+
+    // how fresh the instruments' data is
+    "chip.quiet": "{n} {n:vessel|vessels} · no new data · last report {age}",
+    "chip.quietNoReport": "{n} {n:vessel|vessels} · no new data",
+    "motion.old": "{motion} (old)",
   },
 
   th: TEXTS_TH,

@@ -356,4 +356,9 @@ export const TEXTS_TH = {
   "coord.invalid": "{field}: อ่าน “{text}” ไม่ได้ เขียนแบบ 12°35.238′N หรือ 12.5873",
   "coord.wrongLetter": "{field}: ใช้ {letters} หลังตัวเลข ไม่ใช่ {letter}",
   "coord.minutes": "{field}: ค่านาทีต้องน้อยกว่า 60",
+
+  // how fresh the instruments' data is
+  "chip.quiet": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่ · รายงานล่าสุด {age}",
+  "chip.quietNoReport": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่",
+  "motion.old": "{motion} (ค่าเก่า)",
 };

@@ -355,4 +355,9 @@ export const TEXTS_ZH_CN = {
   "coord.invalid": "{field}：无法读取“{text}”。请写成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：数字后面请用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必须小于 60。",
+
+  // how fresh the instruments' data is
+  "chip.quiet": "{n} 艘船 · 无新数据 · 最新报告 {age}",
+  "chip.quietNoReport": "{n} 艘船 · 无新数据",
+  "motion.old": "{motion}（旧）",
 };

@@ -356,4 +356,9 @@ export const TEXTS_ZH_TW = {
   "coord.invalid": "{field}：無法讀取「{text}」。請寫成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：數字後面請用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必須小於 60。",
+
+  // how fresh the instruments' data is
+  "chip.quiet": "{n} 艘船 · 無新資料 · 最新報告 {age}",
+  "chip.quietNoReport": "{n} 艘船 · 無新資料",
+  "motion.old": "{motion}（舊）",
 };
