@@ -66,6 +66,18 @@ export function linksSummary(status) {
   return t("links.summary", { receiving, total: links.length, rate: status.sentencesPerMin || 0 });
 }
 
+// The UDP ports that links listen on, in order: every open one, not only
+// the first that the store's figures name. A UDP link's id is "udp:" and
+// its port.
+export function listeningUdpPorts(status) {
+  const ports = new Set();
+  for (const link of status.links) {
+    const port = /^udp:(\d+)$/.exec(typeof link.id === "string" ? link.id : "");
+    if (port && link.state === "listening") ports.add(Number(port[1]));
+  }
+  return [...ports].sort((a, b) => a - b);
+}
+
 export function normalizeStatus(status) {
   const value = status && typeof status === "object" ? status : {};
   return {

@@ -191,6 +191,7 @@ const links = createLinksPanel(invoke, {
   onStatus(status) {
     linksStatus = status;
     liveChip();
+    store.showLinks(status);
   },
 });
 const store = createStorePanel(invoke, { onChanged: () => livePoller.now() });

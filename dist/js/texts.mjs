@@ -511,7 +511,7 @@ export const TEXTS = {
     "store.newest": "Newest point",
     "store.sentencesOk": "Sentences received",
     "store.sentencesIgnored": "Pasted lines ignored",
-    "store.udpPort": "UDP port listening",
+    "store.udpPort": "{n:UDP port|UDP ports} listening",
     "store.noUdp": "none",
     "store.file": "Database file",
     "store.lastError": "Last error",
