@@ -6,7 +6,7 @@
 // when folded), its reload button discards them by name, and neither
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
-import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { byId, clear, el, button, showMessage, showDone, dropDone } from "./dom.mjs";
 import { setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -139,7 +139,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke(command, args));
-      showMessage(message, doneText, false);
+      showDone(message, doneText);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }
@@ -164,6 +164,8 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     byId("config-unsaved").hidden = !unsaved;
     byId("config-unsaved-note").hidden = !unsaved;
     setLiveText(reload, () => t(unsaved ? "config.discard" : "config.reload"));
+    // "Saved" no longer holds once the form is changed again.
+    if (unsaved) dropDone(byId("config-message"));
   }
 
   // A field with its name above it: the whole name, however narrow the
@@ -264,7 +266,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
       showStatus(await invoke("ais_links_set_config", built.args));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
-      showMessage(message, () => t("config.saved"), false);
+      showDone(message, () => t("config.saved"));
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

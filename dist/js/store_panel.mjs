@@ -3,7 +3,7 @@
 // ports listening come from the links' status when it is known: ais_status
 // names only the first port it finds listening, which may be a silent one
 // while others receive.
-import { byId, clear, el, showMessage } from "./dom.mjs";
+import { byId, clear, el, showMessage, showDone, dropDone } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, DASH } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -65,13 +65,16 @@ export function createStorePanel(invoke, { onChanged }) {
     try {
       await invoke("set_own_mmsi", built.args);
       const done = built.args.mmsi === null ? "store.ownMmsiCleared" : "store.ownMmsiSaved";
-      showMessage(message, () => t(done), false);
+      showDone(message, () => t(done));
       await load();
       onChanged();
     } catch (error) {
       showMessage(message, errorText(error), true);
     }
   });
+
+  // A number typed again is not saved yet.
+  byId("own-mmsi-form").elements.mmsi.addEventListener("input", () => dropDone(byId("own-mmsi-message")));
 
   byId("paste-form").addEventListener("submit", async (event) => {
     event.preventDefault();
