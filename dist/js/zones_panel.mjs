@@ -7,7 +7,7 @@ import { byId, clear, el, button, showMessage, showDone } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
-import { zoneRing } from "./account.mjs";
+import { zoneCorners, zoneRing } from "./account.mjs";
 import {
   MAX_ZONE_POINTS, invalidZoneIdText, readZoneList, zoneArchiveArgs, zoneChangeFailure, zoneCreateArgs, zonesListArgs,
 } from "./zone_requests.mjs";
@@ -50,7 +50,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
             ? button(t("zones.archive"), () => archive(zone), "danger")
             : null,
         ]),
-        ring.length ? el("div", { className: "muted", text: t("zones.points", { n: ring.length }) }) : null,
+        ring.length ? el("div", { className: "muted", text: t("zones.points", { n: zoneCorners(ring) }) }) : null,
       ]));
     }
   }
@@ -150,7 +150,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
       if (signedIn && zones) {
         zones.forEach((zone, index) => {
           const ring = zoneRing(zone);
-          if (ring.length >= 3) found.push({
+          if (zoneCorners(ring) >= 3) found.push({
             key: "saved:" + (zone.id ?? "#" + index),
             id: zone.id,
             name: typeof zone.name === "string" ? zone.name.trim() : "",
