@@ -11,6 +11,7 @@ import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
+import { addNauticalScale } from "./nautical_scale.mjs";
 import { t } from "./i18n.mjs";
 import { motionText, ownFixIsOld } from "./freshness.mjs";
 
@@ -29,7 +30,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   });
   map.attributionControl.setPrefix(false);
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
-  L.control.scale({ imperial: false, metric: true }).addTo(map);
+  addNauticalScale(map, L);
 
   addLand(map, { L, land, onError });
 

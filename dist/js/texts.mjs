@@ -363,10 +363,11 @@ export const TEXTS = {
     "live.countShownByName": "(liệt kê {n} tàu đầu theo tên)",
     "history.readAt": "Cập nhật lúc {time}",
 
-    // how fresh the instruments' data is
+    // how fresh the instruments' data is, and the map's scale
     "chip.quiet": "{n} tàu · không có dữ liệu mới · tin cuối {age}",
     "chip.quietNoReport": "{n} tàu · không có dữ liệu mới",
     "motion.old": "{motion} (cũ)",
+    "scale.nm": "{n} hl",
   },
 
   en: {
@@ -723,10 +724,11 @@ export const TEXTS = {
     "live.countShownByName": "(first {n} by name listed)",
     "history.readAt": "As of {time}",
 
-    // how fresh the instruments' data is
+    // how fresh the instruments' data is, and the map's scale
     "chip.quiet": "{n} {n:vessel|vessels} · no new data · last report {age}",
     "chip.quietNoReport": "{n} {n:vessel|vessels} · no new data",
     "motion.old": "{motion} (old)",
+    "scale.nm": "{n} nm",
   },
 
   th: TEXTS_TH,

@@ -357,8 +357,9 @@ export const TEXTS_TH = {
   "coord.wrongLetter": "{field}: ใช้ {letters} หลังตัวเลข ไม่ใช่ {letter}",
   "coord.minutes": "{field}: ค่านาทีต้องน้อยกว่า 60",
 
-  // how fresh the instruments' data is
+  // how fresh the instruments' data is, and the map's scale
   "chip.quiet": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่ · รายงานล่าสุด {age}",
   "chip.quietNoReport": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่",
   "motion.old": "{motion} (ค่าเก่า)",
+  "scale.nm": "{n} ไมล์ทะเล",
 };

@@ -357,8 +357,9 @@ export const TEXTS_ZH_TW = {
   "coord.wrongLetter": "{field}：數字後面請用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必須小於 60。",
 
-  // how fresh the instruments' data is
+  // how fresh the instruments' data is, and the map's scale
   "chip.quiet": "{n} 艘船 · 無新資料 · 最新報告 {age}",
   "chip.quietNoReport": "{n} 艘船 · 無新資料",
   "motion.old": "{motion}（舊）",
+  "scale.nm": "{n} 海里",
 };
