@@ -23,6 +23,7 @@
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
+#include "shell/window_size.hpp"
 #include "store/chat_conversations.hpp"
 #include "store/chat_store.hpp"
 #include "support/fake_backend.hpp"
@@ -32,15 +33,8 @@ namespace {
 
 using nlohmann::json;
 using testing::poll_page;
-
-struct WindowSize {
-    int width;
-    int height;
-};
-
-std::string size_name(const WindowSize& size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+using testing::size_name;
+using testing::WindowSize;
 
 // 200 characters each: a skipper's whole question, and one word that has
 // nowhere to break.
