@@ -160,6 +160,35 @@ test("a question refused before it was sent stays in the box, and the refusal is
   assert.match(byId("assistant-status").className, /error/);
 });
 
+test("the program's prompt to sign in, which it words in English for Chinese, reads in the page's language", async () => {
+  setLanguage("zh-CN");
+  let statusFails = false;
+  const { panel } = setUp({
+    assistant_chat: async () => { throw SIGN_IN; },
+    assistant_status: () => {
+      if (statusFails) throw "Cannot reach the Sondrel server.";
+      return { signedIn: false, message: SIGN_IN };
+    },
+    chat_list: [],
+  });
+  await panel.listening;
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  const status = byId("assistant-status");
+  assert.equal(status.textContent, "登录 Sondrel 账户后即可使用 AI 助手。");
+  assert.match(status.className, /error/);
+
+  // The note after a question sent signed out, when the status line cannot say it.
+  statusFails = true;
+  byId("assistant-question").value = "今晚的风？";
+  await byId("assistant-form").dispatch("submit");
+  const line = byId("assistant-message");
+  assert.equal(line.textContent, "登录 Sondrel 账户后即可使用 AI 助手。");
+  setLanguage("zh-TW");
+  translateDocument(document);
+  assert.equal(line.textContent, "登入 Sondrel 帳戶後即可使用 AI 助理。", "it follows a change of language");
+});
+
 test("a failure after the question was stored is in the thread and said once; the box is emptied", async () => {
   const { panel, send } = setUp({
     assistant_chat: async () => {

@@ -276,6 +276,7 @@ export const TEXTS_TH = {
   "assistant.working": "กำลังตอบ…",
   "assistant.fish": "ใช้ปลาไป {n} ตัว",
   "assistant.ready": "ผู้ช่วย AI พร้อมแล้ว",
+  "assistant.signIn": "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI",
   "artifact.map": "แผนที่",
   "artifact.chartFailed": "สร้างกราฟนี้ไม่ได้",
   "artifact.mapFailed": "สร้างแผนที่นี้ไม่ได้",

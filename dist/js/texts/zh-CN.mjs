@@ -275,6 +275,7 @@ export const TEXTS_ZH_CN = {
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 条鱼",
   "assistant.ready": "AI 助手已就绪。",
+  "assistant.signIn": "登录 Sondrel 账户后即可使用 AI 助手。",
   "artifact.map": "地图",
   "artifact.chartFailed": "无法绘制这张图表。",
   "artifact.mapFailed": "无法绘制这张地图。",

@@ -276,6 +276,7 @@ export const TEXTS_ZH_TW = {
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 條魚",
   "assistant.ready": "AI 助理已就緒。",
+  "assistant.signIn": "登入 Sondrel 帳戶後即可使用 AI 助理。",
   "artifact.map": "地圖",
   "artifact.chartFailed": "無法繪製這張圖表。",
   "artifact.mapFailed": "無法繪製這張地圖。",
