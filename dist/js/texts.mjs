@@ -358,6 +358,7 @@ export const TEXTS = {
     "coord.invalid": "{field}: không đọc được “{text}”. Viết như 12°35.238′N hoặc 12.5873.",
     "coord.wrongLetter": "{field}: dùng {letters} sau số, không dùng {letter}.",
     "coord.minutes": "{field}: số phút phải nhỏ hơn 60.",
+    "coord.range": "{field}: phải nằm trong khoảng từ {low} đến {high}.",
 
     // track and list
     "col.distance": "Cách\n(hl)",
@@ -717,6 +718,7 @@ export const TEXTS = {
     "coord.invalid": "{field}: cannot read “{text}”. Write it like 12°35.238′N or 12.5873.",
     "coord.wrongLetter": "{field}: write {letters} after the number, not {letter}.",
     "coord.minutes": "{field}: the minutes must be less than 60.",
+    "coord.range": "{field}: must lie between {low} and {high}.",
 
     // track and list
     "col.distance": "Distance\n(nm)",

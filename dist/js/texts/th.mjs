@@ -360,4 +360,5 @@ export const TEXTS_TH = {
   "coord.invalid": "{field}: อ่าน “{text}” ไม่ได้ เขียนแบบ 12°35.238′N หรือ 12.5873",
   "coord.wrongLetter": "{field}: ใช้ {letters} หลังตัวเลข ไม่ใช่ {letter}",
   "coord.minutes": "{field}: ค่านาทีต้องน้อยกว่า 60",
+  "coord.range": "{field}: ต้องอยู่ระหว่าง {low} ถึง {high}",
 };

@@ -359,4 +359,5 @@ export const TEXTS_ZH_CN = {
   "coord.invalid": "{field}：无法读取“{text}”。请写成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：数字后面请用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必须小于 60。",
+  "coord.range": "{field}：必须在 {low} 到 {high} 之间。",
 };

@@ -360,4 +360,5 @@ export const TEXTS_ZH_TW = {
   "coord.invalid": "{field}：無法讀取「{text}」。請寫成 12°35.238′N 或 12.5873。",
   "coord.wrongLetter": "{field}：數字後面請用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必須小於 60。",
+  "coord.range": "{field}：必須在 {low} 到 {high} 之間。",
 };
