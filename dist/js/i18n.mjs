@@ -124,15 +124,15 @@ export function translateDocument(root) {
   for (const node of root.querySelectorAll("[data-t-label]")) node.setAttribute("aria-label", t(node.dataset.tLabel));
 }
 
-// Names a control that shows a sign rather than words (a map's + and −):
-// its name for screen readers and, with `tooltip`, the tooltip, both in the
-// language of the moment and again after each change.
-export function nameControl(node, key, { tooltip = true } = {}) {
-  node.dataset.tLabel = key;
-  node.setAttribute("aria-label", t(key));
-  if (!tooltip) return;
+// Names a control that shows a sign rather than words (a map's + and −, a
+// ×): its tooltip and its name for screen readers, in the language of the
+// moment and again after each change. Gives the node back.
+export function nameControl(node, key) {
   node.dataset.tTitle = key;
+  node.dataset.tLabel = key;
   node.title = t(key);
+  node.setAttribute("aria-label", t(key));
+  return node;
 }
 
 // The text for `key`, or `fallback` when neither language has one: for

@@ -19,5 +19,5 @@ export function nameZoomButtons(map) {
 export function nameCloseButton(popup) {
   const element = popup.getElement();
   const button = element ? element.querySelector(".leaflet-popup-close-button") : null;
-  if (button) nameControl(button, "map.closePopup");
+  if (button) nameControl(button, "close");
 }

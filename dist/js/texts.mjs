@@ -38,6 +38,7 @@ export const TEXTS = {
     "working": "Đang xử lý…",
     "unit.kn": "hl/g",
     "yes": "có", "no": "không", "on": "bật", "off": "tắt", "never": "chưa lần nào",
+    "close": "Đóng",
 
     "age.seconds": "{n} giây trước",
     "age.minutes": "{n} phút trước",
@@ -286,7 +287,6 @@ export const TEXTS = {
     "artifact.map": "Bản đồ",
     "map.zoomIn": "Phóng to",
     "map.zoomOut": "Thu nhỏ",
-    "map.closePopup": "Đóng",
     "artifact.chartFailed": "Không vẽ được biểu đồ này.",
     "artifact.mapFailed": "Không vẽ được bản đồ này.",
     "assistant.zone": "Vùng kèm câu hỏi",
@@ -398,6 +398,7 @@ export const TEXTS = {
     "working": "Working…",
     "unit.kn": "kn",
     "yes": "yes", "no": "no", "on": "on", "off": "off", "never": "never",
+    "close": "Close",
 
     "age.seconds": "{n} s ago",
     "age.minutes": "{n} min ago",
@@ -646,7 +647,6 @@ export const TEXTS = {
     "artifact.map": "Map",
     "map.zoomIn": "Zoom in",
     "map.zoomOut": "Zoom out",
-    "map.closePopup": "Close",
     "artifact.chartFailed": "This chart could not be drawn.",
     "artifact.mapFailed": "This map could not be drawn.",
     "assistant.zone": "Zone with the question",

@@ -32,6 +32,7 @@ export const TEXTS_TH = {
   "working": "กำลังดำเนินการ…",
   "unit.kn": "นอต",
   "yes": "ใช่", "no": "ไม่", "on": "เปิด", "off": "ปิด", "never": "ยังไม่เคย",
+  "close": "ปิด",
 
   "age.seconds": "{n} วินาทีก่อน",
   "age.minutes": "{n} นาทีก่อน",
@@ -280,7 +281,6 @@ export const TEXTS_TH = {
   "artifact.map": "แผนที่",
   "map.zoomIn": "ซูมเข้า",
   "map.zoomOut": "ซูมออก",
-  "map.closePopup": "ปิด",
   "artifact.chartFailed": "สร้างกราฟนี้ไม่ได้",
   "artifact.mapFailed": "สร้างแผนที่นี้ไม่ได้",
   "assistant.zone": "เขตที่แนบกับคำถาม",

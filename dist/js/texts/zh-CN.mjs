@@ -31,6 +31,7 @@ export const TEXTS_ZH_CN = {
   "working": "处理中…",
   "unit.kn": "节",
   "yes": "是", "no": "否", "on": "开", "off": "关", "never": "从未",
+  "close": "关闭",
 
   "age.seconds": "{n} 秒前",
   "age.minutes": "{n} 分钟前",
@@ -279,7 +280,6 @@ export const TEXTS_ZH_CN = {
   "artifact.map": "地图",
   "map.zoomIn": "放大",
   "map.zoomOut": "缩小",
-  "map.closePopup": "关闭",
   "artifact.chartFailed": "无法绘制这张图表。",
   "artifact.mapFailed": "无法绘制这张地图。",
   "assistant.zone": "随问题附上的渔区",

@@ -32,6 +32,7 @@ export const TEXTS_ZH_TW = {
   "working": "處理中…",
   "unit.kn": "節",
   "yes": "是", "no": "否", "on": "開", "off": "關", "never": "從未",
+  "close": "關閉",
 
   "age.seconds": "{n} 秒前",
   "age.minutes": "{n} 分鐘前",
@@ -280,7 +281,6 @@ export const TEXTS_ZH_TW = {
   "artifact.map": "地圖",
   "map.zoomIn": "放大",
   "map.zoomOut": "縮小",
-  "map.closePopup": "關閉",
   "artifact.chartFailed": "無法繪製這張圖表。",
   "artifact.mapFailed": "無法繪製這張地圖。",
   "assistant.zone": "隨問題附上的漁區",
