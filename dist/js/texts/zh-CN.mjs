@@ -199,7 +199,7 @@ export const TEXTS_ZH_CN = {
   "chats.rename": "重命名",
   "chats.renameQuestion": "对话的新名称：",
   "chats.delete": "删除",
-  "chats.deleteQuestion": "删除对话 {title}？",
+  "chats.deleteQuestion": "删除对话“{title}”？",
   "chats.deleted": "对话已删除。",
   "chats.gone": "这个对话已不存在。",
   "chats.role.user": "你",

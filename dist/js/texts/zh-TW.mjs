@@ -200,7 +200,7 @@ export const TEXTS_ZH_TW = {
   "chats.rename": "重新命名",
   "chats.renameQuestion": "對話的新名稱：",
   "chats.delete": "刪除",
-  "chats.deleteQuestion": "刪除對話 {title}？",
+  "chats.deleteQuestion": "刪除對話「{title}」？",
   "chats.deleted": "對話已刪除。",
   "chats.gone": "這個對話已不存在。",
   "chats.role.user": "你",
