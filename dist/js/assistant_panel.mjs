@@ -20,7 +20,7 @@ import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./chats.mjs";
-import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, zoneContextOf } from "./assistant_turn.mjs";
+import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, toolName, zoneContextOf } from "./assistant_turn.mjs";
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
 import { assistantMessage } from "./sign_in_prompt.mjs";
@@ -29,7 +29,7 @@ function partNode(part, shown) {
   if (part.type === "text") return el("div", { className: "chat-text", text: part.text });
   if (part.type === "thinking") return el("div", { className: "chat-thinking muted", text: part.text });
   if (part.type === "tool") {
-    return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: part.name });
+    return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: toolName(part.name) });
   }
   if (part.type === "artifact" && part.artifact) {
     const card = shown.cards ? shown.cards.node(part.artifact) : null;

@@ -68,6 +68,11 @@ test("every text key used by the page's code and HTML exists", () => {
   for (const f of ["host", "port", "path", "baud", "label"]) used.add("config.field." + f);
   for (const r of ["user", "assistant", "error", "other"]) used.add("chats.role." + r);
   for (const k of ["usb", "bluetooth", "pci", "unknown"]) used.add("port.kind." + k);
+  for (const name of [
+    "get_own_vessel_position", "list_nearby_vessels", "get_fishing_conditions", "get_zone_conditions", "list_fishing_zones",
+    "get_fishing_closures", "app_guide", "save_fishing_spot", "update_fishing_spot", "delete_fishing_spot",
+    "list_fishing_spots", "show_chart", "show_map", "show_on_map", "propose_map_view",
+  ]) used.add("tool." + name);
   for (const k of ["plans.unavailable", "zones.tooMany"]) used.add(k);
   used.add("config.badPort");
   used.add("config.badBaud");
