@@ -7,7 +7,7 @@
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
-import { setLiveText, t } from "./i18n.mjs";
+import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
@@ -199,11 +199,11 @@ export function createLinksPanel(invoke) {
       });
       return labelled("config.field." + name, input, className);
     };
-    const remove = button("×", () => {
+    const remove = nameControl(button("×", () => {
       rows.splice(index, 1);
       renderSources();
       showEdits();
-    }, "close");
+    }, "close"), "config.removeSource");
     // What the source is on the first line, where it is on the second.
     return el("div", { className: "source" }, [
       el("div", { className: "source-line" }, [enabled, kind, field("label", "grow"), remove]),

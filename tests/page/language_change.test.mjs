@@ -130,3 +130,12 @@ test("the map's zoom buttons and a popup's close button speak the page's languag
   nameZoomButtons({ zoomControl: undefined });
   nameCloseButton({ getElement: () => undefined });
 });
+
+test("the vessel card's × says what it does, in the language of the moment", () => {
+  const vessels = createVesselsPanel({ onSelect() {} });
+  vessels.showSelected(574000001, null, { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} });
+  const close = byId("selected-vessel").children[0].children.at(-1);
+  assert.deepEqual([close.textContent, close.title, close.attributes["aria-label"]], ["×", "Đóng", "Đóng"]);
+  changeLanguage("zh-CN");
+  assert.deepEqual([close.title, close.attributes["aria-label"]], ["关闭", "关闭"]);
+});

@@ -190,7 +190,8 @@ test("a stored conversation is opened read-only, renamed and deleted", async () 
   assert.equal(view.hidden, false);
   assert.match(view.textContent, /Bạn · .*Gió\?/);
   assert.match(view.textContent, /Trợ lý · .*Gió cấp 6\.Đã dùng 0\.5 cá/, "with the fish the answer used");
-  const [, , rename, remove] = view.children[0].children;
+  const [, , rename, remove, close] = view.children[0].children;
+  assert.deepEqual([close.textContent, close.title, close.attributes["aria-label"]], ["×", "Đóng", "Đóng"], "the × says what it does");
   await rename.dispatch("click");
   assert.deepEqual(bridge.calls.find(([c]) => c === "chat_rename")[1], { id: "c1", title: "   " });
   assert.equal(byId("chats-message").textContent, "empty title");

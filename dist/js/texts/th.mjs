@@ -122,6 +122,7 @@ export const TEXTS_TH = {
   "config.sources": "แหล่งข้อมูลที่ตั้งเอง",
   "config.noSources": "ยังไม่มีแหล่งข้อมูลที่ตั้งเอง",
   "config.add": "เพิ่มแหล่งข้อมูล",
+  "config.removeSource": "เอาแหล่งข้อมูลนี้ออก",
   "config.reload": "อ่านใหม่",
   "config.save": "บันทึกการตั้งค่า",
   "config.saved": "บันทึกการตั้งค่าแล้ว",

@@ -121,6 +121,7 @@ export const TEXTS_ZH_CN = {
   "config.sources": "手动数据源",
   "config.noSources": "还没有手动数据源。",
   "config.add": "添加数据源",
+  "config.removeSource": "移除此数据源",
   "config.reload": "重新读取",
   "config.save": "保存设置",
   "config.saved": "设置已保存。",

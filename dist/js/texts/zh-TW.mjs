@@ -122,6 +122,7 @@ export const TEXTS_ZH_TW = {
   "config.sources": "手動資料來源",
   "config.noSources": "還沒有手動資料來源。",
   "config.add": "新增資料來源",
+  "config.removeSource": "移除此資料來源",
   "config.reload": "重新讀取",
   "config.save": "儲存設定",
   "config.saved": "設定已儲存。",
