@@ -171,7 +171,7 @@ export function createLinksPanel(invoke) {
   function sourceRowNode(row, index) {
     const kind = el("select", { attrs: { "aria-label": t("config.kind"), title: t("config.kind") } });
     for (const k of SOURCE_KINDS) {
-      const option = el("option", { text: k, attrs: { value: k } });
+      const option = el("option", { text: t("config.kind." + k), attrs: { value: k } });
       if (k === row.kind) option.selected = true;
       kind.appendChild(option);
     }

@@ -361,6 +361,7 @@ export const TEXTS = {
     "config.unsavedNote": "Có thay đổi chưa lưu. Lưu cấu hình để dùng, hoặc bỏ các thay đổi.",
     "config.discard": "Bỏ thay đổi",
     "config.kind": "Loại nguồn",
+    "config.kind.udp": "UDP", "config.kind.tcp": "TCP", "config.kind.gpsd": "gpsd", "config.kind.serial": "Cổng serial",
 
     // dialogs and counts
     "dialog.ok": "Đồng ý",
@@ -737,6 +738,7 @@ export const TEXTS = {
     "config.unsavedNote": "There are unsaved changes. Save the configuration to use them, or discard them.",
     "config.discard": "Discard changes",
     "config.kind": "Kind of source",
+    "config.kind.udp": "UDP", "config.kind.tcp": "TCP", "config.kind.gpsd": "gpsd", "config.kind.serial": "Serial port",
 
     // dialogs and counts
     "dialog.ok": "OK",

@@ -84,6 +84,9 @@ test("a source added and not saved survives folding, unfolding and a change of l
   await path.dispatch("input");
   assert.equal(unsaved(), true);
   assert.equal(byId("config-reload").textContent, "Bỏ thay đổi");
+  const kinds = sources()[1].children[0].children[1];
+  assert.deepEqual(kinds.children.map((option) => option.textContent), ["UDP", "TCP", "gpsd", "Cổng serial"]);
+  assert.equal(kinds.attributes.title, "Loại nguồn");
 
   await fold(false);
   assert.equal(unsaved(), true, "the folded section still says so");

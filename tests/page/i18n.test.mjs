@@ -68,6 +68,7 @@ test("every text key used by the page's code and HTML exists", () => {
   for (const f of ["host", "port", "path", "baud", "label"]) used.add("config.field." + f);
   for (const r of ["user", "assistant", "error", "other"]) used.add("chats.role." + r);
   for (const k of ["usb", "bluetooth", "pci", "unknown"]) used.add("port.kind." + k);
+  for (const k of ["udp", "tcp", "gpsd", "serial"]) used.add("config.kind." + k);
   for (const name of [
     "get_own_vessel_position", "list_nearby_vessels", "get_fishing_conditions", "get_zone_conditions", "list_fishing_zones",
     "get_fishing_closures", "app_guide", "save_fishing_spot", "update_fishing_spot", "delete_fishing_spot",
@@ -142,10 +143,10 @@ test("no English text says one of anything in the plural", () => {
   setLanguage("vi");
 });
 
-// Latin words that stay as they are in every language: the product's and
-// the service's names and the example host name; acronyms (AIS, NMEA) are
-// written in capitals and pass anyway.
-const NAMES_KEPT = new Set(["Halvoria", "Sondrel", "ais-box.local"]);
+// Latin words that stay as they are in every language: the names of the
+// product, the service and the gpsd daemon, and the example host name;
+// acronyms (AIS, NMEA) are written in capitals and pass anyway.
+const NAMES_KEPT = new Set(["Halvoria", "Sondrel", "gpsd", "ais-box.local"]);
 
 test("the Thai and Chinese tables leave no English word behind and space their words as their language does", () => {
   for (const language of ["th", "zh-CN", "zh-TW"]) {

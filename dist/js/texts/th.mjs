@@ -363,6 +363,7 @@ export const TEXTS_TH = {
   "config.unsavedNote": "มีการเปลี่ยนแปลงที่ยังไม่บันทึก บันทึกการตั้งค่าเพื่อใช้งาน หรือยกเลิกการเปลี่ยนแปลง",
   "config.discard": "ยกเลิกการเปลี่ยนแปลง",
   "config.kind": "ชนิดแหล่งข้อมูล",
+  "config.kind.udp": "UDP", "config.kind.tcp": "TCP", "config.kind.gpsd": "gpsd", "config.kind.serial": "พอร์ตอนุกรม",
 
   // dialogs and counts
   "dialog.ok": "ตกลง",

@@ -362,6 +362,7 @@ export const TEXTS_ZH_CN = {
   "config.unsavedNote": "有未保存的修改。保存设置后生效，或放弃这些修改。",
   "config.discard": "放弃修改",
   "config.kind": "数据源类型",
+  "config.kind.udp": "UDP", "config.kind.tcp": "TCP", "config.kind.gpsd": "gpsd", "config.kind.serial": "串口",
 
   // dialogs and counts
   "dialog.ok": "确定",

@@ -363,6 +363,7 @@ export const TEXTS_ZH_TW = {
   "config.unsavedNote": "有未儲存的變更。儲存設定後生效，或捨棄這些變更。",
   "config.discard": "捨棄變更",
   "config.kind": "資料來源類型",
+  "config.kind.udp": "UDP", "config.kind.tcp": "TCP", "config.kind.gpsd": "gpsd", "config.kind.serial": "序列埠",
 
   // dialogs and counts
   "dialog.ok": "確定",
