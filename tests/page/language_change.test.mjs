@@ -1,15 +1,15 @@
 // What a change of language does to the texts already on screen: a line
 // that code wrote from the page's texts is written again in the new
-// language, while the program's own words stay as they were answered. And
-// the own vessel's line, which names the vessel once, in either language.
+// language, while the program's own words stay as they were answered; the
+// controls shown as a sign (the map's zoom buttons, a ×) are renamed too.
+// And the own vessel's line, which names the vessel once, in either language.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
+import { FakeElement, freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage, t, translateDocument } from "../../dist/js/i18n.mjs";
 import { showMessage } from "../../dist/js/dom.mjs";
 import { OWN_GPS_NAME, ownVesselTitle, vesselName } from "../../dist/js/format.mjs";
 import { nameCloseButton, nameZoomButtons } from "../../dist/js/map_controls.mjs";
-import { FakeElement } from "./fake_dom.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
