@@ -12,6 +12,7 @@ import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
 import { t } from "./i18n.mjs";
+import { nameCloseButton, nameZoomButtons } from "./map_controls.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
@@ -29,6 +30,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   map.attributionControl.setPrefix(false);
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   L.control.scale({ imperial: false, metric: true }).addTo(map);
+  nameZoomButtons(map);
 
   addLand(map, { L, land, onError });
 
@@ -125,7 +127,9 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
       for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
-      keepPopupInside(map, L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content)).openOn(map);
+      const popup = L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content);
+      keepPopupInside(map, popup).openOn(map);
+      nameCloseButton(popup);
     },
     closePopup() {
       map.closePopup();

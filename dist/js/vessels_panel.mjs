@@ -22,7 +22,7 @@
 // when the pointer leaves the list, as a vessel chosen elsewhere (the map,
 // the history) scrolls the column to the card at once.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { nameControl, t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
@@ -37,7 +37,7 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
     name,
     el("span", { className: "spacer" }),
     live ? button(t("vessel.centre"), onCentre) : null,
-    button("×", onClose, "close"),
+    nameControl(button("×", onClose, "close"), "close"),
   ]));
   const facts = el("dl", { className: "overview" });
   card.appendChild(facts);
