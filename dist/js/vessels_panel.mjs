@@ -117,7 +117,7 @@ export function createVesselsPanel({ onSelect }) {
       vesselName(target),
       number(distance, 1),
       number(target.sog, 1),
-      number(target.heading ?? target.cog, 0),
+      number(target.cog, 0),
       age(target.positionAt, now),
     ]);
   }

@@ -97,6 +97,27 @@ test("the headers choose the order; the rows keep it while reports come newest f
   assert.deepEqual(shownNames(), ["AN PHU", "BINH AN", "CAT LAI"]);
 });
 
+// A vessel turned by the current or the wind heads one way and goes
+// another; the column is the course over ground, as its header says.
+test("the course column shows the course over ground, never the heading in its place", () => {
+  const panel = createVesselsPanel({ onSelect() {} });
+  const cases = [
+    // heading, course, shown
+    [45, 90, "90"],
+    [45, null, "–"],
+    [null, 271.6, "272"],
+    [null, null, "–"],
+  ];
+  const fleet = cases.map(([heading, cog], i) => ({ ...vessel(10 + i, "V" + i, i + 1), heading, cog }));
+  panel.showLive(answer(fleet));
+  const course = byId("live-rows").children.map((tr) => tr.children[3].textContent);
+  assert.deepEqual(course, cases.map(([, , shown]) => shown));
+  // Held rows rewrite their texts the same way.
+  byId("live-rows").dispatch("mouseenter");
+  panel.showLive(answer(fleet.map((target) => ({ ...target, heading: 180 }))));
+  assert.deepEqual(byId("live-rows").children.map((tr) => tr.children[3].textContent), course);
+});
+
 test("while the pointer is on the rows none changes place; leaving brings the order up to date", () => {
   const panel = createVesselsPanel({ onSelect() {} });
   const rows = byId("live-rows");
