@@ -55,6 +55,13 @@ function setRow(tr, title, texts) {
   texts.forEach((text, i) => setText(tr.children[i], text));
 }
 
+// The count's last words for each kind of rows: all listed, the first n.
+const LISTED_TEXTS = {
+  nearest: ["live.listedNearest", "live.countShownNearest"],
+  byName: ["live.listedByName", "live.countShownByName"],
+  byNameNoOwn: ["live.listedByNameNoOwn", "live.countShownByNameNoOwn"],
+};
+
 // The column headers that choose the order, by the order they choose.
 const ORDER_HEADERS = { distance: "live-sort-distance", name: "live-sort-name" };
 
@@ -65,7 +72,7 @@ export function createVesselsPanel({ onSelect }) {
   let last = null; // the latest answer, drawn again when the order may change
   let held = false; // the pointer is on the rows
   let pressed = null; // the MMSI of the row pressed, until the button is released
-  let nearest = false; // the rows are the nearest vessels (not the first by name)
+  let listed = "nearest"; // what the drawn rows are (see liveListModel)
   let pointed = null; // the row or the own vessel's box under the pointer
   let shownMmsi = null; // the vessel whose card is drawn
   const column = byId("panel-vessels");
@@ -143,13 +150,16 @@ export function createVesselsPanel({ onSelect }) {
       if (tr.className) tr.className = "";
       writeRow(tr, target, distance, now);
     });
-    nearest = model.nearest;
+    listed = model.listed;
     writeCount(live, model.rows.length);
   }
 
+  // The count ends with what the rows are, all of them or the first 300
+  // (when there are rows at all).
   function writeCount(live, shown) {
+    const [all, first] = LISTED_TEXTS[listed];
     let count = liveCountText(live, LIVE_MAX_AGE_MINUTES);
-    if (shown < live.targets.length) count += " " + t(nearest ? "live.countShownNearest" : "live.countShownByName", { n: shown });
+    if (live.targets.length) count += " " + (shown < live.targets.length ? t(first, { n: shown }) : t(all));
     setText(byId("live-count"), count);
   }
 

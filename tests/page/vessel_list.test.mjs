@@ -6,7 +6,8 @@
 // pointer where it was on screen, and the headers fit the narrow column.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { freshDocumentEachTest } from "./fake_dom.mjs";
+import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
 import { liveListModel, normalizeLive, distanceNm, findVessel } from "../../dist/js/live.mjs";
 import { TEXTS } from "../../dist/js/texts.mjs";
 
@@ -63,10 +64,12 @@ test("the list holds the first 300 of the order and says which ones they are", (
   const near = liveListModel(answer(fleet), "distance");
   assert.equal(near.rows.length, 300);
   assert.equal(near.rows[0].target.mmsi, 1300);
-  assert.deepEqual([near.total, near.hidden, near.nearest], [301, 1, true]);
+  assert.deepEqual([near.total, near.hidden, near.listed], [301, 1, "nearest"]);
   const named = liveListModel(answer(fleet), "name");
   assert.equal(named.rows[0].target.mmsi, 1000);
-  assert.equal(named.nearest, false);
+  assert.equal(named.listed, "byName");
+  assert.equal(liveListModel(answer(fleet, null), "distance").listed, "byNameNoOwn");
+  assert.equal(liveListModel(answer(fleet, null), "name").listed, "byName");
 
   const panel = createVesselsPanel({ onSelect() {} });
   panel.showLive(answer(fleet));
@@ -74,6 +77,47 @@ test("the list holds the first 300 of the order and says which ones they are", (
   assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu gần nhất)");
   byId("live-sort-name").dispatch("click");
   assert.equal(byId("live-count").textContent, counted + " (liệt kê 300 tàu đầu theo tên)");
+});
+
+// The header of the chosen order is marked, but without the own vessel's
+// position the distance order is the name order: the count says what the
+// rows are, whether they are all listed or only the first 300.
+test("the count says whether the rows are the nearest first or by name, and why by name", () => {
+  setLanguage("en");
+  const many = Array.from({ length: 301 }, (_, i) => vessel(1000 + i, "V" + String(i).padStart(3, "0"), 301 - i));
+  const few = many.slice(0, 3);
+  const noFix = { ...OWN, lat: null, lon: null };
+  const cases = [
+    // fleet, own vessel, order, count line
+    [few, OWN, "distance", "4 vessels: own vessel and 3 more seen in the last 30 minutes (nearest first)"],
+    [few, OWN, "name", "4 vessels: own vessel and 3 more seen in the last 30 minutes (by name)"],
+    [few, null, "distance", "3 vessels seen in the last 30 minutes (by name: no own position)"],
+    [few, noFix, "distance", "4 vessels: own vessel and 3 more seen in the last 30 minutes (by name: no own position)"],
+    [few, null, "name", "3 vessels seen in the last 30 minutes (by name)"],
+    [many, OWN, "distance", "302 vessels: own vessel and 301 more seen in the last 30 minutes (nearest 300 listed)"],
+    [many, null, "distance", "301 vessels seen in the last 30 minutes (first 300 by name listed: no own position)"],
+    [many, null, "name", "301 vessels seen in the last 30 minutes (first 300 by name listed)"],
+    // No rows, nothing to order.
+    [[], OWN, "distance", "1 vessel: own vessel; no other vessel seen in the last 30 minutes"],
+    [[], null, "distance", "0 vessels seen in the last 30 minutes"],
+  ];
+  for (const [fleet, own, order, line] of cases) {
+    installDocument();
+    const panel = createVesselsPanel({ onSelect() {} });
+    if (order === "name") byId("live-sort-name").dispatch("click");
+    panel.showLive(answer(fleet, own));
+    assert.equal(byId("live-count").textContent, line, order + " " + JSON.stringify(own));
+  }
+  // Rows held under the pointer keep their order, and the count keeps
+  // saying what that order is, until the pointer leaves.
+  installDocument();
+  const panel = createVesselsPanel({ onSelect() {} });
+  panel.showLive(answer(few, null));
+  byId("live-rows").dispatch("mouseenter");
+  panel.showLive(answer(few));
+  assert.match(byId("live-count").textContent, /\(by name: no own position\)$/);
+  byId("live-rows").dispatch("mouseleave");
+  assert.match(byId("live-count").textContent, /\(nearest first\)$/);
 });
 
 test("the headers choose the order; the rows keep it while reports come newest first", () => {
@@ -128,7 +172,7 @@ test("while the pointer is on the rows none changes place; leaving brings the or
   assert.deepEqual(shownMmsis(), [11, 22, 33]);
   assert.deepEqual(rows.children.map((tr) => tr.children[1].textContent), ["1.2", "2.0", "0.4"]);
   assert.deepEqual(rows.children.map((tr) => tr.className), ["", "gone", ""]);
-  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua");
+  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua (xếp từ gần đến xa)");
   rows.dispatch("mouseleave");
   assert.deepEqual(shownMmsis(), [44, 33, 11]);
   assert.deepEqual(rows.children.map((tr) => tr.className), ["", "", ""]);
