@@ -383,6 +383,10 @@ export const TEXTS = {
     "live.sortByDistance": "Xếp theo khoảng cách tới tàu mình",
     "live.countShownNearest": "(liệt kê {n} tàu gần nhất)",
     "live.countShownByName": "(liệt kê {n} tàu đầu theo tên)",
+    "live.listedNearest": "(xếp từ gần đến xa)",
+    "live.listedByName": "(xếp theo tên)",
+    "live.listedByNameNoOwn": "(xếp theo tên: chưa có vị trí tàu mình)",
+    "live.countShownByNameNoOwn": "(liệt kê {n} tàu đầu theo tên: chưa có vị trí tàu mình)",
     "history.readAt": "Cập nhật lúc {time}",
   },
 
@@ -760,6 +764,10 @@ export const TEXTS = {
     "live.sortByDistance": "Sort by distance from the own vessel",
     "live.countShownNearest": "(nearest {n} listed)",
     "live.countShownByName": "(first {n} by name listed)",
+    "live.listedNearest": "(nearest first)",
+    "live.listedByName": "(by name)",
+    "live.listedByNameNoOwn": "(by name: no own position)",
+    "live.countShownByNameNoOwn": "(first {n} by name listed: no own position)",
     "history.readAt": "As of {time}",
   },
 

@@ -346,6 +346,10 @@ export const TEXTS_TH = {
   "live.sortByDistance": "เรียงตามระยะห่างจากเรือของเรา",
   "live.countShownNearest": "(แสดง {n} ลำที่ใกล้ที่สุด)",
   "live.countShownByName": "(แสดง {n} ลำแรกตามชื่อ)",
+  "live.listedNearest": "(เรียงจากใกล้ไปไกล)",
+  "live.listedByName": "(เรียงตามชื่อ)",
+  "live.listedByNameNoOwn": "(เรียงตามชื่อ: ยังไม่มีตำแหน่งเรือของเรา)",
+  "live.countShownByNameNoOwn": "(แสดง {n} ลำแรกตามชื่อ: ยังไม่มีตำแหน่งเรือของเรา)",
   "history.readAt": "ข้อมูล ณ {time}",
 
   // forms

@@ -345,6 +345,10 @@ export const TEXTS_ZH_CN = {
   "live.sortByDistance": "按与本船的距离排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",
   "live.countShownByName": "（按船名列出前 {n} 艘）",
+  "live.listedNearest": "（由近到远）",
+  "live.listedByName": "（按船名排列）",
+  "live.listedByNameNoOwn": "（按船名排列：本船尚无位置）",
+  "live.countShownByNameNoOwn": "（按船名列出前 {n} 艘：本船尚无位置）",
   "history.readAt": "更新于 {time}",
 
   // forms

@@ -346,6 +346,10 @@ export const TEXTS_ZH_TW = {
   "live.sortByDistance": "依與本船的距離排序",
   "live.countShownNearest": "（列出最近的 {n} 艘）",
   "live.countShownByName": "（依船名列出前 {n} 艘）",
+  "live.listedNearest": "（由近到遠）",
+  "live.listedByName": "（依船名排列）",
+  "live.listedByNameNoOwn": "（依船名排列：本船尚無位置）",
+  "live.countShownByNameNoOwn": "（依船名列出前 {n} 艘：本船尚無位置）",
   "history.readAt": "更新於 {time}",
 
   // forms
