@@ -12,7 +12,9 @@ import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
 import { addNauticalScale } from "./nautical_scale.mjs";
+import { revealOnMap, centreBeside, coverOnMap } from "./free_view.mjs";
 import { t } from "./i18n.mjs";
+import { nameCloseButton, nameZoomButtons } from "./map_controls.mjs";
 import { motionText, ownFixIsOld } from "./freshness.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
@@ -31,6 +33,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   map.attributionControl.setPrefix(false);
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   addNauticalScale(map, L);
+  nameZoomButtons(map);
 
   addLand(map, { L, land, onError });
 
@@ -127,13 +130,23 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
       for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
-      keepPopupInside(map, L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content)).openOn(map);
+      const popup = L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content);
+      keepPopupInside(map, popup).openOn(map);
+      nameCloseButton(popup);
     },
     closePopup() {
       map.closePopup();
     },
-    focus(lat, lon, zoom) {
-      map.setView([lat, lon], Math.max(map.getZoom(), zoom || 10));
+    // `cardBox`, the screen box of a card over the map's edge, if any: the
+    // place is put in the middle of what the card leaves free.
+    focus(lat, lon, zoom, cardBox = null) {
+      const wanted = Math.max(map.getZoom(), zoom || 10);
+      map.setView(centreBeside(map, lat, lon, wanted, cardBox), wanted);
+    },
+    // Brings the place into the part of the view the card leaves free when
+    // it is not seen there; the zoom stays.
+    reveal(lat, lon, cardBox = null) {
+      return revealOnMap(map, lat, lon, cardBox);
     },
     // The place the assistant moved the map to: one pin, labelled when it
     // has a label, replaced by the next one.
@@ -148,8 +161,11 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
       marker.addTo(placeLayer);
       map.setView([lat, lon], zoom);
     },
-    fit(points) {
-      if (points.length) map.fitBounds(L.latLngBounds(points), { padding: [40, 40], maxZoom: 12 });
+    fit(points, cardBox = null) {
+      if (!points.length) return;
+      const cover = coverOnMap(container.getBoundingClientRect(), cardBox);
+      const right = cover ? map.getSize().x - cover.left + 40 : 40;
+      map.fitBounds(L.latLngBounds(points), { paddingTopLeft: [40, 40], paddingBottomRight: [right, 40], maxZoom: 12 });
     },
   };
 }
