@@ -72,12 +72,23 @@ export function showMessage(node, text, isError) {
 // the state of things long after ("saved" beside unsaved changes). It goes
 // after a while, or sooner when what it says no longer holds (dropDone). An
 // error is never taken away this way: it stays until something replaces it.
+// While the pointer is in the confirmation's panel it waits: the lines
+// under it would move up under the pointer as it goes.
 export const DONE_SHOWN_MS = 8000;
 const doneTimers = new WeakMap(); // message line -> timer of its confirmation
 
+function pointerIn(node) {
+  const panel = node.closest(".panel");
+  return Boolean(panel) && panel.matches(":hover");
+}
+
 export function showDone(node, make) {
   showMessage(node, make, false);
-  doneTimers.set(node, setTimeout(() => showMessage(node, "", false), DONE_SHOWN_MS));
+  const expire = () => {
+    if (pointerIn(node)) doneTimers.set(node, setTimeout(expire, DONE_SHOWN_MS / 4));
+    else showMessage(node, "", false);
+  };
+  doneTimers.set(node, setTimeout(expire, DONE_SHOWN_MS));
 }
 
 // Takes a confirmation away at once; any other message stays.

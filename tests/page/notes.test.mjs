@@ -87,7 +87,7 @@ test("'own MMSI saved' goes when another number is typed, or after a while; a wr
   assert.equal(shown("own-mmsi-message"), "MMSI không hợp lệ: 12a", "typing takes only a confirmation away");
 });
 
-test("'zone saved' goes after a while", async (t) => {
+test("'zone saved' goes after a while, not while the pointer is in its panel, where the list would move up under it", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout"] });
   const zones = [];
   const bridge = recordingBridge({
@@ -106,8 +106,13 @@ test("'zone saved' goes after a while", async (t) => {
   await byId("zone-draw").dispatch("click");
   for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
   byId("zone-form").elements.name.value = "Gò Nổi";
+  let pointed = true;
+  byId("zones-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
   await byId("zone-form").dispatch("submit");
   assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.");
+  t.mock.timers.tick(3 * DONE_SHOWN_MS);
+  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.", "the pointer is on the list");
+  pointed = false;
   t.mock.timers.tick(DONE_SHOWN_MS);
   assert.equal(shown("zones-message"), null);
 });
