@@ -121,14 +121,9 @@ TEST_P(FittingTextsWindowTest, HistoryNamesStayOnOneLineAndTheScaleLabelInsideIt
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    webview::AppSettings settings = app_settings(context);
-    ASSERT_FALSE(settings.windows.empty());
-    settings.windows[0].inner_width = size.width;
-    settings.windows[0].inner_height = size.height;
-    auto built = std::move(builder).build(std::move(settings));
-    ASSERT_TRUE(built) << built.error();
-    ASSERT_EQ((*built)->run(), 0) << failure;
+    const Result<int> code = testing::run_app_at(std::move(builder), size);
+    ASSERT_TRUE(code) << code.error();
+    ASSERT_EQ(*code, 0) << failure;
 
     ASSERT_FALSE(checks.contains("error")) << checks.dump();
     EXPECT_EQ(checks["window"], (json{size.width, size.height}));

@@ -266,17 +266,11 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    webview::AppSettings settings = app_settings(context);
-    ASSERT_FALSE(settings.windows.empty());
-    settings.windows[0].inner_width = size.width;
-    settings.windows[0].inner_height = size.height;
-    auto built = std::move(builder).build(std::move(settings));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> code = testing::run_app_at(std::move(builder), size);
     ::unsetenv("SONDREL_BACKEND_URL");
 
-    ASSERT_EQ(code, 0) << failure;
+    ASSERT_TRUE(code) << code.error();
+    ASSERT_EQ(*code, 0) << failure;
     ASSERT_FALSE(checks.contains("error")) << checks.dump();
     EXPECT_EQ(checks["window"], (json{size.width, size.height})) << "the window keeps the size asked for";
     EXPECT_EQ(checks["column"], 440);
