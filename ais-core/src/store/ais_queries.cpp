@@ -182,12 +182,7 @@ Result<std::optional<std::string>> ship_class_of(SqliteDb& db, std::uint32_t mms
     auto statement = db.prepare_cached("SELECT ship_class FROM ais_targets WHERE mmsi = ?1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
-    auto row = statement->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return std::optional<std::string>{};
-    auto ship_class = statement->column_text(0);
-    if (!ship_class) return std::move(ship_class).take_error();
-    return std::optional<std::string>{std::move(*ship_class)};
+    return first_row_text(*statement);
 }
 
 // The row of an MMSI that is no longer the own one becomes an ordinary

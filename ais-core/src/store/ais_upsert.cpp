@@ -1,6 +1,7 @@
 // upsert_target: own-MMSI mark, merge table, and the track sampling rule.
 #include "store/ais_upsert.hpp"
 
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "sqlite/sqlite_transaction.hpp"
@@ -107,12 +108,7 @@ Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_
         db.prepare_cached("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
-    auto row = statement->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return std::optional<std::string>{};
-    auto text = statement->column_text(0);
-    if (!text) return std::move(text).take_error();
-    return std::optional<std::string>{std::move(*text)};
+    return first_row_text(*statement);
 }
 
 Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& sampled_at) {
