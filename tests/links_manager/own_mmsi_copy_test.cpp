@@ -48,8 +48,9 @@ TEST(OwnMmsiCopy, FollowsTheSettingAndKeepsItsValueWhenTheSettingCannotBeRead) {
     EXPECT_EQ(f.options->own_mmsi.load(), no_mmsi);
 }
 
-// Runs on the thread that holds the store lock, when a statement that reads
-// the own-MMSI setting starts.
+// What the statement hook (on_statement) and the test's threads share. The
+// hook runs on the refresher's thread, under the store lock, when the
+// statement that reads the own-MMSI setting starts.
 struct SettingReadHook {
     std::thread::id refresher;
     std::mutex mutex;
@@ -70,9 +71,9 @@ char thread_state(pid_t tid) {
 
 int on_statement(unsigned, void* context, void*, void* sql_text) {
     auto& hook = *static_cast<SettingReadHook*>(context);
+    std::unique_lock lock(hook.mutex);
     if (std::this_thread::get_id() != hook.refresher) return 0;
     if (std::string_view(static_cast<const char*>(sql_text)).find("own_mmsi") == std::string_view::npos) return 0;
-    std::unique_lock lock(hook.mutex);
     hook.reached = true;
     hook.changed.notify_all();
     // Holding the store lock, wait until the watcher waits for it.
