@@ -178,7 +178,7 @@ TEST_F(OwnMmsiChange, FormerOwnVesselIsOrdinaryAgainAndFixesFollowAtOnce) {
 }
 
 TEST_F(OwnMmsiChange, ClearedOwnMmsiShowsTheVesselsAgainAndTheGpsPlacesTheOwnShip) {
-    // The mistake of the issue, twice: a vessel of the feed set as the own
+    // The mistake made twice: a vessel of the feed set as the own
     // one, then the field emptied; then a second vessel, emptied again.
     constexpr std::uint32_t kSecond = 574220002;
     constexpr double kSecondLat = 40.5;
