@@ -235,8 +235,7 @@ test("followed for days, the line keeps at most 1,500 samples thinned evenly by 
     const store = fakeStore(samples);
     let drawn = null; // only the last line: days of lines would fill the memory
     const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
-    const live = (now) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(now) });
-    track.choose(MMSI, hours, { nowMs: T0, vessel: live(T0) });
+    track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
     await settle();
     await settle();
     let checked = 0;
@@ -245,7 +244,7 @@ test("followed for days, the line keeps at most 1,500 samples thinned evenly by 
       const hidden = pause && now > T0 + pause[0] * HOUR && now < T0 + pause[1] * HOUR;
       if (hidden) continue;
       const reads = store.calls.length;
-      track.follow(live(now + 30e3), now + 30e3);
+      track.follow(liveAt(now + 30e3), now + 30e3);
       await settle();
       await settle();
       if (store.calls.length === reads) continue;
@@ -284,6 +283,19 @@ function thinnedVessel() {
   for (let ms = T0 - 40 * HOUR + 60e3; ms <= T0; ms += 60e3) samples.push(nthSample(samples.length, ms));
   return samples;
 }
+// The live vessel at the position (9° N, 108° E) that ends the line.
+const liveAt = (ms) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(ms) });
+
+// The vessel chosen at T0 in a window of `hours`, its first reads answered.
+async function chosenAt(invoke, hours) {
+  const map = recordingMap();
+  const track = createSelectedTrack(invoke, map.sink);
+  track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
+  await settle();
+  await settle();
+  return { map, track };
+}
+
 // Which read a call is: the window's summary, the whole window, the
 // samples since the newest known, or those that left the window.
 function readKind(command, args, now, hours) {
@@ -306,12 +318,7 @@ test("a read that fails keeps the line as drawn and gives the program's reason; 
     tried.push(readKind(command, args, now, hours));
     return tried.at(-1) === failing ? Promise.reject("database is locked") : store.invoke(command, args);
   };
-  const map = recordingMap();
-  const track = createSelectedTrack(invoke, map.sink);
-  const live = (ms) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(ms) });
-  track.choose(MMSI, hours, { nowMs: now, vessel: live(now) });
-  await settle();
-  await settle();
+  const { map, track } = await chosenAt(invoke, hours);
   assert.equal(track.text(), "2400 points");
   // [the read that fails, minutes until the next follow]
   const cases = [["since", 1], ["left", 1], ["whole", 26 * 60], ["summary", 26 * 60]];
@@ -320,7 +327,7 @@ test("a read that fails keeps the line as drawn and gives the program's reason; 
     now += minutes * 60e3;
     const clears = map.clears;
     failing = kind;
-    track.follow(live(now + 30e3), now);
+    track.follow(liveAt(now + 30e3), now);
     // What stands once the live position has moved the line's end.
     const drawn = map.draws.length;
     const line = map.last().points;
@@ -338,7 +345,7 @@ test("a read that fails keeps the line as drawn and gives the program's reason; 
     }
     failing = null;
     now += 30e3;
-    track.follow(live(now + 30e3), now);
+    track.follow(liveAt(now + 30e3), now);
     await settle();
     await settle();
     assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points", kind + ": read again");
@@ -362,16 +369,11 @@ test("closing the card while a read runs throws nothing, draws nothing and reads
           if (readKind(command, args, now, hours) !== kind || held || now === T0 && kind !== "whole" && kind !== "summary") return store.invoke(command, args);
           return new Promise((resolve, reject) => { held = () => (outcome === "answered" ? store.invoke(command, args).then(resolve) : reject("database is locked")); });
         };
-        const map = recordingMap();
-        const track = createSelectedTrack(invoke, map.sink);
-        const live = (ms) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(ms) });
-        track.choose(MMSI, hours, { nowMs: now, vessel: live(now) });
-        await settle();
-        await settle();
+        const { map, track } = await chosenAt(invoke, hours);
         if (!held) {
           samples.push(nthSample(samples.length, now + 60e3));
           now += 60e3;
-          track.follow(live(now + 30e3), now);
+          track.follow(liveAt(now + 30e3), now);
           await settle();
         }
         assert.ok(held, kind + " " + outcome + ": the read is under way");
