@@ -12,6 +12,7 @@ import { byId, clear, el, showMessage } from "./dom.mjs";
 import { programText, setLiveText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
+import { isAssistantSignInPrompt } from "./sign_in_prompt.mjs";
 import { createCatalogue } from "./public_catalogue.mjs";
 import {
   ACCOUNT_LANGUAGES, countryChoices, fieldErrorOf, loginArgs, passwordArgs, signupArgs, trialText, userName,
@@ -62,7 +63,9 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
       ? t("account.signedInAs", { name: userName(session.user) })
       : t("account.signedOut");
     const notes = [];
-    if (session && session.message) notes.push(session.message);
+    if (session && session.message) {
+      notes.push(isAssistantSignInPrompt(session.message) ? t("assistant.signIn") : session.message);
+    }
     if (session && Array.isArray(session.signedOutDevices) && session.signedOutDevices.length) {
       notes.push(t("account.signedOutDevices", { names: session.signedOutDevices.join(", ") }));
     }

@@ -12,23 +12,25 @@
 // the program refused before storing it stays in the box, and a refusal that
 // the status line already gives (not signed in, no network) is not repeated
 // under the answer. After a change of language the status is asked again,
-// and a failure that cannot be is worded by the page. Earlier
+// and a failure that cannot be is worded by the page; the prompt to sign in
+// is always worded by the page (sign_in_prompt.mjs). Earlier
 // conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./chats.mjs";
-import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, zoneContextOf } from "./assistant_turn.mjs";
+import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, toolName, zoneContextOf } from "./assistant_turn.mjs";
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
+import { assistantMessage } from "./sign_in_prompt.mjs";
 import { isPlainEnter } from "./keys.mjs";
 
 function partNode(part, shown) {
   if (part.type === "text") return el("div", { className: "chat-text", text: part.text });
   if (part.type === "thinking") return el("div", { className: "chat-thinking muted", text: part.text });
   if (part.type === "tool") {
-    return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: part.name });
+    return el("span", { className: "chip tool-" + (part.state || "running"), text: chipText(part), title: toolName(part.name) });
   }
   if (part.type === "artifact" && part.artifact) {
     const card = shown.cards ? shown.cards.node(part.artifact) : null;
@@ -105,7 +107,8 @@ export function createAssistantPanel(invoke, options) {
       return;
     }
     const otherwise = () => t(failure.sent ? "assistant.answerFailed" : "assistant.notSent");
-    message(programText(failure.text, failure.language, otherwise, language), true);
+    const own = assistantMessage(failure.text); // the sign-in prompt in the page's words
+    message(own !== failure.text ? own : programText(failure.text, failure.language, otherwise, language), true);
   }
 
   // The panel follows the answer as it grows while the skipper reads at its
@@ -199,7 +202,7 @@ export function createAssistantPanel(invoke, options) {
     try {
       const status = await invoke("assistant_status", { language: language() });
       // The model is the gateway's own name for it, nothing a skipper reads.
-      if (status.message) showMessage(line, status.message, true);
+      if (status.message) showMessage(line, assistantMessage(status.message), true);
       else showMessage(line, () => t("assistant.ready"), false);
       // The status line says it already: one note, not two.
       if (failure && status.message && failure.text === status.message) showFailure(null);

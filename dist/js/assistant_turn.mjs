@@ -7,6 +7,7 @@
 // Events of other requests are ignored. The answer of assistant_chat,
 // stored by the program, stays the full record; events may be lost.
 import { proposalArtifact } from "./map_proposal.mjs";
+import { tOr } from "./i18n.mjs";
 
 // A request id, conversation id or message id: 1 to 80 of A-Z a-z 0-9 - _.
 export function newId(source = globalThis.crypto) {
@@ -145,7 +146,14 @@ export function messageParts(message) {
   return message && message.text ? [{ type: "text", text: message.text }] : [];
 }
 
-// What a tool chip shows: the summary once the call ended, else its name.
+// A tool in the page's words: the program sends its name for the model
+// (get_fishing_conditions); a tool the page does not know keeps that name.
+export function toolName(name) {
+  return tOr("tool." + name, String(name || ""));
+}
+
+// What a tool chip shows: the summary once the call ended, else what the
+// tool is doing.
 export function chipText(part) {
-  return part.summary || part.name || "";
+  return part.summary || toolName(part.name);
 }

@@ -2,7 +2,7 @@
 // after the last keystroke), one conversation's messages (chat_get), rename
 // (chat_rename) and delete (chat_delete). Nothing here writes a message.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { nameControl, t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { loadList } from "./unavailable.mjs";
@@ -48,7 +48,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
       el("span", { className: "spacer" }),
       button(t("chats.rename"), () => rename(conversation)),
       button(t("chats.delete"), () => remove(conversation), "danger"),
-      button("×", () => { opened = null; renderOpened(); }, "close"),
+      nameControl(button("×", () => { opened = null; renderOpened(); }, "close"), "close"),
     ]));
     for (const m of messages) {
       view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [

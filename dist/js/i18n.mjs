@@ -4,9 +4,10 @@
 // assistant messages come in the same language (the commands take the code);
 // dates are written in the language's locale. The choice is kept in the
 // page's local storage. Elements carry their text key in data-t (text),
-// data-t-placeholder or data-t-title, so a change of language rewrites them
-// in place; texts that code builds are asked for with t() each time they are
-// drawn.
+// data-t-placeholder, data-t-title or data-t-label (the name a screen reader
+// gives a control that shows no words), so a change of language rewrites
+// them in place; texts that code builds are asked for with t() each time
+// they are drawn.
 import { TEXTS } from "./texts.mjs";
 
 export const LANGUAGES = ["vi", "en", "th", "zh-CN", "zh-TW"];
@@ -120,6 +121,18 @@ export function translateDocument(root) {
     node.placeholder = t(node.dataset.tPlaceholder);
   }
   for (const node of root.querySelectorAll("[data-t-title]")) node.title = t(node.dataset.tTitle);
+  for (const node of root.querySelectorAll("[data-t-label]")) node.setAttribute("aria-label", t(node.dataset.tLabel));
+}
+
+// Names a control that shows a sign rather than words (a map's + and −, a
+// ×): its tooltip and its name for screen readers, in the language of the
+// moment and again after each change. Gives the node back.
+export function nameControl(node, key) {
+  node.dataset.tTitle = key;
+  node.dataset.tLabel = key;
+  node.title = t(key);
+  node.setAttribute("aria-label", t(key));
+  return node;
 }
 
 // The text for `key`, or `fallback` when neither language has one: for

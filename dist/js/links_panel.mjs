@@ -7,7 +7,7 @@
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
-import { setLiveText, t } from "./i18n.mjs";
+import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
@@ -171,7 +171,7 @@ export function createLinksPanel(invoke) {
   function sourceRowNode(row, index) {
     const kind = el("select", { attrs: { "aria-label": t("config.kind"), title: t("config.kind") } });
     for (const k of SOURCE_KINDS) {
-      const option = el("option", { text: k, attrs: { value: k } });
+      const option = el("option", { text: t("config.kind." + k), attrs: { value: k } });
       if (k === row.kind) option.selected = true;
       kind.appendChild(option);
     }
@@ -199,11 +199,11 @@ export function createLinksPanel(invoke) {
       });
       return labelled("config.field." + name, input, className);
     };
-    const remove = button("×", () => {
+    const remove = nameControl(button("×", () => {
       rows.splice(index, 1);
       renderSources();
       showEdits();
-    }, "close");
+    }, "close"), "config.removeSource");
     // What the source is on the first line, where it is on the second.
     return el("div", { className: "source" }, [
       el("div", { className: "source-line" }, [enabled, kind, field("label", "grow"), remove]),

@@ -92,16 +92,23 @@ function byDistance(a, b) {
   return byName(a, b);
 }
 
+// What the rows are: the nearest first, by name as chosen, or by name
+// because there is no own position to measure from.
+function listedOrder(order, own) {
+  if (order === "name") return "byName";
+  return own ? "nearest" : "byNameNoOwn";
+}
+
 // The rows of the vessel list in the chosen order, at most 300, each with
 // its distance from the own vessel (null when either position is missing),
-// with how many were left out (`nearest` tells whether the rows are the
-// nearest ones). Without an own position the distance order is the name order.
+// with how many were left out and what the rows are (`listed`). Without an
+// own position the distance order is the name order.
 export function liveListModel(live, order = DEFAULT_LIST_ORDER) {
   const own = hasPosition(live.own) ? live.own : null;
   const entries = live.targets.map((target) => ({ target, name: nameOf(target), distance: distanceNm(own, target) }));
   entries.sort(order === "name" ? byName : byDistance);
   const rows = entries.slice(0, LIVE_ROWS_SHOWN).map(({ target, distance }) => ({ target, distance }));
-  return { rows, total: live.targets.length, hidden: live.targets.length - rows.length, nearest: order !== "name" && own !== null };
+  return { rows, total: live.targets.length, hidden: live.targets.length - rows.length, listed: listedOrder(order, own) };
 }
 
 // The answer's vessel with this MMSI, the own vessel included.

@@ -9,7 +9,7 @@ import { byId, el, button, setText } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
 import { clock, position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
-import { createLiveFeed, findVessel } from "./live.mjs";
+import { createLiveFeed, findVessel, hasPosition } from "./live.mjs";
 import { DEFAULT_HISTORY_HOURS } from "./history.mjs";
 import { createSelectedTrack } from "./selected_track.mjs";
 import { createMapView } from "./map_view.mjs";
@@ -96,7 +96,7 @@ const vessels = createVesselsPanel({ onSelect: (mmsi) => select(mmsi) });
 const track = createSelectedTrack(invoke, {
   draw(points, own, fit) {
     mapView.showTrack(points, own);
-    if (fit) mapView.fit(points);
+    if (fit) mapView.fit(points, vessels.cardBox());
   },
   clear: () => mapView.clearTrack(),
   changed: () => renderSelected(),
@@ -118,11 +118,13 @@ function renderSelected() {
     onClose: () => select(null),
     onCentre: () => {
       const now = selected && findVessel(live, selected.mmsi);
-      if (now) mapView.focus(now.lat, now.lon);
+      if (now) mapView.focus(now.lat, now.lon, null, vessels.cardBox());
     },
   });
 }
 
+// A chosen vessel is shown at once: its card, and on the map, moved to it
+// when it is not seen there (a track to fit moves the map when it is read).
 function select(mmsi, hours, fit) {
   selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS };
   mapView.select(mmsi);
@@ -133,7 +135,9 @@ function select(mmsi, hours, fit) {
     return;
   }
   tabs.show("vessels");
-  track.choose(mmsi, selected.hours, { nowMs: Date.now(), vessel: findVessel(live, mmsi), fit: Boolean(fit) });
+  const vessel = findVessel(live, mmsi);
+  track.choose(mmsi, selected.hours, { nowMs: Date.now(), vessel, fit: Boolean(fit) });
+  if (!fit && hasPosition(vessel)) mapView.reveal(vessel.lat, vessel.lon, vessels.cardBox());
 }
 
 // A click on the map offers to keep the place as a fishing spot.

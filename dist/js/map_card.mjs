@@ -7,6 +7,7 @@
 import { addLand } from "./basemap.mjs";
 import { el } from "./dom.mjs";
 import { onEarth } from "./map_proposal.mjs";
+import { nameZoomButtons } from "./map_controls.mjs";
 
 export const POINT_KINDS = ["own", "vessel", "spot", "hotspot", "point"];
 
@@ -60,6 +61,7 @@ export function drawMapCard(container, artifact, { L, land, onError }) {
     // The wheel scrolls the chat; the buttons and a double click zoom.
     scrollWheelZoom: false,
   });
+  nameZoomButtons(map);
   addLand(map, { L, land, onError });
   for (const line of geometry.lines) {
     const drawn = L.polyline(line.latLngs, { className: "artifact-line", weight: 3 }).addTo(map);

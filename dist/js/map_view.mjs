@@ -11,7 +11,9 @@ import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
+import { revealOnMap, centreBeside, coverOnMap } from "./free_view.mjs";
 import { t } from "./i18n.mjs";
+import { nameCloseButton, nameZoomButtons } from "./map_controls.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
@@ -32,6 +34,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   map.attributionControl.setPrefix(false);
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
   L.control.scale({ imperial: false, metric: true }).addTo(map);
+  nameZoomButtons(map);
 
   addLand(map, { L, land, onError });
 
@@ -131,13 +134,23 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
       for (const point of points) L.circleMarker(point, { radius: 4, className: "zone-corner", interactive: false }).addTo(draftLayer);
     },
     popupAt(latlng, content) {
-      keepPopupInside(map, L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content)).openOn(map);
+      const popup = L.popup({ closeButton: true, autoPan: true }).setLatLng(latlng).setContent(content);
+      keepPopupInside(map, popup).openOn(map);
+      nameCloseButton(popup);
     },
     closePopup() {
       map.closePopup();
     },
-    focus(lat, lon, zoom) {
-      map.setView([lat, lon], Math.max(map.getZoom(), zoom || 10));
+    // `cardBox`, the screen box of a card over the map's edge, if any: the
+    // place is put in the middle of what the card leaves free.
+    focus(lat, lon, zoom, cardBox = null) {
+      const wanted = Math.max(map.getZoom(), zoom || 10);
+      map.setView(centreBeside(map, lat, lon, wanted, cardBox), wanted);
+    },
+    // Brings the place into the part of the view the card leaves free when
+    // it is not seen there; the zoom stays.
+    reveal(lat, lon, cardBox = null) {
+      return revealOnMap(map, lat, lon, cardBox);
     },
     // The place the assistant moved the map to: one pin, labelled when it
     // has a label, replaced by the next one.
@@ -152,8 +165,11 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
       marker.addTo(placeLayer);
       map.setView([lat, lon], zoom);
     },
-    fit(points) {
-      if (points.length) map.fitBounds(L.latLngBounds(points), { padding: [40, 40], maxZoom: 12 });
+    fit(points, cardBox = null) {
+      if (!points.length) return;
+      const cover = coverOnMap(container.getBoundingClientRect(), cardBox);
+      const right = cover ? map.getSize().x - cover.left + 40 : 40;
+      map.fitBounds(L.latLngBounds(points), { paddingTopLeft: [40, 40], paddingBottomRight: [right, 40], maxZoom: 12 });
     },
   };
 }

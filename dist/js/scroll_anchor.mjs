@@ -1,8 +1,8 @@
 // Keeping a row still while something above it in the same scrolling
 // column appears, changes height or goes away. Browsers with CSS scroll
-// anchoring do this themselves; WebKitGTK does not, so a row the skipper
-// has just clicked would jump away from under the pointer by the height of
-// what was drawn above it, and the next click would land on another row.
+// anchoring do this themselves; WebKitGTK does not, so a row under the
+// skipper's pointer would jump away by the height of what was drawn above
+// it, and the next click would land on another row.
 // The cure is to measure the row before and after the change and scroll
 // the column by the difference.
 //

@@ -5,12 +5,13 @@
 // that form or in decimal degrees (coordinates.mjs). The form keeps the
 // exact numbers it was opened with: a position left as written is sent as
 // it was, not as its rounded text. The program cleans and checks the values
-// (name, coordinates, depth, rating) and answers its own texts; here only a
+// (name, coordinates, depth, rating) and answers its own texts; here a
 // field that cannot be read as a number is refused, since it cannot be sent
-// as one.
+// as one, and so is a position off the globe, which the program would
+// refuse in Vietnamese only.
 import { t } from "./i18n.mjs";
 import { coordinate } from "./format.mjs";
-import { parseCoordinate, axisLetters } from "./coordinates.mjs";
+import { parseCoordinate, axisLetters, outOfRange } from "./coordinates.mjs";
 
 export const SPOT_SOURCES = ["manual", "own_vessel"];
 
@@ -54,9 +55,16 @@ export function spotFormAt(lat, lon, source) {
 
 // A coordinate field's number, or the text of what is wrong with it.
 export function readCoordinateField(form, axis) {
+  const field = t(axis === "lat" ? "spot.lat" : "spot.lon");
+  const read = readCoordinateText(form, axis, field);
+  if (read.error) return read;
+  const bounds = outOfRange(read.value, axis);
+  return bounds ? { error: t("coord.range", { field, ...bounds }) } : read;
+}
+
+function readCoordinateText(form, axis, field) {
   const kept = form[axis + "Value"];
   if (typeof kept === "number" && String(form[axis]).trim() === coordinateText[axis](kept)) return { value: kept };
-  const field = t(axis === "lat" ? "spot.lat" : "spot.lon");
   const text = String(form[axis]).trim();
   if (!text) return { error: t("spot.notANumber", { field }) };
   const read = parseCoordinate(text, axis);

@@ -11,18 +11,19 @@
 // pointer leaves. A click opens the vessel of the row that was pressed,
 // whatever the row shows by the time the button is released.
 //
-// The selected vessel's card sits above the list in the same scrolling
-// column, so drawing it, or a card of another height, would push every row
-// down or up; so would a count above the rows that takes a second line.
-// While the pointer is on a row (or on the own vessel's box) that element
-// is kept where it is on screen instead: a click in the list leaves the
-// clicked row under the pointer. Above the card the column has no room to
-// give, so while the pointer stays on the list the card does not grow
-// shorter. The card then lies above, out of view; it is brought into view
-// when the pointer leaves the list, as a vessel chosen elsewhere (the map,
-// the history) scrolls the column to the card at once.
+// A click must show what it chose where the eye is, and leave the list as
+// it was: the skipper working down 300 rows keeps his place. So the card is
+// not part of the column: it floats beside it, over the map's edge, level
+// with the row (or the own vessel's box) that was clicked, and the chosen
+// row is marked. Drawing, changing or closing the card moves no row. A
+// vessel chosen elsewhere (the map, the history) gets its card beside the
+// top of the column, and the list is not scrolled for it either.
+//
+// What does move rows is the own vessel's line or the count above them
+// taking another line with a new answer; while the pointer is on a row (or
+// on the own vessel's box) that element is kept where it is on screen.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
-import { t } from "./i18n.mjs";
+import { nameControl, t } from "./i18n.mjs";
 import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
@@ -37,7 +38,7 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
     name,
     el("span", { className: "spacer" }),
     live ? button(t("vessel.centre"), onCentre) : null,
-    button("×", onClose, "close"),
+    nameControl(button("×", onClose, "close"), "close"),
   ]));
   const facts = el("dl", { className: "overview" });
   card.appendChild(facts);
@@ -55,6 +56,16 @@ function setRow(tr, title, texts) {
   texts.forEach((text, i) => setText(tr.children[i], text));
 }
 
+// The count's last words for each kind of rows: all listed, the first n.
+const LISTED_TEXTS = {
+  nearest: ["live.listedNearest", "live.countShownNearest"],
+  byName: ["live.listedByName", "live.countShownByName"],
+  byNameNoOwn: ["live.listedByNameNoOwn", "live.countShownByNameNoOwn"],
+};
+
+// The card's least distance from the column's top and bottom, in pixels.
+const CARD_MARGIN = 12;
+
 // The column headers that choose the order, by the order they choose.
 const ORDER_HEADERS = { distance: "live-sort-distance", name: "live-sort-name" };
 
@@ -64,23 +75,19 @@ export function createVesselsPanel({ onSelect }) {
   let order = DEFAULT_LIST_ORDER;
   let last = null; // the latest answer, drawn again when the order may change
   let held = false; // the pointer is on the rows
-  let pressed = null; // the MMSI of the row pressed, until the button is released
-  let nearest = false; // the rows are the nearest vessels (not the first by name)
+  let pressed = null; // { mmsi, row } of the row pressed, until the button is released
+  let listed = "nearest"; // what the drawn rows are (see liveListModel)
   let pointed = null; // the row or the own vessel's box under the pointer
-  let shownMmsi = null; // the vessel whose card is drawn
+  let shownMmsi = null; // the vessel whose card is drawn, and whose row is marked
+  let picked = null; // { mmsi, at }: the list's last pick and the element clicked, until its card is placed
   const column = byId("panel-vessels");
   const room = column.appendChild(el("div", { className: "anchor-room" }));
   const card = byId("selected-vessel");
-  let cardUnseen = false; // a card was drawn above the held list, out of view
 
-  // The pointer has left what was kept in place: the column may close up,
-  // and a card drawn meanwhile (scrolled away above) comes into view.
+  // The pointer has left what was kept in place: the column may close up.
   function letGo() {
     pointed = null;
     room.style.height = "";
-    card.style.minHeight = "";
-    if (cardUnseen && !card.hidden) column.scrollTop = 0;
-    cardUnseen = false;
   }
 
   function nowOf(live) {
@@ -95,7 +102,7 @@ export function createVesselsPanel({ onSelect }) {
     const known = Boolean(own);
     if (!ownBox || ownBox.known !== known) {
       ownBox = known
-        ? { known, mmsi: null, title: el("strong", { className: "pick", onPress: () => onSelect(ownBox.mmsi) }), line: el("div") }
+        ? { known, mmsi: null, title: el("strong", { className: "pick", onPress: () => pick(ownBox.mmsi, byId("own-vessel")) }), line: el("div") }
         : { known, line: el("span", { className: "muted" }) };
       clear(box);
       if (known) box.appendChild(ownBox.title);
@@ -111,13 +118,24 @@ export function createVesselsPanel({ onSelect }) {
       degrees(own.cog) + " · " + age(own.positionAt, now));
   }
 
+  // A row's marks: dimmed while its vessel has left the answer (`gone`),
+  // lit while its vessel is the chosen one.
+  function markRow(tr, gone = tr.gone) {
+    tr.gone = gone;
+    const marks = [];
+    if (gone) marks.push("gone");
+    if (tr.mmsi === shownMmsi) marks.push("chosen");
+    const className = marks.join(" ");
+    if (tr.className !== className) tr.className = className;
+  }
+
   function writeRow(tr, target, distance, now) {
     tr.mmsi = target.mmsi;
     setRow(tr, mmsiText(target.mmsi), [
       vesselName(target),
       number(distance, 1),
       number(target.sog, 1),
-      number(target.heading ?? target.cog, 0),
+      number(target.cog, 0),
       age(target.positionAt, now),
     ]);
   }
@@ -133,23 +151,26 @@ export function createVesselsPanel({ onSelect }) {
       if (!tr) {
         tr = row(["", "", "", "", ""]);
         tr.addEventListener("mousedown", (event) => {
-          if (event.button === 0) pressed = tr.mmsi;
+          if (event.button === 0) pressed = { mmsi: tr.mmsi, row: tr };
         });
         tr.addEventListener("mouseenter", () => {
           pointed = tr;
         });
         rows.appendChild(tr);
       }
-      if (tr.className) tr.className = "";
       writeRow(tr, target, distance, now);
+      markRow(tr, false);
     });
-    nearest = model.nearest;
+    listed = model.listed;
     writeCount(live, model.rows.length);
   }
 
+  // The count ends with what the rows are, all of them or the first 300
+  // (when there are rows at all).
   function writeCount(live, shown) {
+    const [all, first] = LISTED_TEXTS[listed];
     let count = liveCountText(live, LIVE_MAX_AGE_MINUTES);
-    if (shown < live.targets.length) count += " " + t(nearest ? "live.countShownNearest" : "live.countShownByName", { n: shown });
+    if (live.targets.length) count += " " + (shown < live.targets.length ? t(first, { n: shown }) : t(all));
     setText(byId("live-count"), count);
   }
 
@@ -161,8 +182,7 @@ export function createVesselsPanel({ onSelect }) {
     for (const target of live.targets) byMmsi.set(target.mmsi, target);
     for (const tr of byId("live-rows").children) {
       const target = byMmsi.get(tr.mmsi);
-      const className = target ? "" : "gone";
-      if (tr.className !== className) tr.className = className;
+      markRow(tr, !target);
       if (target) writeRow(tr, target, distanceNm(live.own, target), now);
     }
     writeCount(live, byId("live-rows").children.length);
@@ -194,14 +214,22 @@ export function createVesselsPanel({ onSelect }) {
     letGo();
     if (last) drawRows(last, nowOf(last));
   });
-  // The release on the rows opens the pressed row's vessel; a release
-  // anywhere else (a drag away) opens nothing. The rows' listener runs
-  // before the document's, which only forgets the press.
+  // A vessel chosen in the list: its card is placed beside `at`, the
+  // element clicked, when it is drawn.
+  function pick(mmsi, at) {
+    picked = { mmsi, at };
+    onSelect(mmsi);
+  }
+
+  // The release on the rows opens the pressed row's vessel, its card level
+  // with the row under the pointer; a release anywhere else (a drag away)
+  // opens nothing. The rows' listener runs before the document's, which
+  // only forgets the press.
   rows.addEventListener("mouseup", (event) => {
     if (event.button !== 0 || pressed === null) return;
-    const mmsi = pressed;
+    const { mmsi, row: pressedRow } = pressed;
     pressed = null;
-    onSelect(mmsi);
+    pick(mmsi, pointed || pressedRow);
   });
   document.addEventListener("mouseup", () => {
     pressed = null;
@@ -213,6 +241,17 @@ export function createVesselsPanel({ onSelect }) {
   ownVessel.addEventListener("mouseleave", () => {
     if (pointed === ownVessel) letGo();
   });
+
+  // Puts the card's top at `top` (a screen position), or as near as keeps
+  // the card whole inside the column's height. A column on a tab not shown
+  // has no height: the card keeps its place for when the tab comes back.
+  function placeCard(top) {
+    const area = column.getBoundingClientRect();
+    if (!(area.height > 0)) return;
+    const lowest = area.top + area.height - card.getBoundingClientRect().height - CARD_MARGIN;
+    const text = Math.round(Math.max(area.top + CARD_MARGIN, Math.min(top, lowest))) + "px";
+    if (card.style.top !== text) card.style.top = text;
+  }
 
   function drawSelected(card, mmsi, vessel, options) {
     if (mmsi === null) {
@@ -267,16 +306,26 @@ export function createVesselsPanel({ onSelect }) {
     // The card's frame (its buttons and the track's time window) is built
     // once per vessel and language, so that a poll never closes the list of
     // time windows under the pointer; the facts are rewritten each time.
+    // A vessel picked in the list gets its card level with what was
+    // clicked, one chosen elsewhere beside the column's top; a card drawn
+    // again stays where it is.
     showSelected(mmsi, vessel, options) {
-      const anchor = pointed;
-      if (anchor && !card.hidden) {
-        const height = card.getBoundingClientRect().height;
-        if (height > (parseFloat(card.style.minHeight) || 0)) card.style.minHeight = height + "px";
-      }
-      keepInPlace(column, anchor, room, () => drawSelected(card, mmsi, vessel, options));
-      if (anchor && mmsi !== shownMmsi && column.scrollTop > 0) cardUnseen = true;
-      if (mmsi !== null && mmsi !== shownMmsi && !anchor) column.scrollTop = 0;
+      drawSelected(card, mmsi, vessel, options);
+      const at = picked && picked.mmsi === mmsi ? picked.at : null;
+      picked = null;
+      if (at) placeCard(at.getBoundingClientRect().top);
+      else if (mmsi !== null && mmsi !== shownMmsi) placeCard(column.getBoundingClientRect().top);
+      else if (mmsi !== null) placeCard(parseFloat(card.style.top) || 0);
+      if (mmsi === shownMmsi) return;
       shownMmsi = mmsi;
+      for (const tr of byId("live-rows").children) markRow(tr);
+    },
+    // The card's box on the screen, or null while it is not shown (a closed
+    // card, or one on a tab not shown, has no size): the map keeps the
+    // chosen vessel out from under it.
+    cardBox() {
+      const box = card.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 ? box : null;
     },
   };
 }

@@ -7,10 +7,10 @@
 //
 // The refusals are worded as the program words zone errors everywhere
 // else (the assistant's zone tools): by the service's error code, else its
-// own message, else its status. They are the program's messages, so they
-// come in the five languages the program's messages have (Chinese in
-// English where the program has no Chinese text), not only in the two of
-// the page's own texts.
+// own message, else its status, with the program's words in Vietnamese,
+// English and Thai. The program has no Chinese words for most of them (it
+// shows those in English); the page has its own, so that every refusal
+// reads in the page's language.
 
 export const ZONES_PATH = "/api/v1/fishing-zones";
 // Points of the closed ring sent (the first point repeated at its end).
@@ -21,6 +21,8 @@ const SIGNED_OUT = {
   vi: "Đăng nhập tài khoản Sondrel để dùng vùng đánh bắt đã lưu.",
   en: "Sign in to your Sondrel account to use saved fishing zones.",
   th: "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้เขตทำประมงที่บันทึกไว้",
+  "zh-CN": "登录 Sondrel 账户后才能使用已保存的渔区。",
+  "zh-TW": "登入 Sondrel 帳戶後才能使用已儲存的漁區。",
 };
 const UNREACHABLE = {
   vi: "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.",
@@ -47,6 +49,8 @@ const INVALID_POLYGON = {
   vi: "Vùng chưa hợp lệ: cần ít nhất 3 điểm và khép kín.",
   en: "The zone is not valid: it needs at least 3 points and must be closed.",
   th: "เขตไม่ถูกต้อง: ต้องมีอย่างน้อย 3 จุดและปิดรูป",
+  "zh-CN": "渔区无效：至少需要 3 个点，并且必须闭合。",
+  "zh-TW": "漁區無效：至少需要 3 個點，並且必須閉合。",
 };
 // The service's error codes, compared exactly.
 const REFUSALS = {
@@ -54,16 +58,22 @@ const REFUSALS = {
     vi: "Không tìm thấy vùng này (có thể đã bị xoá).",
     en: "This zone was not found (it may have been removed).",
     th: "ไม่พบเขตนี้ (อาจถูกลบแล้ว)",
+    "zh-CN": "找不到这个渔区（可能已被删除）。",
+    "zh-TW": "找不到這個漁區（可能已被刪除）。",
   },
   polygon_too_large: {
     vi: "Vùng vẽ quá lớn so với giới hạn cho phép. Vẽ vùng nhỏ hơn.",
     en: "The zone is larger than allowed. Draw a smaller zone.",
     th: "เขตที่วาดใหญ่เกินกว่าที่กำหนด กรุณาวาดเขตให้เล็กลง",
+    "zh-CN": "渔区超出允许的大小。请画小一些的渔区。",
+    "zh-TW": "漁區超出允許的大小。請畫小一點的漁區。",
   },
   zone_limit_reached: {
     vi: "Tài khoản đã có số vùng tối đa được phép. Xoá bớt một vùng rồi lưu lại.",
     en: "This account already has the maximum number of zones. Remove one, then save again.",
     th: "บัญชีนี้มีจำนวนเขตครบตามที่กำหนดแล้ว ลบออกหนึ่งเขตแล้วบันทึกอีกครั้ง",
+    "zh-CN": "这个账户的渔区已达上限。请先删除一个，再重新保存。",
+    "zh-TW": "這個帳戶的漁區已達上限。請先刪除一個，再重新儲存。",
   },
   polygon_not_closed: INVALID_POLYGON,
   polygon_too_few_points: INVALID_POLYGON,
@@ -72,11 +82,15 @@ const REFUSALS = {
     vi: "Vùng này nằm ngoài vùng biển của tài khoản. Vẽ lại vùng bên trong vùng biển của bạn.",
     en: "This zone is outside your account's sea area. Draw it inside your sea area.",
     th: "เขตนี้อยู่นอกพื้นที่ทะเลของบัญชีคุณ วาดเขตใหม่ภายในพื้นที่ทะเลของคุณ",
+    "zh-CN": "这个渔区在你账户的海域之外。请在你的海域内画渔区。",
+    "zh-TW": "這個漁區在你帳戶的海域之外。請在你的海域內畫漁區。",
   },
   password_change_required: {
     vi: "Cần đổi mật khẩu trước (mở Kết nối Trợ lý AI).",
     en: "Change your password first (open AI Assistant connection).",
     th: "ต้องเปลี่ยนรหัสผ่านก่อน (เปิดการเชื่อมต่อผู้ช่วย AI)",
+    "zh-CN": "请先修改密码（打开 AI 助手连接）。",
+    "zh-TW": "請先變更密碼（開啟 AI 助理連線）。",
   },
 };
 

@@ -101,6 +101,41 @@ test("sign-in sends the form with the language and shows who is signed in; a ref
   assert.equal(sessions.length, 2);
 });
 
+// The program's prompt to sign in for the assistant, as it words it for
+// each language code: its Chinese table lacks the sentence.
+const PROGRAM_SIGN_IN = {
+  vi: "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.",
+  en: "Sign in to your Sondrel account to use the AI Assistant.",
+  th: "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI",
+  "zh-CN": "Sign in to your Sondrel account to use the AI Assistant.",
+  "zh-TW": "Sign in to your Sondrel account to use the AI Assistant.",
+};
+
+test("signed out, the prompt to sign in for the assistant reads in the page's language; other notes stay as answered", async () => {
+  const cases = [
+    ["vi", "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI."],
+    ["en", "Sign in to your Sondrel account to use the AI Assistant."],
+    ["th", "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI"],
+    ["zh-CN", "登录 Sondrel 账户后即可使用 AI 助手。"],
+    ["zh-TW", "登入 Sondrel 帳戶後即可使用 AI 助理。"],
+  ];
+  try {
+    for (const [language, note] of cases) {
+      setLanguage(language);
+      const bridge = recordingBridge({ sondrel_session: ({ language: code }) => ({ ...signedOut, message: PROGRAM_SIGN_IN[code] }) });
+      await createAccountPanel(bridge.invoke, { language: getLanguage, onSession() {} }).load();
+      assert.equal(byId("account-note").textContent, note, language);
+    }
+    // A note the page does not know is the program's to word.
+    const unreachable = "Cannot reach the Sondrel server. Check the network and try again.";
+    const bridge = recordingBridge({ sondrel_session: { ...signedIn, signedOutDevices: [], message: unreachable } });
+    await createAccountPanel(bridge.invoke, { language: getLanguage, onSession() {} }).load();
+    assert.equal(byId("account-note").textContent, unreachable);
+  } finally {
+    setLanguage("vi");
+  }
+});
+
 test("sign-out and the password change", async () => {
   let session = signedIn;
   const bridge = recordingBridge({

@@ -7,6 +7,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { FakeElement, freshDocumentEachTest } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
 import { chartConfig, formatValue, yAxisTitle, PALETTE } from "../../dist/js/chart_config.mjs";
 import { mapGeometry, drawMapCard, CLOSEST_FIT_ZOOM } from "../../dist/js/map_card.mjs";
 import { createArtifactCards } from "../../dist/js/artifact_cards.mjs";
@@ -141,8 +142,18 @@ function recordingLeaflet() {
     item.bindTooltip = (content, tooltipOptions) => { item.tooltip = content; item.tooltipOptions = tooltipOptions; return item; };
     return item;
   };
+  // The zoom buttons as Leaflet makes them, with its English names.
+  const zoomButtons = {};
+  for (const [className, english] of [["zoom-in", "Zoom in"], ["zoom-out", "Zoom out"]]) {
+    const button = new FakeElement("a");
+    button.title = english;
+    button.setAttribute("aria-label", english);
+    zoomButtons[".leaflet-control-" + className] = button;
+  }
   const map = {
     fitted: null, on() {}, whenReady() {}, getZoom: () => 8, hasLayer: () => false, getContainer: () => ({ dataset: {} }),
+    zoomControl: { getContainer: () => ({ querySelector: (selector) => zoomButtons[selector] || null }) },
+    zoomButtons,
   };
   map.fitBounds = (bounds, options) => { map.fitted = { bounds, options }; };
   const L = {
@@ -171,6 +182,15 @@ test("a map card draws lines and points by kind, labels as text, fitted to the b
   assert.equal(drawn[2].tooltip, null);
   assert.deepEqual(map.fitted.bounds, [[9.5, 106.5], [10.8, 107.2]]);
   assert.equal(map.fitted.options.maxZoom, CLOSEST_FIT_ZOOM);
+});
+
+test("a map card's zoom buttons are named in the page's language", () => {
+  setLanguage("zh-CN");
+  const { L, map } = recordingLeaflet();
+  drawMapCard(new FakeElement("div"), mapArtifact, { L, land: { level: () => new Promise(() => {}) }, onError: assert.fail });
+  const named = (selector) => [map.zoomButtons[selector].title, map.zoomButtons[selector].attributes["aria-label"]];
+  assert.deepEqual(named(".leaflet-control-zoom-in"), ["放大", "放大"]);
+  assert.deepEqual(named(".leaflet-control-zoom-out"), ["缩小", "缩小"]);
 });
 
 // ResizeObserver stand-in: the test says when an observed element got its size.

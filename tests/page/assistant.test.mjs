@@ -155,6 +155,23 @@ test("a follow-up typed while the answer streams stays in the box when the answe
   assert.equal(question.value, "And tomorrow morning?", "the follow-up is still there to send");
 });
 
+test("a tool chip names the tool in the page's words, not by the name the model calls it", async () => {
+  setLanguage("zh-TW");
+  const { panel, send } = setUp({ assistant_chat: () => new Promise(() => {}), chat_list: [] });
+  await panel.listening;
+  panel.ask("附近有船嗎？");
+  send({ kind: "conversation", request_id: "r1", conversation_id: "c1", title: "船" });
+  send({ kind: "tool_start", request_id: "r1", id: "call-1", name: "list_nearby_vessels", input: {} });
+  send({ kind: "tool_start", request_id: "r1", id: "call-2", name: "a_tool_from_later", input: {} });
+  const chips = () => byId("assistant-messages").children.at(-1).children.filter((node) => /\bchip\b/.test(node.className));
+  assert.deepEqual(chips().map((chip) => [chip.textContent, chip.title]), [
+    ["附近船舶", "附近船舶"],
+    ["a_tool_from_later", "a_tool_from_later"], // one the page does not know keeps the program's name
+  ]);
+  send({ kind: "tool_end", request_id: "r1", id: "call-1", name: "list_nearby_vessels", ok: true, summary: "12 艘船，20 海里內" });
+  assert.deepEqual([chips()[0].textContent, chips()[0].title], ["12 艘船，20 海里內", "附近船舶"]);
+});
+
 const SIGN_IN = "Sign in to your Sondrel account to use the AI Assistant.";
 const OUT_OF_FISH = "You are out of fish for the AI Assistant. Top up fish to continue.";
 
@@ -181,6 +198,35 @@ test("a question refused before it was sent stays in the box, and the refusal is
   assert.equal(linesShowing(SIGN_IN), 1);
   assert.equal(byId("assistant-message").hidden, true, "the status line says it");
   assert.match(byId("assistant-status").className, /error/);
+});
+
+test("the program's prompt to sign in, which it words in English for Chinese, reads in the page's language", async () => {
+  setLanguage("zh-CN");
+  let statusFails = false;
+  const { panel } = setUp({
+    assistant_chat: async () => { throw SIGN_IN; },
+    assistant_status: () => {
+      if (statusFails) throw "Cannot reach the Sondrel server.";
+      return { signedIn: false, message: SIGN_IN };
+    },
+    chat_list: [],
+  });
+  await panel.listening;
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  const status = byId("assistant-status");
+  assert.equal(status.textContent, "登录 Sondrel 账户后即可使用 AI 助手。");
+  assert.match(status.className, /error/);
+
+  // The note after a question sent signed out, when the status line cannot say it.
+  statusFails = true;
+  byId("assistant-question").value = "今晚的风？";
+  await byId("assistant-form").dispatch("submit");
+  const line = byId("assistant-message");
+  assert.equal(line.textContent, "登录 Sondrel 账户后即可使用 AI 助手。");
+  setLanguage("zh-TW");
+  translateDocument(document);
+  assert.equal(line.textContent, "登入 Sondrel 帳戶後即可使用 AI 助理。", "it follows a change of language");
 });
 
 test("a failure after the question was stored is in the thread and said once; the box is emptied", async () => {

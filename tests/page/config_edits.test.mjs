@@ -84,6 +84,9 @@ test("a source added and not saved survives folding, unfolding and a change of l
   await path.dispatch("input");
   assert.equal(unsaved(), true);
   assert.equal(byId("config-reload").textContent, "Bỏ thay đổi");
+  const kinds = sources()[1].children[0].children[1];
+  assert.deepEqual(kinds.children.map((option) => option.textContent), ["UDP", "TCP", "gpsd", "Cổng serial"]);
+  assert.equal(kinds.attributes.title, "Loại nguồn");
 
   await fold(false);
   assert.equal(unsaved(), true, "the folded section still says so");
@@ -97,6 +100,8 @@ test("a source added and not saved survives folding, unfolding and a change of l
   assert.equal(sourceInput(sources()[1], "path").value, "/dev/ttyUSB0");
   assert.equal(byId("config-reload").textContent, "Discard changes");
   assert.equal(unsaved(), true);
+  const remove = sources()[1].children[0].children.at(-1);
+  assert.deepEqual([remove.textContent, remove.title, remove.attributes["aria-label"]], ["×", "Remove this source", "Remove this source"]);
 
   await byId("config-form").dispatch("submit");
   const sent = bridge.calls.find(([c]) => c === "ais_links_set_config")[1].config.sources;

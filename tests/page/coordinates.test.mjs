@@ -1,8 +1,9 @@
 // Positions are written one way (degrees and decimal minutes) and read back
 // in that way or as decimal degrees, with the hemisphere as a letter or a
-// sign. A field that cannot be read says why and sends nothing; a position
-// left as the form wrote it is sent exactly as it was, not as its rounded
-// text.
+// sign. A field that cannot be read, or a position off the globe, says why
+// in the page's language and sends nothing; a position left as the form
+// wrote it is sent exactly as it was, not as its rounded text, and one
+// typed is sent as the number written, without rounding noise.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
@@ -108,6 +109,66 @@ test("a field that cannot be read says why in the page's language, and the form 
   form.elements.lat.value = "12 35.5 N";
   await form.dispatch("submit");
   assert.deepEqual(bridge.calls[0], ["spots_create", { input: { name: "Rạn", lat: 12 + 35.5 / 60, lon: 109.228, source: "manual" } }]);
+});
+
+test("a number is sent as written: degrees, minutes and seconds add up without rounding noise", () => {
+  const cases = [
+    ["23.54", 23.54],
+    ["23°32.4′E", 23.54],
+    ["23 32 24", 23.54],
+    ["23°32′24″E", 23.54],
+    ["12°35′14.28″E", 12.5873],
+    ["106°42.6′E", 106.71],
+    ["W 0 0 0.36", -0.0001],
+    ["179 59 59.9", 6479999 / 36000], // the double nearest to it, which the plain sum misses
+  ];
+  for (const [text, value] of cases) assert.equal(parseCoordinate(text, "lon").value, value, text);
+  // A click on the world itself is taken as the map gives it.
+  for (const lon of [23.54, 106.7, 12.5873, -170.3, 180, -180]) assert.equal(oneWorldLongitude(lon), lon, String(lon));
+  // The form sends what was typed: 23.54, not 23.540000000000003.
+  const form = { ...spotFormAt(12.5, oneWorldLongitude(23.54), "manual"), name: "x", lat: "12 30 0" };
+  assert.deepEqual(spotSaveCall(form).args.input, { name: "x", lat: 12.5, lon: 23.54, source: "manual" });
+});
+
+test("a position off the globe is refused in the page's language, the bounds themselves are not", () => {
+  const base = { ...spotFormAt(12, 109, "manual"), name: "x" };
+  const cases = [
+    ["vi", { lat: "95" }, "Vĩ độ: phải nằm trong khoảng từ 90°S đến 90°N."],
+    ["en", { lat: "90°00.600′S" }, "Latitude: must lie between 90°S and 90°N."],
+    ["th", { lon: "-180.5" }, "ลองจิจูด: ต้องอยู่ระหว่าง 180°W ถึง 180°E"],
+    ["zh-CN", { lat: "95" }, "纬度：必须在 90°S 到 90°N 之间。"],
+    ["zh-TW", { lon: "181°E" }, "經度：必須在 180°W 到 180°E 之間。"],
+  ];
+  try {
+    for (const [language, change, error] of cases) {
+      setLanguage(language);
+      assert.deepEqual(spotSaveCall({ ...base, ...change }), { error }, language);
+    }
+  } finally {
+    setLanguage("vi");
+  }
+  for (const [lat, lon] of [["90", "-180"], ["90°S", "180°E"], ["-90", "180"]]) {
+    assert.deepEqual(spotSaveCall({ ...base, lat, lon }).args.input, { name: "x", lat: parseCoordinate(lat, "lat").value, lon: parseCoordinate(lon, "lon").value, source: "manual" });
+  }
+});
+
+test("a latitude of 95 typed in the form is refused there, nothing is sent and the text stays", async () => {
+  setLanguage("zh-CN");
+  const bridge = recordingBridge({ spots_list: [], spots_create: { id: 1, name: "Rạn" } });
+  const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: async () => true });
+  panel.newAt(12.5, 23.54);
+  const form = byId("spot-form");
+  form.elements.name.value = "Rạn";
+  form.elements.lat.value = "95";
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls, []);
+  assert.equal(byId("spots-message").textContent, "纬度：必须在 90°S 到 90°N 之间。");
+  assert.match(byId("spots-message").className, /error/);
+  assert.equal(form.hidden, false);
+  assert.deepEqual([form.elements.name.value, form.elements.lat.value, form.elements.lon.value], ["Rạn", "95", "23°32.400′E"]);
+  form.elements.lat.value = "12 30";
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls[0], ["spots_create", { input: { name: "Rạn", lat: 12.5, lon: 23.54, source: "manual" } }]);
 });
 
 test("a click on a copy of the world names the place on the world itself", () => {

@@ -53,6 +53,10 @@ export class FakeElement {
     throw new Error("the page must not write markup");
   }
   focus() {}
+  // No layout here: a test that needs boxes gives an element its own.
+  getBoundingClientRect() {
+    return { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 };
+  }
   closest() {
     return null;
   }

@@ -96,13 +96,14 @@ test("a change sends an emptied note and species list, so that they are cleared"
   });
 });
 
-test("a field that is not a number is named, nothing is sent; the program checks the rest", () => {
+test("a field that is not a number or off the globe is named, nothing is sent; the program checks the rest", () => {
   const base = { ...emptySpotForm(), name: "x", lat: "12", lon: "109" };
   assert.deepEqual(spotSaveCall({ ...base, lat: "12°30x" }), { error: "Vĩ độ: không đọc được “12°30x”. Viết như 12°35.238′N hoặc 12.5873." });
   assert.deepEqual(spotSaveCall({ ...base, lon: "" }), { error: "Kinh độ phải là một số." });
   assert.deepEqual(spotSaveCall({ ...base, depthM: "sâu" }), { error: "Độ sâu (m) phải là một số." });
-  // Out of range and blank names are the program's to refuse, with its texts.
-  assert.deepEqual(spotSaveCall({ ...base, name: " ", lat: "91" }).args.input, { name: " ", lat: 91, lon: 109, source: "manual" });
+  // Blank names are the program's to refuse, with its texts; a position off the globe is refused here.
+  assert.deepEqual(spotSaveCall({ ...base, name: " " }).args.input, { name: " ", lat: 12, lon: 109, source: "manual" });
+  assert.deepEqual(spotSaveCall({ ...base, lat: "91" }), { error: "Vĩ độ: phải nằm trong khoảng từ 90°S đến 90°N." });
   for (const [text, value] of [["-0,5", -0.5], [".5", 0.5], ["1e3", null], ["", null], ["12.", 12]]) {
     assert.equal(parseDecimal(text), value, text);
   }

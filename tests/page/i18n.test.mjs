@@ -68,6 +68,12 @@ test("every text key used by the page's code and HTML exists", () => {
   for (const f of ["host", "port", "path", "baud", "label"]) used.add("config.field." + f);
   for (const r of ["user", "assistant", "error", "other"]) used.add("chats.role." + r);
   for (const k of ["usb", "bluetooth", "pci", "unknown"]) used.add("port.kind." + k);
+  for (const k of ["udp", "tcp", "gpsd", "serial"]) used.add("config.kind." + k);
+  for (const name of [
+    "get_own_vessel_position", "list_nearby_vessels", "get_fishing_conditions", "get_zone_conditions", "list_fishing_zones",
+    "get_fishing_closures", "app_guide", "save_fishing_spot", "update_fishing_spot", "delete_fishing_spot",
+    "list_fishing_spots", "show_chart", "show_map", "show_on_map", "propose_map_view",
+  ]) used.add("tool." + name);
   for (const k of ["plans.unavailable", "zones.tooMany"]) used.add(k);
   used.add("config.badPort");
   used.add("config.badBaud");
@@ -135,4 +141,42 @@ test("no English text says one of anything in the plural", () => {
     assert.doesNotMatch(line, /\b1 (?:[a-z]+ )?(?:[a-z]{2,}[^s\W]s|minutes|days|points|lines)\b/, key + ": " + line);
   }
   setLanguage("vi");
+});
+
+// Latin words that stay as they are in every language: the names of the
+// product, the service and the gpsd daemon, and the example host name;
+// acronyms (AIS, NMEA) are written in capitals and pass anyway.
+const NAMES_KEPT = new Set(["Halvoria", "Sondrel", "gpsd", "ais-box.local"]);
+
+test("the Thai and Chinese tables leave no English word behind and space their words as their language does", () => {
+  for (const language of ["th", "zh-CN", "zh-TW"]) {
+    for (const [key, text] of Object.entries(TEXTS[language])) {
+      const words = text.replace(/\{[^}]*\}/g, "").match(/[A-Za-z][A-Za-z.-]*/g) || [];
+      const english = words.filter((word) => /[a-z]/.test(word) && !NAMES_KEPT.has(word));
+      assert.deepEqual(english, [], language + " " + key + ": " + text);
+      if (language === "th") {
+        assert.doesNotMatch(text, /[\u0E00-\u0E7F]\.[\u0E00-\u0E7F]/, "an abbreviation's full stop runs into the next word: " + key);
+      } else {
+        assert.doesNotMatch(text, /\p{Script=Han}[,;:?!]|[,;:?!]\p{Script=Han}/u, "half-width punctuation in Chinese: " + key);
+        assert.doesNotMatch(text, /\p{Script=Han}[A-Za-z0-9]|[A-Za-z0-9]\p{Script=Han}/u, "Latin letters or digits run into Chinese: " + key);
+      }
+    }
+  }
+});
+
+test("no text doubles its punctuation, not even around a title that ends in its own question mark", () => {
+  const title = "Gió đêm nay?";
+  try {
+    for (const language of LANGUAGES) {
+      for (const [key, text] of Object.entries(TEXTS[language])) {
+        // The NMEA example in the paste box is written as a receiver sends it.
+        const words = text.replace(/!AIVDM\S*/g, "");
+        assert.doesNotMatch(words, /[.。?？!！:：,，;；]\s*[.。?？!！:：,，;；]/, language + " " + key + ": " + text);
+      }
+      setLanguage(language);
+      assert.doesNotMatch(t("chats.deleteQuestion", { title }), /[?？]\s*[?？]/, language);
+    }
+  } finally {
+    setLanguage("vi");
+  }
 });

@@ -1,13 +1,15 @@
 // What a change of language does to the texts already on screen: a line
 // that code wrote from the page's texts is written again in the new
-// language, while the program's own words stay as they were answered. And
-// the own vessel's line, which names the vessel once, in either language.
+// language, while the program's own words stay as they were answered; the
+// controls shown as a sign (the map's zoom buttons, a ×) are renamed too.
+// And the own vessel's line, which names the vessel once, in either language.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
+import { FakeElement, freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage, t, translateDocument } from "../../dist/js/i18n.mjs";
 import { showMessage } from "../../dist/js/dom.mjs";
 import { OWN_GPS_NAME, ownVesselTitle, vesselName } from "../../dist/js/format.mjs";
+import { nameCloseButton, nameZoomButtons } from "../../dist/js/map_controls.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
@@ -90,4 +92,50 @@ test("the vessel list's own line and the history's own row after a change of lan
   changeLanguage("vi");
   history.rerender();
   assert.deepEqual(names(), ["Tàu mình (GPS)", "Hải Âu · tàu mình"]);
+});
+
+// Leaflet's buttons as Leaflet makes them: an English tooltip and name, found
+// by their class inside the control or the popup.
+function leafletButton(english) {
+  const button = new FakeElement("a");
+  button.title = english;
+  button.setAttribute("aria-label", english);
+  return button;
+}
+const holding = (byClass) => ({ querySelector: (selector) => byClass[selector] || null });
+
+test("the map's zoom buttons and a popup's close button speak the page's language, and follow a change", () => {
+  const zoomIn = leafletButton("Zoom in");
+  const zoomOut = leafletButton("Zoom out");
+  const close = new FakeElement("a");
+  close.setAttribute("aria-label", "Close popup");
+  // On the page, where a change of language finds them.
+  byId("map").appendChild(zoomIn);
+  byId("map").appendChild(zoomOut);
+  byId("map").appendChild(close);
+  const map = {
+    zoomControl: {
+      getContainer: () => holding({ ".leaflet-control-zoom-in": zoomIn, ".leaflet-control-zoom-out": zoomOut }),
+    },
+  };
+  nameZoomButtons(map);
+  nameCloseButton({ getElement: () => holding({ ".leaflet-popup-close-button": close }) });
+  const names = () => [zoomIn, zoomOut, close].map((b) => [b.title, b.attributes["aria-label"]]);
+  assert.deepEqual(names(), [["Phóng to", "Phóng to"], ["Thu nhỏ", "Thu nhỏ"], ["Đóng", "Đóng"]]);
+  changeLanguage("th");
+  assert.deepEqual(names(), [["ซูมเข้า", "ซูมเข้า"], ["ซูมออก", "ซูมออก"], ["ปิด", "ปิด"]]);
+  changeLanguage("zh-TW");
+  assert.deepEqual(names(), [["放大", "放大"], ["縮小", "縮小"], ["關閉", "關閉"]]);
+  // A map without its zoom control, a popup not open: nothing to name.
+  nameZoomButtons({ zoomControl: undefined });
+  nameCloseButton({ getElement: () => undefined });
+});
+
+test("the vessel card's × says what it does, in the language of the moment", () => {
+  const vessels = createVesselsPanel({ onSelect() {} });
+  vessels.showSelected(574000001, null, { hours: 24, trackText: "", onHours() {}, onClose() {}, onCentre() {} });
+  const close = byId("selected-vessel").children[0].children.at(-1);
+  assert.deepEqual([close.textContent, close.title, close.attributes["aria-label"]], ["×", "Đóng", "Đóng"]);
+  changeLanguage("zh-CN");
+  assert.deepEqual([close.title, close.attributes["aria-label"]], ["关闭", "关闭"]);
 });

@@ -50,15 +50,15 @@ test("a spot picked on the map is created with the form's values and the book is
 });
 
 test("the program's refusal of a spot is shown as answered and the form stays open", async () => {
-  const bridge = recordingBridge({ spots_list: [], spots_create: () => { throw "Tọa độ không hợp lệ: 91, 109"; } });
+  const bridge = recordingBridge({ spots_list: [], spots_create: () => { throw "Độ sâu không hợp lệ: 13000"; } });
   const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });
   await panel.load();
   panel.newAt(12, 109);
   const form = byId("spot-form");
   form.elements.name.value = "x";
-  form.elements.lat.value = "91";
+  form.elements.depthM.value = "13000";
   await form.dispatch("submit");
-  assert.equal(byId("spots-message").textContent, "Tọa độ không hợp lệ: 91, 109");
+  assert.equal(byId("spots-message").textContent, "Độ sâu không hợp lệ: 13000");
   assert.match(byId("spots-message").className, /error/);
   assert.equal(form.hidden, false);
 });
@@ -274,7 +274,8 @@ test("a stored conversation is opened read-only, renamed and deleted", async () 
   assert.equal(view.hidden, false);
   assert.match(view.textContent, /Bạn · .*Gió\?/);
   assert.match(view.textContent, /Trợ lý · .*Gió cấp 6\.Đã dùng 0\.5 cá/, "with the fish the answer used");
-  const [, , rename, remove] = view.children[0].children;
+  const [, , rename, remove, close] = view.children[0].children;
+  assert.deepEqual([close.textContent, close.title, close.attributes["aria-label"]], ["×", "Đóng", "Đóng"], "the × says what it does");
   await rename.dispatch("click");
   assert.deepEqual(bridge.calls.find(([c]) => c === "chat_rename")[1], { id: "c1", title: "   " });
   assert.equal(byId("chats-message").textContent, "empty title");

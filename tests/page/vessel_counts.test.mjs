@@ -46,7 +46,7 @@ test("the header's number opens the vessel list's line, own vessel or not", () =
 test("the vessel list writes the counted line", () => {
   const panel = createVesselsPanel({ onSelect() {} });
   panel.showLive(normalizeLive({ at: AT, own: standIn, targets: others(3) }));
-  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua");
+  assert.equal(byId("live-count").textContent, "4 tàu: tàu mình và 3 tàu khác thấy trong 30 phút qua (xếp từ gần đến xa)");
   assert.equal(byId("live-rows").children.length, 3, "the own vessel stands above the list, not in it");
 });
 

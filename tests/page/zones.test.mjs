@@ -63,14 +63,14 @@ test("a change's failure in words, in each language of the program's messages", 
     [reply(204, null), "en", null],
     [signedOut, "vi", "Đăng nhập tài khoản Sondrel để dùng vùng đánh bắt đã lưu."],
     [signedOut, "th", "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้เขตทำประมงที่บันทึกไว้"],
-    [signedOut, "zh-CN", "Sign in to your Sondrel account to use saved fishing zones."],
+    [signedOut, "zh-CN", "登录 Sondrel 账户后才能使用已保存的渔区。"],
     [unreachable, "vi", "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại."],
     [unreachable, "zh-TW", "連不上 Sondrel 伺服器。請檢查網路（網際網路/VSAT）後再試。"],
     [reply(409, { errorCode: "zone_limit_reached", message: "limit" }), "en",
       "This account already has the maximum number of zones. Remove one, then save again."],
     [reply(422, { errorCode: "polygon_too_few_points" }), "vi", "Vùng chưa hợp lệ: cần ít nhất 3 điểm và khép kín."],
     [reply(422, { errorCode: "outside_allowed_area" }), "th", "เขตนี้อยู่นอกพื้นที่ทะเลของบัญชีคุณ วาดเขตใหม่ภายในพื้นที่ทะเลของคุณ"],
-    [reply(404, { errorCode: "zone_not_found" }), "zh-CN", "This zone was not found (it may have been removed)."],
+    [reply(404, { errorCode: "zone_not_found" }), "zh-CN", "找不到这个渔区（可能已被删除）。"],
     [reply(403, { errorCode: "password_change_required" }), "vi", "Cần đổi mật khẩu trước (mở Kết nối Trợ lý AI)."],
     [reply(400, { errorCode: "something_new", message: "Tên vùng đã có." }), "en", "Tên vùng đã có."],
     [reply(400, { errorCode: "Zone_Not_Found", message: "" }), "en", "Sondrel server error 400"],
@@ -81,6 +81,24 @@ test("a change's failure in words, in each language of the program's messages", 
   ];
   for (const [answer, language, text] of cases) {
     assert.equal(zoneChangeFailure(answer, language), text, JSON.stringify(answer) + " " + language);
+  }
+});
+
+test("every refusal reads in Chinese too, Simplified and Traditional, never in the English of the program", () => {
+  const answers = [
+    signedOut, unreachable, reply(502, null),
+    ...["zone_not_found", "polygon_too_large", "zone_limit_reached", "polygon_not_closed", "polygon_too_few_points",
+      "polygon_invalid_coordinates", "outside_allowed_area", "password_change_required"]
+      .map((errorCode) => reply(422, { errorCode, message: "the service's words" })),
+  ];
+  const han = /\p{Script=Han}/u;
+  for (const answer of answers) {
+    const what = JSON.stringify(answer);
+    const [english, simplified, traditional] = ["en", "zh-CN", "zh-TW"].map((language) => zoneChangeFailure(answer, language));
+    assert.match(simplified, han, what);
+    assert.match(traditional, han, what);
+    assert.notEqual(simplified, english, what);
+    assert.notEqual(traditional, simplified, what);
   }
 });
 
