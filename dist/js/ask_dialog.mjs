@@ -5,13 +5,18 @@
 // another answers the standing one as cancelled.
 //
 // Each question is a promise: confirm() resolves true or false, prompt()
-// the text or null. The keyboard does what the mouse does: Enter answers
-// yes (or takes the text), Escape cancels, and Tab stays inside the box.
+// the text or null. The keyboard works as in any desktop dialog: Enter acts
+// on the control that has the focus (on Cancel it cancels; in the text
+// field it takes the text), Escape cancels, and Tab stays inside the box.
 // A confirmation opens with the focus on the safe choice (cancel), so that
-// a stray Space does not destroy anything. The texts are made again after
-// a change of language while the box stands.
+// a stray Enter or Space destroys nothing; a press on the question's text
+// leaves the focus where it was, so the keys still answer. A key that ends
+// an input method's composition (a Vietnamese, Thai or Chinese word being
+// typed) answers nothing. The texts are made again after a change of
+// language while the box stands.
 import { el } from "./dom.mjs";
 import { setLiveText, t } from "./i18n.mjs";
+import { isInputMethodKey } from "./keys.mjs";
 
 // `host` is the element the box is put into (the page's body).
 export function createAskDialog(host) {
@@ -49,17 +54,25 @@ export function createAskDialog(host) {
       standing = { overlay, finish: () => cancel() };
       yes.addEventListener("click", accept);
       no.addEventListener("click", cancel);
-      // A press outside the box cancels, as Escape does.
+      // A press outside the box cancels, as Escape does. A press inside it
+      // but on none of its controls (the question's text, the margins)
+      // would take the focus out of the controls, and the keys with it.
       overlay.addEventListener("mousedown", (event) => {
         if (event.target === overlay) cancel();
+        else if (event.target !== input && event.target !== no && event.target !== yes) event.preventDefault();
       });
       overlay.addEventListener("keydown", (event) => {
+        if (isInputMethodKey(event)) return;
         if (event.key === "Escape") {
           event.preventDefault();
           cancel();
-        } else if (event.key === "Enter" && !event.isComposing) {
+        } else if (event.key === "Enter") {
+          // The browser would click a focused button as well, on the
+          // keypress that follows, and by then the focus is back where the
+          // question came from: its default goes, and this is the one answer.
           event.preventDefault();
-          accept();
+          if (event.target === no) cancel();
+          else if (event.target === yes || (input && event.target === input)) accept();
         } else if (event.key === "Tab") {
           // The focus goes round the box's own controls only.
           const stops = [input, no, yes].filter(Boolean);

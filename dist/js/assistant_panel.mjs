@@ -24,6 +24,7 @@ import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
 import { assistantMessage } from "./sign_in_prompt.mjs";
+import { isPlainEnter } from "./keys.mjs";
 
 function partNode(part, shown) {
   if (part.type === "text") return el("div", { className: "chat-text", text: part.text });
@@ -55,14 +56,6 @@ function messageNode(role, parts, shown, extra) {
 // The line under an answer with the fish it used, or null.
 export function fishLine(fish) {
   return fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) });
-}
-
-// Enter sends the question; Shift+Enter starts a new line. An Enter that
-// ends an input method's composition (Vietnamese or Chinese typing) only
-// ends it: WebKit marks that keydown as composing or with key code 229.
-export function isSendKey(event) {
-  return event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey &&
-    !event.isComposing && event.keyCode !== 229;
 }
 
 const NO_ZONE = "";
@@ -264,8 +257,10 @@ export function createAssistantPanel(invoke, options) {
     event.preventDefault();
     return ask(question.value);
   });
+  // Enter sends the question; Shift+Enter starts a new line, and the Enter
+  // that ends an input method's composition only ends it.
   question.addEventListener("keydown", (event) => {
-    if (!isSendKey(event)) return undefined;
+    if (!isPlainEnter(event)) return undefined;
     event.preventDefault();
     return ask(question.value);
   });

@@ -88,6 +88,7 @@ const mapView = createMapView(byId("map"), {
   land,
   onVesselClick: (mmsi) => select(mmsi),
   onMapClick: (lat, lon, latlng) => (zones.drawing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
+  placing: () => zones.drawing(),
   onError: (error) => console.error("base map:", errorText(error)),
 });
 

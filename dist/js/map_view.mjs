@@ -20,7 +20,10 @@ import { motionText, ownFixIsOld } from "./freshness.mjs";
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
 
-export function createMapView(container, { L, land, onVesselClick, onMapClick, onError }) {
+// `placing()` is true while every click on the map places a point (the
+// corners of a zone being drawn): a vessel or a spot's pin under the
+// pointer then takes no click, and `onMapClick` gets it.
+export function createMapView(container, { L, land, onVesselClick, onMapClick, placing = () => false, onError }) {
   const map = L.map(container, {
     center: START_CENTRE,
     zoom: START_ZOOM,
@@ -42,7 +45,9 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
   // which lies over the pins and under the tooltips (650).
   map.createPane("vessels").style.zIndex = 590;
   map.createPane("own-vessel").style.zIndex = 610;
-  const vesselLayer = createVesselLayer(map, { L, pane: "vessels", ownPane: "own-vessel", tooltipText, onClick: onVesselClick });
+  const vesselLayer = createVesselLayer(map, {
+    L, pane: "vessels", ownPane: "own-vessel", tooltipText, onClick: onVesselClick, takesClicks: () => !placing(),
+  });
   const spotLayer = L.layerGroup().addTo(map);
   const trackLayer = L.layerGroup().addTo(map);
   const zoneLayer = L.layerGroup().addTo(map);
@@ -106,7 +111,8 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, o
         marker.bindTooltip(el("span", { text: spot.name }), { direction: "top", offset: [0, -8] });
         marker.on("click", (event) => {
           L.DomEvent.stopPropagation(event);
-          onSpotClick(spot);
+          if (placing()) onMapClick(spot.lat, spot.lon, event.latlng);
+          else onSpotClick(spot);
         });
         marker.addTo(spotLayer);
       }

@@ -1,19 +1,37 @@
 // The chosen vessel's track, kept up with the vessel while it moves.
 //
 // The whole window is read once, when a vessel or a time window is chosen
-// (load_tracks, up to 1,500 samples). After that the track must follow the
-// vessel without reading it all again every two seconds:
+// (load_tracks). The program answers at most TRACK_SAMPLES_MAX samples: of
+// n > 1,500 stored it keeps, for k = 0 … 1,499, the one at k × (n − 1) ÷
+// 1,499 (whole part), so the first and the last among them. The count on
+// the card is the number of samples stored in the window, as the history
+// gives it: an answer of 1,500 may be thinned, and then the window's
+// summary (list_vessels) says how many there are.
+//
+// After that the track must follow the vessel without reading it all again:
 // - the live answers (every 2 s) carry the vessel's latest position; when it
-//   is newer than the last stored sample the line runs on to it, so the
+//   is newer than the last sample on the line the line runs on to it, so the
 //   track ends at the marker. Drawn again only when that position moves.
 // - the store keeps at most one sample per vessel per minute, and it stores
 //   one for a report 60 s or more after the vessel's latest sample. So when
-//   the live position is that much newer than the last sample known here, a
-//   new sample exists: only the samples from the last known one on are read
+//   the live position is that much newer than the newest sample known here,
+//   a new sample exists: only the samples from that one on are read
 //   (load_tracks with that `from`), at most once per TRACK_CATCH_UP_MS.
-//   The point count comes from the stored samples, as the history does.
-// Samples that fall out of the time window are dropped as the window moves.
-// A read that comes back after another vessel or window was chosen is
+// - the new samples are thinned as the first read was: the program's rule
+//   goes on (k = 1,500, 1,501, … on the stored samples as they come), and
+//   the newest sample stays on the line until the next one. The line never
+//   holds more than TRACK_SAMPLES_MAX samples, however long the vessel is
+//   followed: when there would be more, every other sample on the rule goes
+//   (the same rule at half the count: between 750 and 1,500 samples, evenly
+//   spread, the newest always among them).
+// - samples that fall out of the time window are dropped as the window
+//   moves, and the count follows: a line that holds every stored sample
+//   counts those it drops; a thinned one reads how many left the window
+//   (load_tracks over the part left behind, a few samples).
+// A read that fails keeps the line and shows the program's reason; the next
+// one, at the same pace, reads what the failed one would have (the whole
+// window again when the count is not known). A read that comes back after
+// another vessel or window was chosen, or after the card was closed, is
 // thrown away.
 import { errorText } from "./bridge.mjs";
 import { t } from "./i18n.mjs";
@@ -22,40 +40,70 @@ import { hasPosition } from "./live.mjs";
 
 export const TRACK_SAMPLE_SPACING_MS = 60 * 1000;
 export const TRACK_CATCH_UP_MS = 30 * 1000;
+export const TRACK_SAMPLES_MAX = 1500;
+
+const iso = (ms) => new Date(ms).toISOString();
 
 // The vessel's track in a load_tracks answer, or null.
 function trackOf(tracks, mmsi) {
   return Array.isArray(tracks) ? tracks.find((item) => item.mmsi === mmsi) || null : null;
 }
 
-// A track sample as kept here: its time in ms beside the stored text.
-function keptSamples(track) {
-  if (!track || !Array.isArray(track.samples)) return [];
-  const kept = [];
-  for (const sample of track.samples) {
-    const at = Date.parse(sample.sampledAt);
-    if (Number.isFinite(at) && hasPosition(sample)) {
-      kept.push({ at, sampledAt: sample.sampledAt, lat: sample.lat, lon: sample.lon });
-    }
-  }
-  return kept;
+// The vessel's samples in a load_tracks answer, as answered.
+function answeredSamples(tracks, mmsi) {
+  const track = trackOf(tracks, mmsi);
+  return track && Array.isArray(track.samples) ? track.samples : [];
 }
+
+// A sample as kept here: its time in ms beside the stored text, and its
+// place k on the thinning rule (null for the newest sample kept off the
+// rule). A sample without a readable time is not kept.
+function keptSample(sample, k) {
+  const at = Date.parse(sample && sample.sampledAt);
+  return Number.isFinite(at) ? { at, sampledAt: sample.sampledAt, lat: sample.lat, lon: sample.lon, k } : null;
+}
+
+// The newest sample of a list (oldest first) with a readable time, as
+// { at, sampledAt }, or null.
+function newestOf(samples) {
+  for (let i = samples.length - 1; i >= 0; i -= 1) {
+    const kept = keptSample(samples[i], null);
+    if (kept) return { at: kept.at, sampledAt: kept.sampledAt };
+  }
+  return null;
+}
+
+// The thinning rule of a window read whole, with `stored` samples in it:
+// the sample at place k is the stored one at floor(k × num ÷ den), counted
+// from the window's first; the places taken go by `step` from `nextK` on,
+// and `lastIndex` is the stored index of the newest sample known.
+function ruleOf(stored) {
+  if (stored <= TRACK_SAMPLES_MAX) return { num: 1, den: 1, step: 1, nextK: stored, lastIndex: stored - 1 };
+  return { num: stored - 1, den: TRACK_SAMPLES_MAX - 1, step: 1, nextK: TRACK_SAMPLES_MAX, lastIndex: stored - 1 };
+}
+
+// Whether the line holds every stored sample of the window.
+const holdsEvery = (rule) => rule.num === rule.den && rule.step === 1;
 
 // `draw(points, own, fit)` shows the line ([lat, lon] points, oldest
 // first), `clear()` removes it, `changed()` tells that the text changed.
 export function createSelectedTrack(invoke, { draw, clear, changed }) {
-  let chosen = null; // { mmsi, hours, samples, own, loaded, error, reading, lastCatchUpAt, tail, vessel }
+  // { mmsi, hours, vessel, own, loaded, error, reading, lastCatchUpAt,
+  //   samples, newest, stored, rule, windowFrom, tail }
+  let chosen = null;
+
+  const drawable = () => chosen.samples.filter(hasPosition);
 
   function points() {
-    const line = chosen.samples.map((s) => [s.lat, s.lon]);
+    const line = drawable().map((s) => [s.lat, s.lon]);
     if (chosen.tail) line.push(chosen.tail);
     return line;
   }
 
-  // The live position beyond the last stored sample, or null (also when
-  // no sample is known: a line needs a stored start).
+  // The live position beyond the line's last sample, or null (also when
+  // the line has none: a line needs a stored start).
   function tailOf(vessel) {
-    const last = chosen.samples[chosen.samples.length - 1];
+    const last = drawable().at(-1);
     if (!last || !hasPosition(vessel) || !(Date.parse(vessel.positionAt) > last.at)) return null;
     if (last.lat === vessel.lat && last.lon === vessel.lon) return null;
     return [vessel.lat, vessel.lon];
@@ -67,39 +115,110 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     else clear();
   }
 
+  // The whole window: the line as the program thins it, and its count.
   async function readWindow(wanted, nowMs, fit) {
+    wanted.reading = true;
+    wanted.lastCatchUpAt = nowMs;
+    const args = loadTracksArgs([wanted.mmsi], wanted.hours, nowMs);
     try {
-      const tracks = await invoke("load_tracks", loadTracksArgs([wanted.mmsi], wanted.hours, nowMs));
+      const tracks = await invoke("load_tracks", args);
       if (chosen !== wanted) return;
+      const answered = answeredSamples(tracks, wanted.mmsi);
       const track = trackOf(tracks, wanted.mmsi);
-      wanted.samples = keptSamples(track);
       wanted.own = Boolean(track && track.isOwn) || Boolean(wanted.vessel && wanted.vessel.isOwn);
+      wanted.samples = answered.map((sample, k) => keptSample(sample, k)).filter(Boolean);
+      wanted.newest = newestOf(answered);
+      wanted.windowFrom = Date.parse(args.from);
+      wanted.stored = null;
+      wanted.rule = null;
       wanted.error = null;
+      wanted.loaded = true;
       wanted.tail = tailOf(wanted.vessel);
+      redraw(fit);
+      let stored = answered.length;
+      if (stored >= TRACK_SAMPLES_MAX) {
+        changed(); // the line is there; its count is read
+        const summaries = await invoke("list_vessels", { from: args.from, to: args.to });
+        if (chosen !== wanted) return;
+        const summary = Array.isArray(summaries) ? summaries.find((item) => item.mmsi === wanted.mmsi) : null;
+        if (summary && Number.isFinite(summary.sampleCount)) stored = Math.max(stored, summary.sampleCount);
+      }
+      wanted.stored = stored;
+      wanted.rule = ruleOf(stored);
     } catch (error) {
       if (chosen !== wanted) return;
       wanted.error = errorText(error);
+      wanted.loaded = true;
+    } finally {
+      wanted.reading = false;
     }
-    wanted.loaded = true;
-    wanted.lastCatchUpAt = nowMs;
-    if (wanted.error === null) redraw(fit);
-    else clear();
     changed();
   }
 
-  // The samples stored since the last one known, appended; those older than
-  // the window dropped.
+  // New samples (oldest first, each newer than the newest known) go on the
+  // rule; the newest stays even off it, until the next ones come.
+  function appendFresh(wanted, fresh) {
+    const rule = wanted.rule;
+    const line = wanted.samples;
+    if (line.length && line[line.length - 1].k === null) line.pop();
+    let offRule = null;
+    for (const sample of fresh) {
+      rule.lastIndex += 1;
+      const onRule = Math.floor((rule.nextK * rule.num) / rule.den) === rule.lastIndex;
+      const kept = keptSample(sample, onRule ? rule.nextK : null);
+      if (onRule) rule.nextK += rule.step;
+      if (onRule && kept) line.push(kept);
+      offRule = onRule ? null : kept;
+    }
+    if (offRule) line.push(offRule);
+  }
+
+  // At most TRACK_SAMPLES_MAX samples on the line, the newest among them
+  // (the program keeps the last sample too): while there are more, every
+  // other one on the rule goes (the places left go on to `nextK`), and the
+  // newest stays, off the rule if it falls between.
+  function keepWithinBound(wanted) {
+    const rule = wanted.rule;
+    while (wanted.samples.length > TRACK_SAMPLES_MAX) {
+      rule.step *= 2;
+      const newest = wanted.samples[wanted.samples.length - 1];
+      wanted.samples = wanted.samples.filter((sample) => sample === newest || (rule.nextK - sample.k) % rule.step === 0);
+      if (newest.k !== null && (rule.nextK - newest.k) % rule.step !== 0) newest.k = null;
+    }
+  }
+
+  // The samples stored since the newest one known, put on the line; those
+  // older than the window dropped, and the count kept.
   async function catchUp(wanted, nowMs) {
+    // With the count not known, or more samples missed than one answer
+    // holds (the store keeps one a minute), the window is read whole.
+    const missed = wanted.newest ? (nowMs - wanted.newest.at) / TRACK_SAMPLE_SPACING_MS : Infinity;
+    if (wanted.stored === null || missed >= TRACK_SAMPLES_MAX) {
+      await readWindow(wanted, nowMs, false);
+      return;
+    }
     wanted.reading = true;
     wanted.lastCatchUpAt = nowMs;
-    const last = wanted.samples[wanted.samples.length - 1];
     const window = timeRange(wanted.hours, nowMs);
-    const from = last ? last.sampledAt : window.from;
+    const fromMs = Date.parse(window.from);
+    const newest = wanted.newest;
+    const holdsAll = holdsEvery(wanted.rule);
     let fresh;
+    let leaving = [];
+    let whole = false;
     try {
-      const tracks = await invoke("load_tracks", { mmsi: [wanted.mmsi], from, to: window.to });
+      const back = answeredSamples(await invoke("load_tracks", { mmsi: [wanted.mmsi], from: newest.sampledAt, to: window.to }), wanted.mmsi);
       if (chosen !== wanted) return;
-      fresh = keptSamples(trackOf(tracks, wanted.mmsi)).filter((sample) => !last || sample.at > last.at);
+      // An answer at the program's limit may be thinned: its samples are
+      // not all there to count, and the window is read whole.
+      whole = back.length >= TRACK_SAMPLES_MAX;
+      if (!whole && !holdsAll && fromMs > wanted.windowFrom) {
+        const left = await invoke("load_tracks", { mmsi: [wanted.mmsi], from: iso(wanted.windowFrom), to: iso(fromMs - 1) });
+        if (chosen !== wanted) return;
+        leaving = answeredSamples(left, wanted.mmsi);
+      }
+      whole = whole || leaving.length >= TRACK_SAMPLES_MAX;
+      fresh = back.filter((sample) => Date.parse(sample.sampledAt) > newest.at);
       wanted.error = null;
     } catch (error) {
       if (chosen !== wanted) return;
@@ -109,8 +228,20 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     } finally {
       wanted.reading = false;
     }
-    const start = Date.parse(window.from);
-    wanted.samples = wanted.samples.filter((sample) => sample.at >= start).concat(fresh);
+    if (whole) {
+      await readWindow(wanted, nowMs, false);
+      return;
+    }
+    if (fresh.length) {
+      appendFresh(wanted, fresh);
+      wanted.newest = newestOf(fresh);
+    }
+    const before = wanted.samples.length;
+    wanted.samples = wanted.samples.filter((sample) => sample.at >= fromMs);
+    const dropped = before - wanted.samples.length;
+    wanted.stored += fresh.length - (holdsAll ? dropped : leaving.length);
+    wanted.windowFrom = Math.max(wanted.windowFrom, fromMs);
+    keepWithinBound(wanted);
     wanted.tail = tailOf(wanted.vessel);
     redraw(false);
     changed();
@@ -120,7 +251,10 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     // A vessel (and its time window) chosen: its whole window is read.
     // `vessel` is its live record, if any.
     choose(mmsi, hours, { nowMs, vessel = null, fit = false }) {
-      chosen = { mmsi, hours, samples: [], own: false, loaded: false, error: null, reading: false, lastCatchUpAt: nowMs, tail: null, vessel };
+      chosen = {
+        mmsi, hours, vessel, own: false, loaded: false, error: null, reading: false, lastCatchUpAt: nowMs,
+        samples: [], newest: null, stored: null, rule: null, windowFrom: null, tail: null,
+      };
       clear();
       changed();
       readWindow(chosen, nowMs, fit);
@@ -142,18 +276,19 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
         redraw(false);
       }
       if (!hasPosition(vessel) || chosen.reading || nowMs - chosen.lastCatchUpAt < TRACK_CATCH_UP_MS) return;
-      const last = chosen.samples[chosen.samples.length - 1];
+      const newest = chosen.newest;
       const at = Date.parse(vessel.positionAt);
-      if (last && !(at - last.at >= TRACK_SAMPLE_SPACING_MS)) return;
+      if (newest && !(at - newest.at >= TRACK_SAMPLE_SPACING_MS)) return;
       catchUp(chosen, nowMs);
     },
     // The line beside the time window: reading, the reason of a failure,
-    // or the number of stored points.
+    // or the number of samples stored in the window.
     text() {
       if (!chosen) return "";
       if (!chosen.loaded) return t("working");
       if (chosen.error !== null) return chosen.error;
-      return t("vessel.trackPoints", { n: chosen.samples.length });
+      if (chosen.stored === null) return t("working");
+      return t("vessel.trackPoints", { n: chosen.stored });
     },
   };
 }

@@ -2,6 +2,11 @@
 // spot at a clicked position or at the own vessel's position
 // (own_vessel_position), changes one (spots_update) or deletes it
 // (spots_delete). The spots are drawn on the map too.
+//
+// What was typed in the form is not lost by another press: a new spot
+// being typed keeps its name, note and the rest when another place is
+// picked for it (the press asked for that place, nothing else), and a form
+// with typing not saved is given up for another spot only after a question.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, position } from "./format.mjs";
@@ -23,10 +28,53 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
   function openForm(values) {
     editing = values;
     for (const name of FIELDS) form.elements[name].value = values[name];
-    byId("spot-form-title").textContent = values.id === null ? t("spot.new") : t("spot.edit", { name: values.name });
-    byId("spot-delete").hidden = values.id === null;
+    showForm();
+  }
+
+  function showTitle() {
+    byId("spot-form-title").textContent = editing.id === null ? t("spot.new") : t("spot.edit", { name: editing.name });
+  }
+
+  function showForm() {
+    showTitle();
+    byId("spot-delete").hidden = editing.id === null;
     form.hidden = false;
     form.elements.name.focus();
+  }
+
+  // Whether the open form holds typing not saved: a field that is no longer
+  // what the form was opened with.
+  function typedUnsaved() {
+    return !form.hidden && FIELDS.some((name) => String(form.elements[name].value) !== String(editing[name]));
+  }
+
+  // Whether the skipper gives up the typing not saved.
+  async function discardTyped() {
+    const { id, name } = editing;
+    const question = id === null ? () => t("spot.discardNew") : () => t("spot.discardEdit", { name });
+    return Boolean(await confirm(question, { yesKey: "spot.discard", danger: true }));
+  }
+
+  // A new spot at a place. A new spot already open takes the place and
+  // keeps what was typed in its other fields; its position is the one the
+  // press gave, and so is where the position came from.
+  async function newSpotAt(lat, lon, source) {
+    const values = spotFormAt(lat, lon, source);
+    if (!form.hidden && editing.id === null) {
+      editing = values;
+      form.elements.lat.value = values.lat;
+      form.elements.lon.value = values.lon;
+      showForm();
+      return;
+    }
+    if (typedUnsaved() && !(await discardTyped())) return;
+    openForm(values);
+  }
+
+  // A stored spot to change.
+  async function editSpot(spot) {
+    if (typedUnsaved() && !(await discardTyped())) return;
+    openForm(spotToForm(spot));
   }
 
   function closeForm() {
@@ -45,7 +93,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
           el("strong", { text: spot.name }),
           el("span", { className: "spacer" }),
           button(t("spot.show"), () => onFocus(spot.lat, spot.lon)),
-          button(t("spot.editButton"), () => openForm(spotToForm(spot))),
+          button(t("spot.editButton"), () => editSpot(spot)),
         ]),
         el("div", { className: "muted", text: position(spot.lat, spot.lon) + " · " + dateTime(spot.updatedAt) }),
         summary ? el("div", { text: summary }) : null,
@@ -107,7 +155,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
         return;
       }
       message("", false);
-      openForm(spotFormAt(own.lat, own.lon, "own_vessel"));
+      await newSpotAt(own.lat, own.lon, "own_vessel");
     } catch (error) {
       message(errorText(error), true);
     }
@@ -118,16 +166,12 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     // A new spot at a position picked on the map.
     newAt(lat, lon) {
       message("", false);
-      openForm(spotFormAt(lat, lon, "manual"));
+      return newSpotAt(lat, lon, "manual");
     },
-    edit(spot) {
-      openForm(spotToForm(spot));
-    },
+    edit: editSpot,
     rerender() {
       render();
-      if (!form.hidden) {
-        byId("spot-form-title").textContent = editing.id === null ? t("spot.new") : t("spot.edit", { name: editing.name });
-      }
+      if (!form.hidden) showTitle();
     },
   };
 }

@@ -197,6 +197,9 @@ export const TEXTS = {
     "spot.alreadyGone": "Ngư trường này đã bị xóa trước đó.",
     "spot.deleteQuestion": "Xóa ngư trường {name}?",
     "spot.noOwnPosition": "Chưa có vị trí tàu mình.",
+    "spot.discardNew": "Bỏ ngư trường mới đang nhập dở?",
+    "spot.discardEdit": "Bỏ những thay đổi chưa lưu của ngư trường {name}?",
+    "spot.discard": "Bỏ",
     "spot.notANumber": "{field} phải là một số.",
 
     "chats.search": "Tìm trong các cuộc hội thoại",
@@ -584,6 +587,9 @@ export const TEXTS = {
     "spot.alreadyGone": "This fishing spot was already deleted.",
     "spot.deleteQuestion": "Delete fishing spot {name}?",
     "spot.noOwnPosition": "The own vessel has no position yet.",
+    "spot.discardNew": "Discard the new fishing spot you were entering?",
+    "spot.discardEdit": "Discard the unsaved changes to fishing spot {name}?",
+    "spot.discard": "Discard",
     "spot.notANumber": "{field} must be a number.",
 
     "chats.search": "Search the conversations",

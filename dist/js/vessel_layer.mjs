@@ -19,6 +19,9 @@
 // the pointer over what lies under the vessel (a zone, a pin under the own
 // vessel) are hidden meanwhile. The map's controls, popups and tooltips keep
 // their own clicks, and so do the pins, but where the own vessel covers them.
+// While the map's clicks place points (the corners of a zone being drawn),
+// a vessel takes neither clicks nor the pointer: every click is a corner,
+// however many vessels lie on the water.
 //
 // Leaflet's renderer base (L.Renderer) keeps the big canvas where the view
 // is, with a margin, and scales it during a zoom; the drawing is this
@@ -48,9 +51,11 @@ const OWN_MARGIN = 8;
 
 // `pane` is the map pane the vessels' canvas lies in, under the pins;
 // `ownPane` the one of the own vessel, over them; `tooltipText(vessel)` is
-// the tooltip's text; `onClick(mmsi)` is called for a click on a vessel.
-// Each vessel handed to `show` is { mmsi, lat, lon, own, look, vessel }.
-export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick, env = globalThis }) {
+// the tooltip's text; `onClick(mmsi)` is called for a click on a vessel;
+// `takesClicks()` says whether a vessel's clicks are its own now (false
+// while the clicks place points). Each vessel handed to `show` is
+// { mmsi, lat, lon, own, look, vessel }.
+export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick, takesClicks = () => true, env = globalThis }) {
   let vessels = [];
   let drawn = []; // what is shown, own vessel included: { mmsi, x, y, size, own, look, item } in drawing order, layer pixels
   let onCanvas = []; // of those, the ones on the big canvas
@@ -251,7 +256,7 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
   const container = map.getContainer();
   const claim = (event) => {
     if (map.dragging && map.dragging.moved()) return; // the end of a drag, not a click
-    const item = vesselUnder(event);
+    const item = takesClicks() ? vesselUnder(event) : null;
     if (!item) return;
     event.stopPropagation();
     if (event.type !== "click") return;
@@ -266,7 +271,7 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
   container.addEventListener("dblclick", claim, true);
   container.addEventListener("mousemove", (event) => {
     if (map.dragging && map.dragging.moving()) return;
-    const item = vesselUnder(event);
+    const item = takesClicks() ? vesselUnder(event) : null;
     if (!item) {
       if (hovered !== null) unhover();
       return;

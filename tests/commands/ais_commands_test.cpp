@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -189,9 +190,9 @@ TEST(DemoVoyage, BearingsPointTheWayOfTheNextPoint) {
 
 TEST_F(AisCommandsTest, DemoVoyageTwiceLeavesSixHoursOfOneSampleAMinute) {
     store_report(seen(999, 1s));  // not a demo vessel: stays
-    ASSERT_TRUE(seed_demo(*ais_));
+    ASSERT_TRUE(seed_demo(*ais_, *links_));
     now_ += 10min;
-    const auto answer = seed_demo(*ais_);
+    const auto answer = seed_demo(*ais_, *links_);
     EXPECT_EQ(text_of(answer), R"({"from":"2026-05-04T00:10:00.250Z","to":"2026-05-04T06:10:00.250Z",)"
                                R"("ownMmsi":574110001,"mmsi":[574110001,574220002,567330003]})");
     for (const char* mmsi : {"574110001", "574220002", "567330003"}) {
@@ -222,7 +223,7 @@ TEST_F(AisCommandsTest, DemoVoyageTwiceLeavesSixHoursOfOneSampleAMinute) {
 }
 
 TEST_F(AisCommandsTest, ClearingTheHistoryKeepsTheOwnMmsi) {
-    ASSERT_TRUE(seed_demo(*ais_));
+    ASSERT_TRUE(seed_demo(*ais_, *links_));
     EXPECT_EQ(text_of(clear_history(*ais_)), "null");
     auto status = ais_status(*ais_, *links_);
     ASSERT_TRUE(status) << status.error();
@@ -242,8 +243,38 @@ TEST_F(AisCommandsTest, OwnMmsiIsSetAndClearedWithNone) {
     EXPECT_EQ(options_->own_mmsi.load(), links::no_mmsi);
 }
 
+TEST_F(AisCommandsTest, TheDemoHandsItsOwnMmsiToTheLinks) {
+    ASSERT_TRUE(seed_demo(*ais_, *links_));
+    EXPECT_EQ(options_->own_mmsi.load(), 574110001u);
+}
+
+// A change that fails after the setting was written still reaches the
+// links: they carry what the store holds, not what it held before.
+TEST_F(AisCommandsTest, OwnMmsiThatFailsHalfWayStillReachesTheLinks) {
+    const struct {
+        const char* what;
+        std::function<Result<ordered_json>()> change;
+        std::uint64_t stored;
+    } cases[] = {
+        {"set_own_mmsi", [&] { return set_own_mmsi(*ais_, *links_, 300); }, 300},
+        {"seed_demo", [&] { return seed_demo(*ais_, *links_); }, 574110001},
+    };
+    for (const auto& c : cases) {
+        execute("DROP TRIGGER IF EXISTS refuse_marks; DELETE FROM ais_targets; DELETE FROM app_settings");
+        ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
+        // Both rows heard on AIS: the change marks the one and unmarks the other.
+        store_report(seen(100, 1s));
+        store_report(seen(300, 1s));
+        execute("CREATE TRIGGER refuse_marks BEFORE UPDATE OF is_own ON ais_targets "
+                "BEGIN SELECT RAISE(ABORT, 'marks refused'); END");
+        EXPECT_EQ(text_of(c.change()), "error: marks refused") << c.what;
+        EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], c.stored) << c.what;
+        EXPECT_EQ(options_->own_mmsi.load(), c.stored) << c.what;
+    }
+}
+
 TEST_F(AisCommandsTest, HistoryWindowsAnswerTheirListsOrTheTimeError) {
-    ASSERT_TRUE(seed_demo(*ais_));
+    ASSERT_TRUE(seed_demo(*ais_, *links_));
     EXPECT_EQ(text_of(load_tracks(*ais_, {}, "not a time", "nor this")), "[]");
     const auto bad = list_vessels(*ais_, "yesterday", "2026-05-04T06:00:00Z");
     ASSERT_FALSE(bad);

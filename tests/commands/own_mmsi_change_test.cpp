@@ -1,9 +1,12 @@
-// The own MMSI corrected while the GPS keeps feeding, end to end: a real
-// UDP link on loopback run by the supervisor, the command that changes the
-// setting, and the live picture the map reads. The own MMSI was first set
-// to a vessel that broadcasts; after the correction its row must hold its
-// own AIS positions again, as an ordinary vessel, and the GPS fixes must go
-// to the new own MMSI at once, not after the supervisor's next refresh.
+// The own MMSI corrected or cleared while the GPS keeps feeding, end to
+// end: a real UDP link on loopback run by the supervisor, the command that
+// changes the setting, and the live picture the map reads. A vessel of the
+// feed once taken for the own one must be an ordinary vessel again, placed
+// by its own AIS positions, and the GPS fixes must go to the new own MMSI
+// (or, cleared, to the own ship's stand-in) at once, not after the
+// supervisor's next refresh. A former own MMSI that only the GPS ever
+// reported is the own ship's former identity, never a second vessel beside
+// it, until a real vessel of that MMSI speaks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +16,9 @@
 #include "lib/commands/ais_commands.hpp"
 #include "links/links_supervisor.hpp"
 #include "links_manager/manager_test_support.hpp"
+#include "nmea/ais_payload_builder.hpp"
 #include "store/ais_queries.hpp"
+#include "time/store_time.hpp"
 
 namespace sondrel {
 namespace {
@@ -28,6 +33,23 @@ constexpr std::uint32_t kBroadcasting = 371798000;
 constexpr std::uint32_t kCorrected = 574999999;
 constexpr double kAisLat = 48.381633;
 constexpr double kGpsLat = 38.110494;
+
+// A class A position report of `mmsi` at `lat` N, 10.25 E.
+std::string vdm_position_of(std::uint32_t mmsi, double lat) {
+    ais_test::ClassAFields fields;
+    fields.mmsi = mmsi;
+    fields.lat = static_cast<std::int64_t>(lat * 600'000);
+    fields.lon = static_cast<std::int64_t>(10.25 * 600'000);
+    return ais_test::class_a_report(fields).sentence();
+}
+
+// The entry of `mmsi` among the live answer's targets, or null.
+nlohmann::ordered_json live_target(const nlohmann::ordered_json& live, std::uint32_t mmsi) {
+    for (const auto& target : live["targets"]) {
+        if (target["mmsi"] == mmsi) return target;
+    }
+    return nullptr;
+}
 
 class UdpSender {
 public:
@@ -92,6 +114,19 @@ protected:
         const auto target = row(mmsi);
         return target && std::abs(target->lat - lat) < 1e-5;
     }
+    // Sends the GPS fix until one is stored under `mmsi` (a report is due
+    // 2 s after the link's last one).
+    bool gps_fix_reaches(std::uint32_t mmsi) {
+        return wait_until([&] {
+            sender_.send(links::testing::rmc_fix);
+            return wait_until([&] { return row_at(mmsi, kGpsLat); }, 100ms);
+        });
+    }
+    nlohmann::ordered_json live() {
+        auto answer = ais_live(links_, 30.0);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? *answer : nlohmann::ordered_json(nullptr);
+    }
 
     const std::uint16_t port_ = sondrel::testing::free_port(SOCK_DGRAM);
     ManagerFixture f_{one_udp_port(port_), timings(), {}, links::spawn_link_thread};
@@ -140,6 +175,91 @@ TEST_F(OwnMmsiChange, FormerOwnVesselIsOrdinaryAgainAndFixesFollowAtOnce) {
         EXPECT_NEAR(target["lat"].get<double>(), kAisLat, 1e-5);
     }
     EXPECT_TRUE(listed) << (*live).dump();
+}
+
+TEST_F(OwnMmsiChange, ClearedOwnMmsiShowsTheVesselsAgainAndTheGpsPlacesTheOwnShip) {
+    // The mistake made twice: a vessel of the feed set as the own
+    // one, then the field emptied; then a second vessel, emptied again.
+    constexpr std::uint32_t kSecond = 574220002;
+    constexpr double kSecondLat = 40.5;
+    sender_.send(links::testing::vdm_position);
+    ASSERT_TRUE(wait_until([&] { return row_at(kBroadcasting, kAisLat); })) << "waited for its AIS report";
+    ASSERT_TRUE(gps_fix_reaches(kBroadcasting)) << "waited for the first fix";
+    ASSERT_TRUE(set_own_mmsi(ais_, links_, std::nullopt));
+
+    ASSERT_TRUE(set_own_mmsi(ais_, links_, kSecond));
+    sender_.send(vdm_position_of(kSecond, kSecondLat));
+    ASSERT_TRUE(gps_fix_reaches(kSecond)) << "waited for a fix under the second vessel";
+    ASSERT_TRUE(set_own_mmsi(ais_, links_, std::nullopt));
+
+    // Both broadcast again; the GPS goes on, now as the own ship's stand-in.
+    sender_.send(links::testing::vdm_position);
+    sender_.send(vdm_position_of(kSecond, kSecondLat));
+    ASSERT_TRUE(wait_until([&] { return row_at(kBroadcasting, kAisLat) && row_at(kSecond, kSecondLat); }))
+        << "waited for their AIS reports";
+    EXPECT_TRUE(gps_fix_reaches(0)) << "waited for a fix under the own ship's stand-in";
+
+    for (const std::uint32_t mmsi : {kBroadcasting, kSecond}) {
+        const auto former = row(mmsi);
+        ASSERT_TRUE(former) << mmsi;
+        EXPECT_FALSE(former->is_own) << mmsi;
+    }
+    const auto picture = live();
+    ASSERT_FALSE(picture["own"].is_null()) << picture.dump();
+    EXPECT_EQ(picture["own"]["mmsi"], 0);
+    EXPECT_EQ(picture["own"]["name"], "Tàu mình (GPS)");
+    EXPECT_NEAR(picture["own"]["lat"].get<double>(), kGpsLat, 1e-5);
+    const auto broadcasting = live_target(picture, kBroadcasting);
+    const auto second = live_target(picture, kSecond);
+    ASSERT_FALSE(broadcasting.is_null()) << picture.dump();
+    ASSERT_FALSE(second.is_null()) << picture.dump();
+    EXPECT_EQ(broadcasting["isOwn"], false);
+    EXPECT_NEAR(broadcasting["lat"].get<double>(), kAisLat, 1e-5);
+    EXPECT_EQ(second["isOwn"], false);
+    EXPECT_NEAR(second["lat"].get<double>(), kSecondLat, 1e-5);
+}
+
+TEST_F(OwnMmsiChange, FormerIdentityOfTheGpsIsNoSecondVesselUntilItsOwnAisComes) {
+    // A mistyped own MMSI that no vessel of the feed has; the GPS alone
+    // builds its row and its track.
+    constexpr std::uint32_t kMistyped = 574999999;
+    constexpr std::uint32_t kRight = 574999998;
+    constexpr double kItsAisLat = 39.0;
+    ASSERT_TRUE(set_own_mmsi(ais_, links_, kMistyped));
+    ASSERT_TRUE(gps_fix_reaches(kMistyped)) << "waited for a fix under the mistyped MMSI";
+
+    ASSERT_TRUE(set_own_mmsi(ais_, links_, kRight));
+    auto picture = live();
+    EXPECT_TRUE(live_target(picture, kMistyped).is_null()) << "right after the correction: " << picture.dump();
+    ASSERT_TRUE(gps_fix_reaches(kRight)) << "waited for a fix under the corrected MMSI";
+    picture = live();
+    EXPECT_EQ(picture["own"]["mmsi"], kRight);
+    EXPECT_TRUE(live_target(picture, kMistyped).is_null()) << "with fixes under the corrected MMSI: " << picture.dump();
+
+    // The history keeps the former identity's samples as the own ship's.
+    const UtcTime now = system_clock_now();
+    const std::string from = format_store_time(now - 1h);
+    const std::string to = format_store_time(now + 1h);
+    auto vessels = list_vessels(ais_, from, to);
+    ASSERT_TRUE(vessels) << vessels.error();
+    bool in_history = false;
+    for (const auto& vessel : *vessels) {
+        if (vessel["mmsi"] != kMistyped) continue;
+        in_history = true;
+        EXPECT_EQ(vessel["isOwn"], true) << vessel.dump();
+        EXPECT_GE(vessel["sampleCount"].get<std::uint32_t>(), 1u);
+    }
+    EXPECT_TRUE(in_history) << vessels->dump();
+
+    // A real vessel of that MMSI shows as soon as its AIS reports come.
+    sender_.send(vdm_position_of(kMistyped, kItsAisLat));
+    ASSERT_TRUE(wait_until([&] { return row_at(kMistyped, kItsAisLat); })) << "waited for its AIS report";
+    picture = live();
+    const auto vessel = live_target(picture, kMistyped);
+    ASSERT_FALSE(vessel.is_null()) << picture.dump();
+    EXPECT_EQ(vessel["isOwn"], false);
+    EXPECT_EQ(vessel["shipClass"], "class_a");
+    EXPECT_EQ(picture["own"]["mmsi"], kRight);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(GpsdDiscovery, ARealGpsdOnTheGpsdPortIsFoundAndFeedsTheStore) {
     std::filesystem::copy_file(std::filesystem::path(SONDREL_FIXTURES) / "links" / "gpsd-replay.log", log);
     const auto port = testing::free_port(SOCK_STREAM);
     testing::GpsFake gpsfake(work_dir.path(), log, port);
-    ASSERT_TRUE(gpsfake.started()) << "gpsfake could not be started (package gpsd-clients)";
+    ASSERT_TRUE(gpsfake.started()) << gpsfake.problem();
 
     auto timings = testing::short_timings();
     timings.silence_limit = 10s;

@@ -63,10 +63,11 @@ TEST_F(AisDispatchTest, StatesNotManagedYetAreRefusedByTheirKeys) {
                                        c.command + "`" + tail)
             << c.command;
     }
-    // ais_status and set_own_mmsi read their AIS state first, then the links.
+    // ais_status, set_own_mmsi and seed_demo read their AIS state first, then the links.
     app_.manage(ais_);
     EXPECT_EQ(call("ais_status"), "\"state not managed for field `links` on command `ais_status`" + tail);
     EXPECT_EQ(call("set_own_mmsi"), "\"state not managed for field `links` on command `set_own_mmsi`" + tail);
+    EXPECT_EQ(call("seed_demo"), "\"state not managed for field `links` on command `seed_demo`" + tail);
     app_.manage(links_);
     EXPECT_EQ(call("set_own_mmsi"), "null");
 }

@@ -20,7 +20,7 @@ TEST(GpsdLink, ReceivesNmeaFromGpsdAndStoresTheOwnShip) {
     std::filesystem::copy_file(std::filesystem::path(SONDREL_FIXTURES) / "links" / "gpsd-replay.log", log);
     const auto port = testing::free_port(SOCK_STREAM);
     GpsFake gpsfake(work_dir.path(), log, port);
-    ASSERT_TRUE(gpsfake.started()) << "gpsfake could not be started (package gpsd-clients)";
+    ASSERT_TRUE(gpsfake.started()) << gpsfake.problem();
 
     auto timings = testing::short_timings();
     timings.silence_limit = 10s;
@@ -57,6 +57,18 @@ TEST(GpsdLink, ReceivesNmeaFromGpsdAndStoresTheOwnShip) {
 
     link.stop();
     EXPECT_EQ(link.status().state, LinkState::Stopped);
+}
+
+// Where gpsd's control socket could not be made, the test fails at once and
+// says why, instead of waiting for sentences that never come.
+TEST(GpsdLink, AControlSocketPathTooLongIsRefusedBeforeGpsfakeStarts) {
+    const testing::TempDir work_dir;
+    const auto deep = work_dir.path() / std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    GpsFake gpsfake(work_dir.path(), work_dir.path() / "replay.log", testing::free_port(SOCK_STREAM), deep);
+    EXPECT_FALSE(gpsfake.started());
+    EXPECT_NE(gpsfake.problem().find("bytes long; a socket path holds at most 107"), std::string::npos)
+        << gpsfake.problem();
 }
 
 }  // namespace

@@ -198,6 +198,17 @@ TEST_F(LinkWorkerTest, FixUnderAnOwnMmsiTheStoreNoLongerHoldsIsDropped) {
     EXPECT_FALSE(handle_->snapshot().last_error);
 }
 
+TEST_F(LinkWorkerTest, FixUnderAnOwnMmsiSinceClearedIsDropped) {
+    // The link's copy still names the own vessel of a setting that the store
+    // no longer holds: the fix would put the own ship's position, and the
+    // own mark, on that vessel again.
+    options_->own_mmsi = 574000032;
+    const auto counts = handle({testing::rmc_fix});
+    EXPECT_EQ(counts.gps_fixes, 1u);
+    EXPECT_TRUE(testing::stored_targets(store_).empty());
+    EXPECT_FALSE(handle_->snapshot().last_error);
+}
+
 TEST_F(LinkWorkerTest, OwnShipSurvivesAStreamReset) {
     handle({testing::rmc_fix});
     reset_stream(worker_);

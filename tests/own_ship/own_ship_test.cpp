@@ -78,17 +78,20 @@ TEST(OwnShip, MmsiAndNameFollowWhatIsKnown) {
         std::uint64_t vdo;
         std::uint32_t mmsi;
         std::optional<std::string> name;
+        bool from_setting;  // the store drops such a report once the setting is cleared
     };
-    for (const Case& c : {Case{kNoMmsi, kNoMmsi, 0, std::string("Tàu mình (GPS)")},
-                          Case{574110001, kNoMmsi, 574110001, std::nullopt},
-                          Case{kNoMmsi, 574220002, 574220002, std::nullopt},
-                          Case{574110001, 574220002, 574110001, std::nullopt},
-                          Case{std::uint64_t{1} << 32, 0, 0, std::nullopt}}) {
+    for (const Case& c : {Case{kNoMmsi, kNoMmsi, 0, std::string("Tàu mình (GPS)"), false},
+                          Case{574110001, kNoMmsi, 574110001, std::nullopt, true},
+                          Case{kNoMmsi, 574220002, 574220002, std::nullopt, false},
+                          Case{574110001, 574220002, 574110001, std::nullopt, true},
+                          Case{std::uint64_t{1} << 32, 0, 0, std::nullopt, false}}) {
         OwnShipState state;
         const auto report = apply_gps_fix(state, position_fix(), kStart, c.own, c.vdo);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->mmsi, c.mmsi);
         EXPECT_EQ(report->name, c.name);
+        EXPECT_TRUE(report->from_own_gps);
+        EXPECT_EQ(report->mmsi_from_setting, c.from_setting) << c.own << ' ' << c.vdo;
     }
 }
 

@@ -132,6 +132,29 @@ test("a question streams its answer, can be stopped, and the stored answer stays
   assert.equal(calls.filter(([c]) => c === "assistant_chat")[1][1].request.conversationId, "c1");
 });
 
+test("a follow-up typed while the answer streams stays in the box when the answer ends", async () => {
+  let finish;
+  const stored = { id: "a1", role: "assistant", text: "Force 6.", parts: [{ type: "text", text: "Force 6." }], meta: {} };
+  const { calls, panel, send } = setUp({
+    assistant_chat: () => new Promise((resolve) => { finish = () => resolve({ conversationId: "c1", title: "Wind", message: stored }); }),
+    chat_list: [],
+  });
+  await panel.listening;
+  const question = byId("assistant-question");
+  question.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  send(recorded[0]);
+  send({ kind: "text_delta", request_id: "r1", text: "Force " });
+  question.value = "And tomorrow morning?";
+  // Enter while the answer streams sends nothing and takes nothing away.
+  question.dispatch("keydown", { key: "Enter", keyCode: 13, preventDefault() {} });
+  assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 1);
+  finish();
+  await asking;
+  assert.match(byId("assistant-messages").textContent, /Force 6\./);
+  assert.equal(question.value, "And tomorrow morning?", "the follow-up is still there to send");
+});
+
 test("a tool chip names the tool in the page's words, not by the name the model calls it", async () => {
   setLanguage("zh-TW");
   const { panel, send } = setUp({ assistant_chat: () => new Promise(() => {}), chat_list: [] });

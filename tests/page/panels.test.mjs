@@ -77,6 +77,90 @@ test("a spot at the own vessel's position; none yet is said so", async () => {
   assert.equal(byId("spot-form").elements.lon.value, "109°13.200′E");
 });
 
+// The spot form's typed fields, by name.
+const TYPED = { name: "Bãi mực", note: "sáng sớm, nước đục", species: "mực", depthM: "35", rating: "3" };
+function typeSpot(form, values = TYPED) {
+  for (const [name, value] of Object.entries(values)) form.elements[name].value = value;
+}
+function typedIn(form) {
+  return Object.fromEntries(Object.keys(TYPED).map((name) => [name, form.elements[name].value]));
+}
+
+test("a new spot being typed keeps its text when another place is picked for it, and is saved there", async () => {
+  const own = { mmsi: 1, lat: 12.2, lon: 109.22 };
+  const bridge = recordingBridge({ spots_list: [], own_vessel_position: () => own, spots_create: ({ input }) => ({ ...spot, ...input, id: 3 }) });
+  const questions = [];
+  const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: (text) => { questions.push(text()); return false; } });
+  await panel.load();
+  const form = byId("spot-form");
+  const cases = [
+    ["the own vessel's position pressed again", () => byId("spot-at-own").dispatch("click"), "12°12.000′N", "own_vessel"],
+    ["a place picked on the map", () => panel.newAt(12.5, 109.75), "12°30.000′N", "manual"],
+  ];
+  for (const [how, pick, lat, source] of cases) {
+    await panel.newAt(11, 109);
+    typeSpot(form);
+    await pick();
+    assert.deepEqual(questions, [], how + ": nothing to ask");
+    assert.equal(form.hidden, false, how);
+    assert.equal(form.elements.lat.value, lat, how + ": the new place");
+    assert.deepEqual(typedIn(form), TYPED, how + ": the typed fields kept");
+    await form.dispatch("submit");
+    const [, { input }] = bridge.calls.filter(([c]) => c === "spots_create").at(-1);
+    assert.equal(input.name, "Bãi mực", how);
+    assert.equal(input.note, "sáng sớm, nước đục", how);
+    assert.equal(input.source, source, how + ": where the position came from");
+    assert.equal(form.hidden, true, how + ": saved");
+  }
+});
+
+test("a form with typing not saved is filled anew only after the skipper agrees", async () => {
+  const bridge = recordingBridge({ spots_list: [spot] });
+  const questions = [];
+  let agree = false;
+  const panel = createSpotsPanel(bridge.invoke, {
+    onSpots() {}, onFocus() {},
+    confirm: async (text, options) => { questions.push([text(), options]); return agree; },
+  });
+  await panel.load();
+  const form = byId("spot-form");
+  const editButton = byId("spot-list").children[0].children[0].children.at(-1);
+  const cases = [
+    // [the form open, what is typed in it, the press that would fill it anew, the question]
+    ["a change of a stored spot, then a new spot on the map", () => panel.edit(spot), { note: "đá ngầm" }, () => panel.newAt(12, 109),
+      "Bỏ những thay đổi chưa lưu của ngư trường Rạn đá Hòn Tre?"],
+    ["a new spot being typed, then Edit in the list", () => panel.newAt(12, 109), { name: "Bãi mực" }, () => editButton.dispatch("click"),
+      "Bỏ ngư trường mới đang nhập dở?"],
+    ["a change of a stored spot's position, then Edit of it again", () => panel.edit(spot), { lat: "12°13′N" }, () => panel.edit(spot),
+      "Bỏ những thay đổi chưa lưu của ngư trường Rạn đá Hòn Tre?"],
+  ];
+  for (const [how, open, typed, press, question] of cases) {
+    byId("spot-cancel").dispatch("click");
+    await open();
+    typeSpot(form, typed);
+    const shown = { ...typedIn(form), lat: form.elements.lat.value };
+    questions.length = 0;
+    agree = false;
+    await press();
+    assert.deepEqual(questions.map(([text]) => text), [question], how);
+    assert.deepEqual(questions[0][1], { yesKey: "spot.discard", danger: true }, how);
+    assert.deepEqual({ ...typedIn(form), lat: form.elements.lat.value }, shown, how + ": kept when the skipper says no");
+    agree = true;
+    await press();
+    assert.notDeepEqual({ ...typedIn(form), lat: form.elements.lat.value }, shown, how + ": filled anew when the skipper agrees");
+  }
+
+  // Nothing typed: nothing to ask.
+  questions.length = 0;
+  byId("spot-cancel").dispatch("click");
+  await panel.edit(spot);
+  await panel.newAt(12, 109);
+  assert.equal(byId("spot-form-title").textContent, "Ngư trường mới");
+  await editButton.dispatch("click");
+  assert.equal(form.elements.name.value, "Rạn đá Hòn Tre");
+  assert.deepEqual(questions, []);
+});
+
 test("a spot is changed and deleted by its id", async () => {
   const bridge = recordingBridge({ spots_list: [spot], spots_update: ({ input }) => ({ ...spot, ...input }), spots_delete: false });
   const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });

@@ -1,8 +1,10 @@
 // The chosen vessel's track follows the vessel: the line runs on to each new
 // live position without a read, the samples the store adds once a minute
 // are read from the last known one on (never the whole window again), the
-// count matches the store's, the window moves with the time, and a late
-// answer for an earlier choice is thrown away.
+// count is the store's for the window, the window moves with the time, the
+// line stays within the program's 1,500 samples, thinned by its rule,
+// however long it is followed, a failed read keeps the line, and a late
+// answer for an earlier choice or a closed card is thrown away.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { setLanguage } from "../../dist/js/i18n.mjs";
@@ -13,19 +15,37 @@ const T0 = Date.parse("2025-03-01T10:00:00.000Z");
 const iso = (ms) => new Date(ms).toISOString();
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-// One vessel's samples as the store keeps them, answered by window as
-// load_tracks answers (both bounds included), with every call recorded.
+// One vessel's samples as the store keeps them (oldest first), answered as
+// the program answers: load_tracks by window (both bounds included), a
+// track of more than 1,500 samples thinned to 1,500 by index (k × (n − 1) ÷
+// 1,499); list_vessels with the window's count. Every call is recorded.
 function fakeStore(samples) {
   const calls = [];
+  const timeOf = (s) => Date.parse(s.sampledAt);
+  // The first sample at or after `ms` (the list is in time order).
+  const firstFrom = (ms) => {
+    let lo = 0;
+    let hi = samples.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (timeOf(samples[mid]) < ms) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const inWindow = ({ from, to }) => samples.slice(firstFrom(Date.parse(from)), firstFrom(Date.parse(to) + 1));
   const invoke = async (command, args) => {
     calls.push([command, args]);
+    const found = inWindow(args);
+    if (command === "list_vessels") {
+      return found.length ? [{ mmsi: 1, sampleCount: 9 }, { mmsi: MMSI, sampleCount: found.length }] : [];
+    }
     assert.equal(command, "load_tracks");
-    const from = Date.parse(args.from);
-    const to = Date.parse(args.to);
-    const inWindow = samples.filter((s) => Date.parse(s.sampledAt) >= from && Date.parse(s.sampledAt) <= to);
-    return inWindow.length ? [{ mmsi: MMSI, name: "KH 97777 TS", isOwn: false, samples: inWindow }] : [];
+    const n = found.length;
+    const kept = n > 1500 ? Array.from({ length: 1500 }, (_, k) => found[Math.floor((k * (n - 1)) / 1499)]) : found;
+    return n ? [{ mmsi: MMSI, name: "KH 97777 TS", isOwn: false, samples: kept }] : [];
   };
-  return { calls, invoke, samples };
+  return { calls, invoke, samples, firstFrom, count: (from, to) => inWindow({ from: iso(from), to: iso(to) }).length };
 }
 
 function recordingMap() {
@@ -166,19 +186,215 @@ test("a failed read shows the program's reason; the line stays and the next read
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01], [12, 109.03]]);
 });
 
-test("one point is said in the singular; samples without a position or time are left out", async () => {
+test("one point is said in the singular; the count is of the samples stored, and one without a position or time is left off the line", async () => {
   const cases = [
-    ["vi", [sample(T0, 1, 2)], "1 điểm"],
-    ["en", [sample(T0, 1, 2)], "1 point"],
-    ["en", [sample(T0 - 60e3, 1, 2), { sampledAt: iso(T0), lat: null, lon: 2 }, { sampledAt: "later", lat: 3, lon: 4 }, sample(T0, 3, 4)], "2 points"],
-    ["en", [], "0 points"],
+    ["vi", [sample(T0, 1, 2)], "1 điểm", 1],
+    ["en", [sample(T0, 1, 2)], "1 point", 1],
+    ["en", [sample(T0 - 60e3, 1, 2), { sampledAt: iso(T0), lat: null, lon: 2 }, sample(T0, 3, 4)], "3 points", 2],
+    ["en", [], "0 points", 0],
   ];
-  for (const [language, samples, expected] of cases) {
+  for (const [language, samples, expected, drawn] of cases) {
     setLanguage(language);
-    const track = createSelectedTrack(fakeStore(samples).invoke, recordingMap().sink);
+    const map = recordingMap();
+    const track = createSelectedTrack(fakeStore(samples).invoke, map.sink);
     track.choose(MMSI, 24, { nowMs: T0 });
     await settle();
     assert.equal(track.text(), expected, language + " " + samples.length);
+    assert.equal(drawn ? map.last().points.length : map.draws.length, drawn, language + " " + samples.length);
+  }
+  // A time the page cannot read keeps the sample off the line (the program
+  // writes none such).
+  const invoke = async () => [{ mmsi: MMSI, isOwn: false, samples: [sample(T0 - 60e3, 1, 2), { sampledAt: "later", lat: 3, lon: 4 }, sample(T0, 5, 6)] }];
+  const map = recordingMap();
+  const track = createSelectedTrack(invoke, map.sink);
+  track.choose(MMSI, 24, { nowMs: T0 });
+  await settle();
+  assert.deepEqual(map.last().points, [[1, 2], [5, 6]]);
+  setLanguage("vi");
+});
+
+// A vessel reporting once a minute, its n-th sample at 10° N + n × 0.0001°,
+// so that a point on the line tells which stored sample it is.
+const HOUR = 3600e3;
+const nthSample = (n, ms) => sample(ms, 10 + n * 1e-4, 109);
+const nthOf = ([lat]) => Math.round((lat - 10) / 1e-4);
+
+test("followed for days, the line keeps at most 1,500 samples thinned evenly by the program's rule, and the card counts the samples stored in the window", async () => {
+  setLanguage("en");
+  const cases = [
+    // [what, hours of the window, hours the vessel has reported before the choice, hours followed, hours of a pause in the following]
+    ["a vessel seen for days, three-day window", 72, 100, 80, null],
+    ["a vessel that came a day ago, followed until the window is full and beyond", 72, 20, 90, null],
+    ["a week's window, and the page hidden for thirty hours", 168, 200, 60, [20, 50]],
+    ["a short window, never thinned", 6, 10, 12, null],
+  ];
+  for (const [what, hours, before, followed, pause] of cases) {
+    const samples = [];
+    const start = T0 - before * HOUR;
+    for (let ms = start; ms <= T0; ms += 60e3) samples.push(nthSample(samples.length, ms));
+    const store = fakeStore(samples);
+    let drawn = null; // only the last line: days of lines would fill the memory
+    const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
+    track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
+    await settle();
+    await settle();
+    let checked = 0;
+    for (let now = T0 + 60e3; now <= T0 + followed * HOUR; now += 60e3) {
+      samples.push(nthSample(samples.length, now));
+      const hidden = pause && now > T0 + pause[0] * HOUR && now < T0 + pause[1] * HOUR;
+      if (hidden) continue;
+      const reads = store.calls.length;
+      track.follow(liveAt(now + 30e3), now + 30e3);
+      await settle();
+      await settle();
+      if (store.calls.length === reads) continue;
+      const at = what + ", " + (now - T0) / 60e3 + " min";
+      const points = drawn;
+      assert.deepEqual(points.at(-1), [9, 108], at + ": the line ends at the vessel");
+      const line = points.slice(0, -1).map(nthOf);
+      assert.ok(line.length <= 1500, at + ": " + line.length + " samples on the line");
+      assert.equal(track.text(), store.count(now + 30e3 - hours * HOUR, now + 30e3) + " points", at + ": the count of the window");
+      // Evenly thinned: every step from one sample to the next is of the
+      // same length, give or take one stored sample, but the step to the
+      // newest sample, which stays until the next comes.
+      const steps = line.slice(1).map((n, i) => n - line[i]);
+      const even = steps.slice(0, -1);
+      assert.ok(Math.max(...even) - Math.min(...even) <= 1, at + ": steps " + Math.min(...even) + " to " + Math.max(...even));
+      assert.ok(steps.at(-1) <= Math.max(...even) + 1, at + ": the newest sample");
+      // From the window's start to the newest sample.
+      const first = store.firstFrom(now + 30e3 - hours * HOUR);
+      assert.ok(line[0] >= first && line[0] - first <= Math.max(...even), at + ": the line starts with the window");
+      assert.equal(line.at(-1), samples.length - 1, at + ": the newest sample is on the line");
+      checked += 1;
+    }
+    assert.ok(checked > (followed - (pause ? pause[1] - pause[0] : 0)) * 50, what + ": followed by the minute");
+    // The whole window is read when the vessel is chosen, and again only
+    // after the pause, when what was missed is more than one answer holds.
+    const whole = store.calls.filter(([command, args]) => command === "load_tracks" && Date.parse(args.to) - Date.parse(args.from) > HOUR);
+    assert.equal(whole.length, pause ? 2 : 1, what + ": reads of the whole window");
   }
   setLanguage("vi");
+});
+
+// A vessel reporting once a minute for 40 hours before T0, in a three-day
+// window: 2,400 samples, which the program thins.
+function thinnedVessel() {
+  const samples = [];
+  for (let ms = T0 - 40 * HOUR + 60e3; ms <= T0; ms += 60e3) samples.push(nthSample(samples.length, ms));
+  return samples;
+}
+// The live vessel at the position (9° N, 108° E) that ends the line.
+const liveAt = (ms) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(ms) });
+
+// The vessel chosen at T0 in a window of `hours`, its first reads answered.
+async function chosenAt(invoke, hours) {
+  const map = recordingMap();
+  const track = createSelectedTrack(invoke, map.sink);
+  track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
+  await settle();
+  await settle();
+  return { map, track };
+}
+
+// Which read a call is: the window's summary, the whole window, the
+// samples since the newest known, or those that left the window.
+function readKind(command, args, now, hours) {
+  if (command === "list_vessels") return "summary";
+  const from = Date.parse(args.from);
+  const to = Date.parse(args.to);
+  if (to - from > HOUR) return "whole";
+  return to === now ? "since" : "left";
+}
+
+test("a read that fails keeps the line as drawn and gives the program's reason; the next one restores the count", async () => {
+  setLanguage("en");
+  const hours = 72;
+  const samples = thinnedVessel();
+  const store = fakeStore(samples);
+  let failing = null;
+  let now = T0;
+  const tried = [];
+  const invoke = (command, args) => {
+    tried.push(readKind(command, args, now, hours));
+    return tried.at(-1) === failing ? Promise.reject("database is locked") : store.invoke(command, args);
+  };
+  const { map, track } = await chosenAt(invoke, hours);
+  assert.equal(track.text(), "2400 points");
+  // [the read that fails, minutes until the next follow]
+  const cases = [["since", 1], ["left", 1], ["whole", 26 * 60], ["summary", 26 * 60]];
+  for (const [kind, minutes] of cases) {
+    for (let k = 0; k < minutes; k += 1) samples.push(nthSample(samples.length, now + (k + 1) * 60e3));
+    now += minutes * 60e3;
+    const clears = map.clears;
+    failing = kind;
+    track.follow(liveAt(now + 30e3), now);
+    // What stands once the live position has moved the line's end.
+    const drawn = map.draws.length;
+    const line = map.last().points;
+    await settle();
+    await settle();
+    assert.equal(tried.at(-1), kind);
+    assert.equal(track.text(), "database is locked", kind);
+    assert.equal(map.clears, clears, kind + ": the line is not taken away");
+    if (kind === "summary") {
+      // The whole window was read and drawn before its count failed.
+      assert.equal(map.draws.length, drawn + 1, kind);
+    } else {
+      assert.equal(map.draws.length, drawn, kind + ": nor drawn anew");
+      assert.equal(map.last().points, line, kind);
+    }
+    failing = null;
+    now += 30e3;
+    track.follow(liveAt(now + 30e3), now);
+    await settle();
+    await settle();
+    assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points", kind + ": read again");
+  }
+  setLanguage("vi");
+});
+
+test("closing the card while a read runs throws nothing, draws nothing and reads nothing more", async () => {
+  const hours = 72;
+  const thrown = [];
+  const onThrow = (reason) => thrown.push(reason);
+  process.on("unhandledRejection", onThrow);
+  try {
+    for (const kind of ["whole", "summary", "since", "left"]) {
+      for (const outcome of ["answered", "failed"]) {
+        const samples = thinnedVessel();
+        const store = fakeStore(samples);
+        let now = T0;
+        let held = null;
+        const invoke = (command, args) => {
+          if (readKind(command, args, now, hours) !== kind || held || now === T0 && kind !== "whole" && kind !== "summary") return store.invoke(command, args);
+          return new Promise((resolve, reject) => { held = () => (outcome === "answered" ? store.invoke(command, args).then(resolve) : reject("database is locked")); });
+        };
+        const { map, track } = await chosenAt(invoke, hours);
+        if (!held) {
+          samples.push(nthSample(samples.length, now + 60e3));
+          now += 60e3;
+          track.follow(liveAt(now + 30e3), now);
+          await settle();
+        }
+        assert.ok(held, kind + " " + outcome + ": the read is under way");
+        track.drop();
+        const drawn = map.draws.length;
+        const clears = map.clears;
+        const changes = map.changes;
+        const reads = store.calls.length;
+        held();
+        await settle();
+        await settle();
+        assert.equal(map.draws.length, drawn, kind + " " + outcome);
+        assert.equal(map.clears, clears, kind + " " + outcome);
+        assert.equal(map.changes, changes, kind + " " + outcome + ": the card is not told anything");
+        assert.equal(store.calls.length, reads + (outcome === "answered" ? 1 : 0), kind + " " + outcome + ": nothing more is read");
+        assert.equal(track.text(), "", kind + " " + outcome);
+      }
+    }
+    await settle();
+    assert.deepEqual(thrown, []);
+  } finally {
+    process.off("unhandledRejection", onThrow);
+  }
 });

@@ -18,7 +18,7 @@ function vessel(mmsi, lat, lon, { own = false, selected = false } = {}) {
 const OWN = [12, 109];
 const OTHER = [12.1, 109.1];
 
-function setUp() {
+function setUp({ takesClicks } = {}) {
   installDocument();
   const stage = fakeStage({ zoom: 9, centre: OWN });
   stage.map.createPane("vessels");
@@ -30,6 +30,7 @@ function setUp() {
     ownPane: "own-vessel",
     tooltipText: (v) => v.name,
     onClick: (mmsi) => clicks.push(mmsi),
+    takesClicks,
     env: stage.env,
   });
   const canvas = stage.map.panes.vessels.children[0];
@@ -141,6 +142,35 @@ test("a click on a vessel selects it and closes the open popup; clicks on what l
   assert.equal(s.click(...OTHER, "overlay", "dblclick"), false);
   assert.deepEqual(s.clicks, []);
   assert.equal(s.click(11.7, 108.6, "overlay", "dblclick"), true);
+});
+
+test("while the clicks place a zone's corners, every click is the map's, on a vessel too", () => {
+  let placing = true;
+  const s = setUp({ takesClicks: () => !placing });
+  // A busy coast: 800 vessels, 30 pixels apart, the own vessel among them.
+  const fleet = [vessel(7, ...OWN, { own: true })];
+  for (let i = 0; i < 800; i += 1) fleet.push(vessel(100 + i, 11.6 + Math.floor(i / 40) * 0.06, 108.4 + (i % 40) * 0.06));
+  s.layer.show(fleet);
+  s.runFrames();
+  const corners = [];
+  s.map.on("click", (event) => corners.push([event.latlng.lat, event.latlng.lng]));
+  const onVessels = [[11.6, 108.4], [11.6, 109.3], OWN, [12.2, 109.3]];
+  for (const [lat, lon] of onVessels) {
+    s.hover(lat, lon);
+    assert.notEqual(s.map.getContainer().style.cursor, "pointer", "no hand over a vessel while drawing");
+    assert.equal(vesselTooltip(s), undefined);
+    assert.equal(s.click(lat, lon), true, "the click reaches the map");
+  }
+  assert.deepEqual(s.clicks, [], "no vessel chosen");
+  assert.equal(corners.length, 4, "four corners");
+  for (const [i, [lat, lon]] of onVessels.entries()) {
+    assert.ok(Math.abs(corners[i][0] - lat) < 1e-9 && Math.abs(corners[i][1] - lon) < 1e-9, "corner " + i);
+  }
+
+  // The drawing done, a vessel's click is its own again.
+  placing = false;
+  assert.equal(s.click(11.6, 108.4), false);
+  assert.deepEqual(s.clicks, [100]);
 });
 
 test("a click at the end of a drag is no click on a vessel, and a drag shows no tooltip", () => {

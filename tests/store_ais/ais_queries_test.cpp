@@ -280,14 +280,62 @@ TEST_F(AisStoreTest, StoreOwnMmsiMovesTheMark) {
     ASSERT_TRUE(store_own_mmsi(store, 222).ok());
     EXPECT_EQ(query_text(marks), "111:0 222:1 333:1");
 
+    // Clearing unmarks the former own vessel as a change does; the vessel
+    // marked by its own transponder's sentence stays marked.
     ASSERT_TRUE(store_own_mmsi(store, std::nullopt).ok());
     EXPECT_EQ(query_text("SELECT COUNT(*) || '' FROM app_settings"), "0");
-    EXPECT_EQ(query_text(marks), "111:0 222:1 333:1");
+    EXPECT_EQ(query_text(marks), "111:0 222:0 333:1");
 
     // A vessel without a row yet is marked by its first report.
     ASSERT_TRUE(store_own_mmsi(store, 444).ok());
     ASSERT_TRUE(upsert_target(store, position_report(444, utc("2025-01-01T00:02:00Z"))).ok());
     EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets WHERE mmsi = 444"), "1");
+}
+
+// What the former own MMSI's row becomes when the setting is changed or
+// cleared: a vessel that AIS reports reached is an ordinary vessel again; a
+// row that only the own ship's GPS fixes built is the own ship's former
+// identity and stays marked, so it never shows as a vessel beside it. The
+// row marked by the own transponder's sentence of another MMSI keeps its
+// mark in every case.
+TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
+    constexpr std::uint32_t kFormer = 574999999;
+    constexpr std::uint32_t kNext = 574999998;
+    enum class Former { GpsOnly, HeardOnAis, Absent };
+    struct Case {
+        const char* what;
+        Former former;
+        std::optional<std::uint32_t> next;
+        const char* marks;
+    };
+    const Case cases[] = {
+        {"changed, GPS only", Former::GpsOnly, kNext, "574110001:1 574999998:1 574999999:1"},
+        {"changed, heard on AIS", Former::HeardOnAis, kNext, "574110001:1 574999998:1 574999999:0"},
+        {"changed, no row", Former::Absent, kNext, "574110001:1 574999998:1"},
+        {"cleared, GPS only", Former::GpsOnly, std::nullopt, "574110001:1 574999998:0 574999999:1"},
+        {"cleared, heard on AIS", Former::HeardOnAis, std::nullopt, "574110001:1 574999998:0 574999999:0"},
+        {"cleared, no row", Former::Absent, std::nullopt, "574110001:1 574999998:0"},
+    };
+    const UtcTime t0 = utc("2025-01-01T00:00:00Z");
+    for (const Case& c : cases) {
+        exec("DELETE FROM ais_targets; DELETE FROM ais_track_samples; DELETE FROM app_settings");
+        TargetReport vdo = position_report(574110001, t0);
+        vdo.is_own = true;
+        ASSERT_TRUE(upsert_target(store, vdo).ok());
+        ASSERT_TRUE(upsert_target(store, position_report(kNext, t0)).ok());
+        ASSERT_TRUE(store_own_mmsi(store, kFormer).ok());
+        if (c.former != Former::Absent) {
+            ASSERT_TRUE(upsert_target(store, testing::own_gps_fix(kFormer, t0, 12.0, 109.0, true)).ok());
+        }
+        if (c.former == Former::HeardOnAis) {
+            ASSERT_TRUE(upsert_target(store, position_report(kFormer, t0 + seconds{1})).ok());
+        }
+        ASSERT_TRUE(store_own_mmsi(store, c.next).ok()) << c.what;
+        EXPECT_EQ(query_text("SELECT group_concat(mmsi || ':' || is_own, ' ') FROM "
+                             "(SELECT mmsi, is_own FROM ais_targets ORDER BY mmsi)"),
+                  c.marks)
+            << c.what;
+    }
 }
 
 TEST_F(AisStoreTest, StoreOwnMmsiRepairsAnUnreadableSetting) {

@@ -44,6 +44,23 @@ inline TargetReport static_report(std::uint32_t mmsi, UtcTime at, std::string na
     return report;
 }
 
+// What a link's own-ship path builds from a GPS fix, under the own MMSI the
+// link knew at that moment: the link's copy of the setting, or else one
+// learned from a VDO sentence, or else 0.
+inline TargetReport own_gps_fix(std::uint32_t mmsi, UtcTime at, double lat, double lon,
+                                bool mmsi_from_setting = false) {
+    TargetReport report;
+    report.mmsi = mmsi;
+    report.lat = lat;
+    report.lon = lon;
+    report.ship_class = "unknown";
+    report.is_own = true;
+    report.from_own_gps = true;
+    report.mmsi_from_setting = mmsi_from_setting;
+    report.last_seen_at = at;
+    return report;
+}
+
 class AisStoreTest : public ::testing::Test {
 public:
     void SetUp() override {

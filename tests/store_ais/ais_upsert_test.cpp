@@ -3,7 +3,9 @@
 #include "ais_store_fixture.hpp"
 #include "store/ais_queries.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +15,7 @@ namespace {
 
 using namespace std::chrono;
 using testing::AisStoreTest;
+using testing::own_gps_fix;
 using testing::position_report;
 using testing::static_report;
 using testing::utc;
@@ -209,29 +212,16 @@ TEST_F(AisStoreTest, OwnReportMarksTheVessel) {
     EXPECT_EQ(query_text("SELECT quote(is_own) FROM ais_targets"), "1");
 }
 
-// What a link's own-ship path builds from a GPS fix, under the own MMSI the
-// link knew at that moment.
-TargetReport own_gps_fix(std::uint32_t mmsi, UtcTime at, double lat, double lon) {
-    TargetReport report;
-    report.mmsi = mmsi;
-    report.lat = lat;
-    report.lon = lon;
-    report.ship_class = "unknown";
-    report.is_own = true;
-    report.from_own_gps = true;
-    report.last_seen_at = at;
-    return report;
-}
-
 TEST_F(AisStoreTest, FixBuiltUnderTheFormerOwnMmsiIsNotWrittenAfterTheChange) {
     constexpr std::uint32_t kFormer = 574000032;  // a vessel that broadcasts
     constexpr std::uint32_t kNew = 574999999;
     ASSERT_TRUE(store_own_mmsi(store, kFormer).ok());
-    ASSERT_TRUE(*upsert_target(store, own_gps_fix(kFormer, kT0, 12.0, 109.0)));
+    ASSERT_TRUE(upsert_target(store, static_report(kFormer, kT0 - seconds{1}, "SEA STAR")).ok());
+    ASSERT_TRUE(*upsert_target(store, own_gps_fix(kFormer, kT0, 12.0, 109.0, true)));
     ASSERT_TRUE(store_own_mmsi(store, kNew).ok());
 
     // Built by a link just before the change, stored just after it.
-    auto late = upsert_target(store, own_gps_fix(kFormer, kT0 + seconds{2}, 12.1, 109.1));
+    auto late = upsert_target(store, own_gps_fix(kFormer, kT0 + seconds{2}, 12.1, 109.1, true));
     ASSERT_TRUE(late.ok()) << late.error();
     EXPECT_FALSE(*late);
     EXPECT_EQ(query_text("SELECT is_own || '|' || lat || '|' || last_seen_at FROM ais_targets WHERE mmsi = 574000032"),
@@ -241,7 +231,7 @@ TEST_F(AisStoreTest, FixBuiltUnderTheFormerOwnMmsiIsNotWrittenAfterTheChange) {
     // From then on the former own vessel is placed by its own AIS reports,
     // as an ordinary vessel, and the fixes go to the new own MMSI.
     ASSERT_TRUE(upsert_target(store, position_report(kFormer, kT0 + seconds{3}, 13.0, 110.0)).ok());
-    ASSERT_TRUE(upsert_target(store, own_gps_fix(kNew, kT0 + seconds{4}, 12.2, 109.2)).ok());
+    ASSERT_TRUE(upsert_target(store, own_gps_fix(kNew, kT0 + seconds{4}, 12.2, 109.2, true)).ok());
     EXPECT_EQ(query_text("SELECT group_concat(mmsi || ':' || is_own || '|' || lat, ' ') FROM "
                          "(SELECT * FROM ais_targets ORDER BY mmsi)"),
               "574000032:0|13.0 574999999:1|12.2");
@@ -259,9 +249,13 @@ TEST_F(AisStoreTest, OwnShipFixesStandUnderTheSettingOrWithoutOne) {
     const Case cases[] = {
         {"no setting, MMSI not known", std::nullopt, own_gps_fix(0, kT0, 12.0, 109.0), true},
         {"no setting, MMSI from a VDO sentence", std::nullopt, own_gps_fix(111, kT0, 12.0, 109.0), true},
-        {"under the setting", 222, own_gps_fix(222, kT0, 12.0, 109.0), true},
+        {"under the setting", 222, own_gps_fix(222, kT0, 12.0, 109.0, true), true},
         {"under another MMSI", 222, own_gps_fix(111, kT0, 12.0, 109.0), false},
         {"MMSI not known while one is set", 222, own_gps_fix(0, kT0, 12.0, 109.0), false},
+        // Built under the setting before it was cleared: the own ship's
+        // position would go to that vessel again, and mark it own for good.
+        {"no setting, built under a setting since cleared", std::nullopt, own_gps_fix(111, kT0, 12.0, 109.0, true),
+         false},
         // The own transponder's sentence is believed: its MMSI is its own.
         {"a VDO report of another MMSI", 222, vdo, true},
     };
@@ -276,6 +270,68 @@ TEST_F(AisStoreTest, OwnShipFixesStandUnderTheSettingOrWithoutOne) {
         EXPECT_EQ(query_text("SELECT COALESCE(group_concat(mmsi || ':' || is_own), 'none') FROM ais_targets"),
                   c.stored ? std::to_string(c.report.mmsi) + ":1" : "none")
             << c.what;
+    }
+}
+
+// A vessel once marked own stays marked, except the own ship's former
+// identity that only its GPS fixes built: the AIS of a real vessel of that
+// MMSI shows it as the vessel it is. Nothing that is still the own ship's
+// loses its mark.
+TEST_F(AisStoreTest, OnlyAnAisReportOfAFormerOwnIdentityBuiltByGpsUnmarksIt) {
+    constexpr std::uint32_t kFormer = 574999999;
+    constexpr std::uint32_t kTransponder = 574110001;
+    const auto own_identity = [this](std::uint32_t mmsi, std::optional<std::uint32_t> then) {
+        ASSERT_TRUE(store_own_mmsi(store, mmsi).ok());
+        ASSERT_TRUE(upsert_target(store, own_gps_fix(mmsi, kT0, 12.0, 109.0, true)).ok());
+        if (then != mmsi) {
+            ASSERT_TRUE(store_own_mmsi(store, then).ok());
+        }
+    };
+    TargetReport vdo = position_report(kTransponder, kT0 + seconds{1}, 13.0, 110.0);
+    vdo.is_own = true;
+    TargetReport former_vdo = position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0);
+    former_vdo.is_own = true;
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        TargetReport report;
+        bool own_after;
+    };
+    const Case cases[] = {
+        {"former identity, changed", [&] { own_identity(kFormer, 574999998); },
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false},
+        {"former identity, cleared", [&] { own_identity(kFormer, std::nullopt); },
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false},
+        {"former identity, its name only", [&] { own_identity(kFormer, std::nullopt); },
+         static_report(kFormer, kT0 + seconds{1}, "SEA STAR"), false},
+        {"the set own MMSI", [&] { own_identity(kFormer, kFormer); },
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), true},
+        {"the own transponder's sentence of the former identity", [&] { own_identity(kFormer, std::nullopt); },
+         former_vdo, true},
+        {"the GPS stand-in without an own MMSI",
+         [&] { ASSERT_TRUE(upsert_target(store, own_gps_fix(0, kT0, 12.0, 109.0)).ok()); },
+         position_report(0, kT0 + seconds{1}, 13.0, 110.0), true},
+        {"the own transponder's MMSI",
+         [&] {
+             ASSERT_TRUE(upsert_target(store, vdo).ok());
+             ASSERT_TRUE(upsert_target(store, own_gps_fix(kTransponder, kT0 + seconds{2}, 12.0, 109.0)).ok());
+         },
+         position_report(kTransponder, kT0 + seconds{3}, 13.0, 110.0), true},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM ais_targets; DELETE FROM ais_track_samples; DELETE FROM app_settings");
+        c.before();
+        ASSERT_TRUE(upsert_target(store, c.report).ok()) << c.what;
+        EXPECT_EQ(query_text("SELECT is_own || '' FROM ais_targets WHERE mmsi = " + std::to_string(c.report.mmsi)),
+                  c.own_after ? "1" : "0")
+            << c.what;
+        // The live picture lists the vessel as what it now is.
+        auto live = live_targets(store, "2025-01-01T00:00:00Z", 10);
+        ASSERT_TRUE(live.ok()) << live.error();
+        const auto listed = std::find_if(live->begin(), live->end(),
+                                         [&](const AisTarget& t) { return t.mmsi == c.report.mmsi; });
+        ASSERT_NE(listed, live->end()) << c.what;
+        EXPECT_EQ(listed->is_own, c.own_after) << c.what;
     }
 }
 

@@ -71,6 +71,7 @@ std::optional<TargetReport> apply_gps_fix(OwnShipState& state, const GpsFix& fix
     if (!own && !vdo) report.name = own_ship_gps_name;
     report.is_own = true;
     report.from_own_gps = true;
+    report.mmsi_from_setting = own.has_value();
     report.last_seen_at = batch_time;
     return report;
 }

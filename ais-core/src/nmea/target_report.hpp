@@ -31,6 +31,10 @@ struct TargetReport {
     // Built by the own-ship path from GPS fixes: its MMSI is the own MMSI
     // the link knew when it built the report, which may have changed since.
     bool from_own_gps = false;
+    // ... and that MMSI was the link's copy of the own-MMSI setting (not one
+    // learned from a VDO sentence, nor 0): a report built so is out of date
+    // once the setting has been cleared.
+    bool mmsi_from_setting = false;
 
     bool operator==(const TargetReport&) const = default;
 };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,16 @@ Result<std::vector<Record>> read_rows(SqliteStatement& statement, ReadRow read_r
     records.reserve(expected);
     if (Status read = append_rows(statement, records, read_row); !read) return std::move(read).take_error();
     return records;
+}
+
+// The first column of the first row as text; none when there is no row.
+inline Result<std::optional<std::string>> first_row_text(SqliteStatement& statement) {
+    auto row = statement.step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return std::optional<std::string>{};
+    auto text = statement.column_text(0);
+    if (!text) return std::move(text).take_error();
+    return std::optional<std::string>{std::move(*text)};
 }
 
 }  // namespace sondrel

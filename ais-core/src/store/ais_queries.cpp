@@ -4,6 +4,7 @@
 #include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
+#include "store/own_gps_row.hpp"
 #include "time/store_time.hpp"
 
 #include <algorithm>
@@ -176,6 +177,24 @@ Status run_with_mmsi(SqliteDb& db, std::string_view sql, std::uint32_t mmsi) {
     return statement->run();
 }
 
+// The stored class of a vessel; none without a row.
+Result<std::optional<std::string>> ship_class_of(SqliteDb& db, std::uint32_t mmsi) {
+    auto statement = db.prepare_cached("SELECT ship_class FROM ais_targets WHERE mmsi = ?1");
+    if (!statement) return std::move(statement).take_error();
+    if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
+    return first_row_text(*statement);
+}
+
+// The row of an MMSI that is no longer the own one becomes an ordinary
+// vessel again, unless only the own ship's GPS fixes built it: then it is
+// the own ship's former identity and keeps its mark (own_gps_row.hpp).
+Status unmark_former_own(SqliteDb& db, std::uint32_t former) {
+    auto ship_class = ship_class_of(db, former);
+    if (!ship_class) return std::move(ship_class).take_error();
+    if (!*ship_class || built_only_from_own_gps(**ship_class)) return {};
+    return run_with_mmsi(db, "UPDATE ais_targets SET is_own = 0 WHERE mmsi = ?1", former);
+}
+
 }  // namespace
 
 Result<std::vector<AisTarget>> live_targets(const AisStore& store, std::string_view cutoff, std::uint64_t limit) {
@@ -339,10 +358,12 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
     // setting right. A database error still stops the change.
     auto former = read_own_mmsi_setting(db);
     if (!former) return std::move(former).take_error();
-    const std::uint64_t no_former = std::uint64_t{1} << 32;
-    const std::uint64_t former_mmsi = former->mmsi ? *former->mmsi : no_former;
 
-    if (!mmsi) return db.execute("DELETE FROM app_settings WHERE key = 'own_mmsi'");
+    if (!mmsi) {
+        if (auto deleted = db.execute("DELETE FROM app_settings WHERE key = 'own_mmsi'"); !deleted) return deleted;
+        if (!former->mmsi) return {};
+        return unmark_former_own(db, *former->mmsi);
+    }
 
     auto write = db.prepare_cached(
         "INSERT INTO app_settings (key, value) VALUES (?1, ?2) "
@@ -354,10 +375,7 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
     if (auto marked = run_with_mmsi(db, "UPDATE ais_targets SET is_own = 1 WHERE mmsi = ?1", *mmsi); !marked) {
         return marked;
     }
-    if (former_mmsi != no_former && former_mmsi != *mmsi) {
-        return run_with_mmsi(db, "UPDATE ais_targets SET is_own = 0 WHERE mmsi = ?1",
-                             static_cast<std::uint32_t>(former_mmsi));
-    }
+    if (former->mmsi && *former->mmsi != *mmsi) return unmark_former_own(db, *former->mmsi);
     return {};
 }
 

@@ -96,8 +96,11 @@ Result<std::vector<VesselTrack>> load_track_samples(const AisStore& store, const
 Result<std::vector<TrackSummary>> track_summary(const AisStore& store, std::string_view from, std::string_view to);
 
 // Sets (or with none clears) the own-MMSI setting and moves the own mark of
-// the target rows to the new vessel. A former setting that cannot be read
-// (an outside change of the file) is replaced or cleared as well.
+// the target rows: the new vessel's row is marked, and the former own
+// MMSI's row, when AIS reports reached it, is unmarked; a former row that
+// only the own ship's GPS fixes built keeps its mark (own_gps_row.hpp), and
+// so do rows marked own for another reason. A former setting that cannot be
+// read (an outside change of the file) is replaced or cleared as well.
 Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi);
 
 // Deletes the track samples older than the cutoff; samples at the cutoff

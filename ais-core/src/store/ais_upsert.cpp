@@ -1,9 +1,11 @@
 // upsert_target: own-MMSI mark, merge table, and the track sampling rule.
 #include "store/ais_upsert.hpp"
 
+#include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "sqlite/sqlite_transaction.hpp"
+#include "store/own_gps_row.hpp"
 #include "time/store_time.hpp"
 
 #include <chrono>
@@ -55,6 +57,20 @@ std::optional<Value> either(const std::optional<Value>& reported, const std::opt
     return reported ? reported : stored;
 }
 
+// A report flagged own marks its vessel, and a vessel once marked own stays
+// marked under later reports, with one exception: a row that only the own
+// ship's GPS fixes built is a former own identity (the own MMSI is now
+// another one, or none; the current one is flagged by the setting), and a
+// report of that MMSI not flagged own comes from a real vessel's AIS, which
+// must show as the vessel it is. MMSI 0 is no vessel's identity: it is the
+// own ship's stand-in while no own MMSI is known, whatever else may send
+// it, and keeps its mark.
+bool merged_own_mark(const TargetReport& report, const std::optional<ExistingTarget>& existing) {
+    if (report.is_own) return true;
+    if (!existing || !existing->is_own) return false;
+    return report.mmsi == 0 || !built_only_from_own_gps(existing->ship_class);
+}
+
 Status write_target(SqliteDb& db, const TargetReport& report, const std::optional<ExistingTarget>& existing,
                     bool position_valid, const std::string& received_text) {
     const ExistingTarget none;
@@ -79,7 +95,7 @@ Status write_target(SqliteDb& db, const TargetReport& report, const std::optiona
                                  position_valid ? report.lat : old.lat, position_valid ? report.lon : old.lon,
                                  either(report.cog, old.cog), either(report.sog, old.sog),
                                  either(report.heading, old.heading), either(report.nav_status, old.nav_status),
-                                 ship_class, report.is_own || old.is_own,
+                                 ship_class, merged_own_mark(report, existing),
                                  either(report.source_device_id, old.source_device_id), received_text, position_at);
         !bound) {
         return bound;
@@ -92,12 +108,7 @@ Result<std::optional<std::string>> latest_sample_time(SqliteDb& db, std::uint32_
         db.prepare_cached("SELECT sampled_at FROM ais_track_samples WHERE mmsi = ?1 ORDER BY sampled_at DESC LIMIT 1");
     if (!statement) return std::move(statement).take_error();
     if (auto bound = bind_values(*statement, mmsi); !bound) return std::move(bound).take_error();
-    auto row = statement->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return std::optional<std::string>{};
-    auto text = statement->column_text(0);
-    if (!text) return std::move(text).take_error();
-    return std::optional<std::string>{std::move(*text)};
+    return first_row_text(*statement);
 }
 
 Result<bool> has_sample_at(SqliteDb& db, std::uint32_t mmsi, const std::string& sampled_at) {
@@ -149,11 +160,14 @@ Result<bool> add_track_sample(SqliteDb& db, const TargetReport& report, const st
     return true;
 }
 
-// An own-ship GPS report whose MMSI is not the set own MMSI: built before
-// the setting changed. Without a setting every own-ship report stands (its
-// MMSI came from a VDO sentence, or is 0).
+// An own-ship GPS report built before the setting changed: its MMSI is not
+// the set own MMSI, or it was the setting's and the setting is now cleared.
+// Without a setting the other own-ship reports stand (their MMSI came from
+// a VDO sentence, or is 0).
 bool stale_own_gps_report(const TargetReport& report, std::optional<std::uint32_t> own_mmsi) {
-    return report.from_own_gps && own_mmsi && *own_mmsi != report.mmsi;
+    if (!report.from_own_gps) return false;
+    if (own_mmsi) return *own_mmsi != report.mmsi;
+    return report.mmsi_from_setting;
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 //
 // The own MMSI is decided here, under the store lock, from the setting: a
 // link's copy of it can lag behind a change, so an own-ship GPS report is
-// checked against the setting before anything of it is written.
+// checked against the setting before anything of it is written. A vessel
+// once marked own stays marked, except the own ship's former identity that
+// only its GPS fixes built: a report of that MMSI not flagged own comes from
+// a real vessel and unmarks it (own_gps_row.hpp).
 #pragma once
 
 #include "core/result.hpp"

@@ -191,6 +191,9 @@ export const TEXTS_TH = {
   "spot.alreadyGone": "แหล่งประมงนี้ถูกลบไปก่อนแล้ว",
   "spot.deleteQuestion": "ลบแหล่งประมง {name}?",
   "spot.noOwnPosition": "ยังไม่มีตำแหน่งเรือของเรา",
+  "spot.discardNew": "ทิ้งแหล่งประมงใหม่ที่กรอกค้างไว้?",
+  "spot.discardEdit": "ทิ้งการแก้ไขแหล่งประมง {name} ที่ยังไม่ได้บันทึก?",
+  "spot.discard": "ทิ้ง",
   "spot.notANumber": "{field} ต้องเป็นตัวเลข",
 
   "chats.search": "ค้นหาในบทสนทนา",

@@ -190,6 +190,9 @@ export const TEXTS_ZH_CN = {
   "spot.alreadyGone": "这个渔场之前已被删除。",
   "spot.deleteQuestion": "删除渔场 {name}？",
   "spot.noOwnPosition": "本船还没有位置。",
+  "spot.discardNew": "放弃正在填写的新渔场？",
+  "spot.discardEdit": "放弃对渔场 {name} 尚未保存的修改？",
+  "spot.discard": "放弃",
   "spot.notANumber": "{field}必须是数字。",
 
   "chats.search": "搜索对话",

@@ -191,6 +191,9 @@ export const TEXTS_ZH_TW = {
   "spot.alreadyGone": "這個漁場之前已被刪除。",
   "spot.deleteQuestion": "刪除漁場 {name}？",
   "spot.noOwnPosition": "本船還沒有位置。",
+  "spot.discardNew": "放棄正在填寫的新漁場？",
+  "spot.discardEdit": "放棄對漁場 {name} 尚未儲存的修改？",
+  "spot.discard": "放棄",
   "spot.notANumber": "{field}必須是數字。",
 
   "chats.search": "搜尋對話",

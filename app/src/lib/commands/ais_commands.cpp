@@ -80,16 +80,27 @@ Result<ordered_json> load_tracks(AisState& state, const std::vector<std::uint32_
     return out;
 }
 
-Result<ordered_json> set_own_mmsi(AisState& state, links::LinksState& links, std::optional<std::uint32_t> mmsi) {
+namespace {
+
+// Changes the own-MMSI setting and hands it to the links before the caller
+// answers, so that the next GPS fix of every link goes under the new MMSI.
+Status change_own_mmsi(AisState& state, links::LinksState& links, std::optional<std::uint32_t> mmsi) {
     auto stored = store_own_mmsi(state.store, mmsi);
     // Also after a failure: the setting may have been written before a later
     // step failed, and the links must carry what the store now holds.
     links::refresh_own_mmsi(*links.manager);
+    return stored;
+}
+
+}  // namespace
+
+Result<ordered_json> set_own_mmsi(AisState& state, links::LinksState& links, std::optional<std::uint32_t> mmsi) {
+    auto stored = change_own_mmsi(state, links, mmsi);
     if (!stored) return std::move(stored).take_error();
     return ordered_json(nullptr);
 }
 
-Result<ordered_json> seed_demo(AisState& state) {
+Result<ordered_json> seed_demo(AisState& state, links::LinksState& links) {
     const UtcTime now = state.store.clock()();
     const UtcTime start = now - demo_span;
     {
@@ -100,7 +111,7 @@ Result<ordered_json> seed_demo(AisState& state) {
                                                  "); DELETE FROM ais_targets WHERE mmsi IN (" + list + ");");
         if (!deleted) return std::move(deleted).take_error();
     }
-    auto own = store_own_mmsi(state.store, demo_own_mmsi);
+    auto own = change_own_mmsi(state, links, demo_own_mmsi);
     if (!own) return std::move(own).take_error();
     for (const DemoVessel& vessel : demo_vessels) {
         for (int k = 0; k <= demo_last_step; ++k) {

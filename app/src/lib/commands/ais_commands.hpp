@@ -46,7 +46,8 @@ Result<nlohmann::ordered_json> set_own_mmsi(AisState& state, links::LinksState& 
                                             std::optional<std::uint32_t> mmsi);
 
 // Replaces the three demo vessels with six hours of voyage each, ending now.
-Result<nlohmann::ordered_json> seed_demo(AisState& state);
+// The demo's own MMSI reaches the links as set_own_mmsi's does.
+Result<nlohmann::ordered_json> seed_demo(AisState& state, links::LinksState& links);
 
 // Deletes every vessel and track sample; the own MMSI stays. Answers null.
 Result<nlohmann::ordered_json> clear_history(AisState& state);

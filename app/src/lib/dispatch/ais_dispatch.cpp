@@ -1,8 +1,8 @@
 // The AIS commands: each reads its arguments in the order given, then runs
 // its body on the calling thread and answers before returning. ais_live is
 // the map's poll (every two seconds) and reaches the store through the
-// links' state, which holds the same store; set_own_mmsi takes the links'
-// state too, to hand the new MMSI to the link workers.
+// links' state, which holds the same store; set_own_mmsi and seed_demo take
+// the links' state too, to hand the new own MMSI to the link workers.
 #include "lib/dispatch/command_table.hpp"
 
 #include <array>
@@ -78,7 +78,9 @@ void seed_demo_command(Invocation& call) {
     const CommandArgs args(call);
     auto state = args.state<AisState>("state");
     if (refused(call, state)) return;
-    answer(call, seed_demo(**state));
+    auto links = args.state<LinksState>("links");
+    if (refused(call, links)) return;
+    answer(call, seed_demo(**state, **links));
 }
 
 void clear_history_command(Invocation& call) {
