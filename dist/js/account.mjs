@@ -108,3 +108,12 @@ export function zoneRing(zone) {
   }
   return pairsToLatLon(zone.coordinates);
 }
+
+// How many corners a zone's ring has. A polygon's ring is stored closed,
+// its first point repeated at its end; that repeat is no corner.
+export function zoneCorners(ring) {
+  const n = ring.length;
+  if (n < 2) return n;
+  const [first, last] = [ring[0], ring[n - 1]];
+  return first[0] === last[0] && first[1] === last[1] ? n - 1 : n;
+}

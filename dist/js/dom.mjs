@@ -60,8 +60,38 @@ export function row(cells, options = {}) {
 // given as a function that makes it (() => t(...)), so that it follows a
 // change of language while it stands.
 export function showMessage(node, text, isError) {
+  clearTimeout(doneTimers.get(node));
+  doneTimers.delete(node);
   if (typeof text === "function") setLiveText(node, text);
   else setFixedText(node, text || "");
   node.classList.toggle("error", Boolean(isError));
   node.hidden = !node.textContent;
+}
+
+// A confirmation says what was just done; left standing it would read as
+// the state of things long after ("saved" beside unsaved changes). It goes
+// after a while, or sooner when what it says no longer holds (dropDone). An
+// error is never taken away this way: it stays until something replaces it.
+// While the pointer is in the confirmation's panel it waits: the lines
+// under it would move up under the pointer as it goes.
+export const DONE_SHOWN_MS = 8000;
+const doneTimers = new WeakMap(); // message line -> timer of its confirmation
+
+function pointerIn(node) {
+  const panel = node.closest(".panel");
+  return Boolean(panel) && panel.matches(":hover");
+}
+
+export function showDone(node, make) {
+  showMessage(node, make, false);
+  const expire = () => {
+    if (pointerIn(node)) doneTimers.set(node, setTimeout(expire, DONE_SHOWN_MS / 4));
+    else showMessage(node, "", false);
+  };
+  doneTimers.set(node, setTimeout(expire, DONE_SHOWN_MS));
+}
+
+// Takes a confirmation away at once; any other message stays.
+export function dropDone(node) {
+  if (doneTimers.has(node)) showMessage(node, "", false);
 }

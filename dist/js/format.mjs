@@ -52,13 +52,21 @@ export function clock(timeText) {
   return Number.isNaN(at.getTime()) ? timeText : at.toLocaleTimeString(locale(), { hour12: false });
 }
 
-export function dateTime(timeText) {
+function localTime(timeText, fields) {
   if (typeof timeText !== "string") return DASH;
   const at = new Date(timeText);
   if (Number.isNaN(at.getTime())) return timeText;
-  return at.toLocaleString(locale(), {
-    hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit",
-  });
+  return at.toLocaleString(locale(), { hour12: false, hour: "2-digit", minute: "2-digit", ...fields });
+}
+
+export function dateTime(timeText) {
+  return localTime(timeText, { year: "numeric", month: "2-digit", day: "2-digit" });
+}
+
+// A time of the last few days: day and month without the year, which
+// leaves a narrow column its room.
+export function dayTime(timeText) {
+  return localTime(timeText, { month: "numeric", day: "numeric" });
 }
 
 // The name the program gives the own vessel while no own MMSI is known and

@@ -9,7 +9,7 @@
 // says when it was read.
 import { byId, clear, el, row, setText, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
-import { clock, dateTime, vesselName, namesOwnVessel, mmsiText } from "./format.mjs";
+import { clock, dayTime, vesselName, namesOwnVessel, mmsiText } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { HISTORY_HOURS, DEFAULT_HISTORY_HOURS, listVesselsArgs } from "./history.mjs";
 
@@ -45,7 +45,8 @@ export function createHistoryPanel(invoke, { onShowTrack, onCleared, confirm }) 
       return;
     }
     for (const s of summaries) {
-      const tr = row([ownMark(s), s.sampleCount, dateTime(s.firstAt), dateTime(s.lastAt)],
+      // The window spans a week at most: its times need no year.
+      const tr = row([ownMark(s), s.sampleCount, dayTime(s.firstAt), dayTime(s.lastAt)],
         { onClick: () => onShowTrack(s.mmsi, Number(select.value)) });
       tr.title = mmsiText(s.mmsi);
       rows.appendChild(tr);

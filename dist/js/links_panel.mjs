@@ -6,7 +6,7 @@
 // when folded), its reload button discards them by name, and neither
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
-import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { byId, clear, el, button, showMessage, showDone, dropDone } from "./dom.mjs";
 import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -16,7 +16,9 @@ import {
   configToForm, formToSetConfigArgs, emptySourceRow, hasUnsavedEdits, sourceFields, SOURCE_KINDS,
 } from "./links_config.mjs";
 
-export function createLinksPanel(invoke) {
+// `onStatus(status)` hears each status shown, and null when the status
+// cannot be read.
+export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
   let lastStatus = null;
 
   function renderOverview(status) {
@@ -121,11 +123,13 @@ export function createLinksPanel(invoke) {
     byId("links-summary").textContent = linksSummary(status);
     showUnavailable("links-unavailable", null);
     byId("links-content").hidden = false;
+    onStatus(status);
   }
 
   function showStatusUnavailable(reason) {
     byId("links-content").hidden = true;
     showUnavailable("links-unavailable", reason);
+    onStatus(null);
   }
 
   // A button's command: the status it answers is shown at once, and
@@ -135,7 +139,7 @@ export function createLinksPanel(invoke) {
     showMessage(message, () => t("working"), false);
     try {
       showStatus(await invoke(command, args));
-      showMessage(message, doneText, false);
+      showDone(message, doneText);
     } catch (error) {
       showMessage(message, errorText(error), true);
     }
@@ -160,6 +164,8 @@ export function createLinksPanel(invoke) {
     byId("config-unsaved").hidden = !unsaved;
     byId("config-unsaved-note").hidden = !unsaved;
     setLiveText(reload, () => t(unsaved ? "config.discard" : "config.reload"));
+    // "Saved" no longer holds once the form is changed again.
+    if (unsaved) dropDone(byId("config-message"));
   }
 
   // A field with its name above it: the whole name, however narrow the
@@ -260,7 +266,7 @@ export function createLinksPanel(invoke) {
       showStatus(await invoke("ais_links_set_config", built.args));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
-      showMessage(message, () => t("config.saved"), false);
+      showDone(message, () => t("config.saved"));
     } catch (error) {
       showMessage(message, errorText(error), true);
     }

@@ -3,8 +3,7 @@
 // summary. Texts come back through t(); the program's own texts (link
 // errors, labels, endpoints) are shown as they are.
 import { t, tOr } from "./i18n.mjs";
-
-const RECEIVING = new Set(["connected", "listening"]);
+import { isReceiving } from "./freshness.mjs";
 const KNOWN_STATES = new Set(["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]);
 
 export function stateText(state) {
@@ -63,8 +62,20 @@ export function serialPortModel(port) {
 
 export function linksSummary(status) {
   const links = Array.isArray(status.links) ? status.links : [];
-  const receiving = links.filter((link) => RECEIVING.has(link.state)).length;
+  const receiving = links.filter(isReceiving).length;
   return t("links.summary", { receiving, total: links.length, rate: status.sentencesPerMin || 0 });
+}
+
+// The UDP ports that links listen on, in order: every open one, not only
+// the first that the store's figures name. A UDP link's id is "udp:" and
+// its port.
+export function listeningUdpPorts(status) {
+  const ports = new Set();
+  for (const link of status.links) {
+    const port = /^udp:(\d+)$/.exec(typeof link.id === "string" ? link.id : "");
+    if (port && link.state === "listening") ports.add(Number(port[1]));
+  }
+  return [...ports].sort((a, b) => a - b);
 }
 
 export function normalizeStatus(status) {

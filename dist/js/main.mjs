@@ -7,7 +7,7 @@
 import { createBridge, errorText } from "./bridge.mjs";
 import { byId, el, button, setText } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
-import { clock, position } from "./format.mjs";
+import { position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
 import { createLiveFeed, findVessel, hasPosition } from "./live.mjs";
 import { DEFAULT_HISTORY_HOURS } from "./history.mjs";
@@ -32,7 +32,7 @@ import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
 import { createAskDialog } from "./ask_dialog.mjs";
-import { liveVesselCount } from "./vessel_counts.mjs";
+import { liveChip as liveChipModel } from "./freshness.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -76,6 +76,8 @@ byId("app-header").addEventListener("dblclick", (event) => {
 
 let live = null;
 let liveError = null;
+let linksStatus = null; // the links' status while it can be read
+const watchingSince = Date.now();
 let selected = null; // { mmsi, hours }
 
 // The land's files, read once for the map and the assistant's small maps.
@@ -163,7 +165,10 @@ function liveChip() {
     if (chip.className !== className) chip.className = className;
   };
   if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
-  else if (live) show(t("chip.live", { n: liveVesselCount(live).total, at: clock(live.at) }), "chip chip-on");
+  else if (live) {
+    const { text, className } = liveChipModel({ live, links: linksStatus, watchingSinceMs: watchingSince, nowMs: Date.now() });
+    show(text, className);
+  }
 }
 
 const feed = createLiveFeed(invoke, {
@@ -187,7 +192,13 @@ const feed = createLiveFeed(invoke, {
 
 // ---- panels ----------------------------------------------------------------
 
-const links = createLinksPanel(invoke);
+const links = createLinksPanel(invoke, {
+  onStatus(status) {
+    linksStatus = status;
+    liveChip();
+    store.showLinks(status);
+  },
+});
 const store = createStorePanel(invoke, { onChanged: () => livePoller.now() });
 const history = createHistoryPanel(invoke, {
   onShowTrack: (mmsi, hours) => select(mmsi, hours, true),

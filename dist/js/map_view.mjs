@@ -11,9 +11,11 @@ import { createVesselLayer } from "./vessel_layer.mjs";
 import { el } from "./dom.mjs";
 import { keepPopupInside } from "./popup_fit.mjs";
 import { oneWorldLongitude } from "./coordinates.mjs";
+import { addNauticalScale } from "./nautical_scale.mjs";
 import { revealOnMap, centreBeside, coverOnMap } from "./free_view.mjs";
 import { t } from "./i18n.mjs";
 import { nameCloseButton, nameZoomButtons } from "./map_controls.mjs";
+import { motionText, ownFixIsOld } from "./freshness.mjs";
 
 const START_CENTRE = [12.2, 109.2]; // off Nha Trang
 const START_ZOOM = 5; // the whole coast; the finer land loads when zooming in
@@ -33,7 +35,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   });
   map.attributionControl.setPrefix(false);
   map.attributionControl.addAttribution("Natural Earth · Leaflet");
-  L.control.scale({ imperial: false, metric: true }).addTo(map);
+  addNauticalScale(map, L);
   nameZoomButtons(map);
 
   addLand(map, { L, land, onError });
@@ -60,7 +62,7 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   map.on("click", (event) => onMapClick(event.latlng.lat, oneWorldLongitude(event.latlng.lng), event.latlng));
 
   function tooltipText(vessel) {
-    return vesselName(vessel) + " · " + number(vessel.sog, 1) + " " + t("unit.kn");
+    return vesselName(vessel) + " · " + motionText(number(vessel.sog, 1) + " " + t("unit.kn"), ownFixIsOld(live, vessel));
   }
 
   function drawVessels() {

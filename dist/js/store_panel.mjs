@@ -1,18 +1,28 @@
 // The AIS store's figures (ais_status), the own vessel's MMSI
-// (set_own_mmsi) and the box for pasted NMEA text (ingest_nmea).
-import { byId, clear, el, showMessage } from "./dom.mjs";
+// (set_own_mmsi) and the box for pasted NMEA text (ingest_nmea). The UDP
+// ports listening come from the links' status when it is known: ais_status
+// names only the first port it finds listening, which may be a silent one
+// while others receive.
+import { byId, clear, el, showMessage, showDone, dropDone } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, DASH } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { ownMmsiArgs } from "./own_mmsi.mjs";
+import { listeningUdpPorts } from "./links_status.mjs";
 
 export function createStorePanel(invoke, { onChanged }) {
   let lastStatus = null;
+  let linksStatus = null; // the links' status, while it is known
+
+  const udpPorts = (status) => (linksStatus
+    ? listeningUdpPorts(linksStatus)
+    : [status.udpPort].filter((port) => port !== null && port !== undefined));
 
   function renderStatus(status) {
     const list = clear(byId("store-overview"));
     const value = (v) => (v === null || v === undefined ? DASH : v);
+    const ports = udpPorts(status);
     const entries = [
       [t("store.ownMmsi"), value(status.ownMmsi)],
       [t("store.vessels"), value(status.vesselCount)],
@@ -21,7 +31,7 @@ export function createStorePanel(invoke, { onChanged }) {
       [t("store.newest"), status.newestSampleAt ? dateTime(status.newestSampleAt) : DASH],
       [t("store.sentencesOk"), value(status.sentencesOk)],
       [t("store.sentencesIgnored"), value(status.sentencesIgnored)],
-      [t("store.udpPort"), status.udpPort === null || status.udpPort === undefined ? t("store.noUdp") : status.udpPort],
+      [t("store.udpPort", { n: ports.length }), ports.length ? ports.join(", ") : t("store.noUdp")],
       [t("store.file"), value(status.dbPath)],
     ];
     if (status.lastError) entries.push([t("store.lastError"), status.lastError]);
@@ -55,13 +65,16 @@ export function createStorePanel(invoke, { onChanged }) {
     try {
       await invoke("set_own_mmsi", built.args);
       const done = built.args.mmsi === null ? "store.ownMmsiCleared" : "store.ownMmsiSaved";
-      showMessage(message, () => t(done), false);
+      showDone(message, () => t(done));
       await load();
       onChanged();
     } catch (error) {
       showMessage(message, errorText(error), true);
     }
   });
+
+  // A number typed again is not saved yet.
+  byId("own-mmsi-form").elements.mmsi.addEventListener("input", () => dropDone(byId("own-mmsi-message")));
 
   byId("paste-form").addEventListener("submit", async (event) => {
     event.preventDefault();
@@ -92,6 +105,12 @@ export function createStorePanel(invoke, { onChanged }) {
     load,
     rerender() {
       if (lastStatus) renderStatus(lastStatus);
+    },
+    // The links' status as polled, or null when it cannot be read.
+    showLinks(status) {
+      const before = lastStatus && udpPorts(lastStatus).join();
+      linksStatus = status;
+      if (lastStatus && udpPorts(lastStatus).join() !== before) renderStatus(lastStatus);
     },
   };
 }

@@ -391,6 +391,12 @@ export const TEXTS = {
     "live.listedByNameNoOwn": "(xếp theo tên: chưa có vị trí tàu mình)",
     "live.countShownByNameNoOwn": "(liệt kê {n} tàu đầu theo tên: chưa có vị trí tàu mình)",
     "history.readAt": "Cập nhật lúc {time}",
+
+    // how fresh the instruments' data is, and the map's scale
+    "chip.quiet": "{n} tàu · không có dữ liệu mới · tin cuối {age}",
+    "chip.quietNoReport": "{n} tàu · không có dữ liệu mới",
+    "motion.old": "{motion} (cũ)",
+    "scale.nm": "{n} hl",
   },
 
   en: {
@@ -537,7 +543,7 @@ export const TEXTS = {
     "store.newest": "Newest point",
     "store.sentencesOk": "Sentences received",
     "store.sentencesIgnored": "Pasted lines ignored",
-    "store.udpPort": "UDP port listening",
+    "store.udpPort": "{n:UDP port|UDP ports} listening",
     "store.noUdp": "none",
     "store.file": "Database file",
     "store.lastError": "Last error",
@@ -775,6 +781,12 @@ export const TEXTS = {
     "live.listedByNameNoOwn": "(by name: no own position)",
     "live.countShownByNameNoOwn": "(first {n} by name listed: no own position)",
     "history.readAt": "As of {time}",
+
+    // how fresh the instruments' data is, and the map's scale
+    "chip.quiet": "{n} {n:vessel|vessels} · no new data · last report {age}",
+    "chip.quietNoReport": "{n} {n:vessel|vessels} · no new data",
+    "motion.old": "{motion} (old)",
+    "scale.nm": "{n} nm",
   },
 
   th: TEXTS_TH,

@@ -30,6 +30,7 @@ import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { keepInPlace } from "./scroll_anchor.mjs";
 import { liveCountText } from "./vessel_counts.mjs";
+import { motionText, ownFixIsOld } from "./freshness.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -96,14 +97,21 @@ export function createVesselsPanel({ onSelect }) {
 
   // The own vessel's box keeps its elements from answer to answer; only
   // its texts change (the age every time), so a poll repaints that line
-  // and not the panel around it.
-  function renderOwn(own, now) {
+  // and not the panel around it. Speed and course of an old fix are marked
+  // old, with its age, in the warning colour.
+  function renderOwn(own, now, old) {
     const box = byId("own-vessel");
     const known = Boolean(own);
     if (!ownBox || ownBox.known !== known) {
       ownBox = known
-        ? { known, mmsi: null, title: el("strong", { className: "pick", onPress: () => pick(ownBox.mmsi, byId("own-vessel")) }), line: el("div") }
+        ? {
+          known, mmsi: null, title: el("strong", { className: "pick", onPress: () => pick(ownBox.mmsi, byId("own-vessel")) }),
+          where: el("span", { className: "part" }), motion: el("span", { className: "part" }), when: el("span", { className: "part" }),
+        }
         : { known, line: el("span", { className: "muted" }) };
+      // The line breaks between its parts, never inside one.
+      const dot = () => el("span", { text: " · " });
+      if (known) ownBox.line = el("div", {}, [ownBox.where, dot(), ownBox.motion, dot(), ownBox.when]);
       clear(box);
       if (known) box.appendChild(ownBox.title);
       box.appendChild(ownBox.line);
@@ -114,8 +122,11 @@ export function createVesselsPanel({ onSelect }) {
     }
     ownBox.mmsi = own.mmsi;
     setText(ownBox.title, ownVesselTitle(own));
-    setText(ownBox.line, position(own.lat, own.lon) + " · " + number(own.sog, 1) + " " + t("unit.kn") + " · " +
-      degrees(own.cog) + " · " + age(own.positionAt, now));
+    setText(ownBox.where, position(own.lat, own.lon));
+    setText(ownBox.motion, motionText(number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog), old));
+    setText(ownBox.when, age(own.positionAt, now));
+    const className = old ? "part stale" : "part";
+    if (ownBox.motion.className !== className) ownBox.motion.className = ownBox.when.className = className;
   }
 
   // A row's marks: dimmed while its vessel has left the answer (`gone`),
@@ -266,16 +277,18 @@ export function createVesselsPanel({ onSelect }) {
     frame.select.value = String(options.hours);
     frame.trackText.textContent = options.trackText;
     const facts = clear(frame.facts);
-    const add = (term, value) => {
+    const add = (term, value, className) => {
       facts.appendChild(el("dt", { text: term }));
-      facts.appendChild(el("dd", { text: value }));
+      facts.appendChild(el("dd", { text: value, className }));
     };
+    const old = ownFixIsOld(last, vessel);
+    const motion = (text) => [motionText(text, old), old ? "stale" : ""];
     if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
     if (vessel) {
       add(t("vessel.class"), shipClassText(vessel.shipClass));
       add(t("vessel.position"), position(vessel.lat, vessel.lon));
-      add(t("vessel.sogCog"), number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog));
-      add(t("vessel.heading"), degrees(vessel.heading));
+      add(t("vessel.sogCog"), ...motion(number(vessel.sog, 1) + " " + t("unit.kn") + " · " + degrees(vessel.cog)));
+      add(t("vessel.heading"), ...motion(degrees(vessel.heading)));
       add(t("vessel.status"), navStatusText(vessel.navStatus));
       add(t("vessel.seen"), clock(vessel.positionAt));
     } else {
@@ -291,7 +304,7 @@ export function createVesselsPanel({ onSelect }) {
       last = live;
       const now = nowOf(live);
       keepInPlace(column, pointed, room, () => {
-        renderOwn(live.own, now);
+        renderOwn(live.own, now, ownFixIsOld(live, live.own));
         if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
         else drawRows(live, now);
         showUnavailable("live-unavailable", null);

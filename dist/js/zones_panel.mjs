@@ -3,11 +3,11 @@
 // clicking its corners on the map and saved with a name; a zone archived.
 // Nobody signed in is a calm note, not an error; a failure is shown in
 // words, in the language of the moment.
-import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { byId, clear, el, button, showMessage, showDone } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
-import { zoneRing } from "./account.mjs";
+import { zoneCorners, zoneRing } from "./account.mjs";
 import {
   MAX_ZONE_POINTS, invalidZoneIdText, readZoneList, zoneArchiveArgs, zoneChangeFailure, zoneCreateArgs, zonesListArgs,
 } from "./zone_requests.mjs";
@@ -50,7 +50,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
             ? button(t("zones.archive"), () => archive(zone), "danger")
             : null,
         ]),
-        ring.length ? el("div", { className: "muted", text: t("zones.points", { n: ring.length }) }) : null,
+        ring.length ? el("div", { className: "muted", text: t("zones.points", { n: zoneCorners(ring) }) }) : null,
       ]));
     }
   }
@@ -95,7 +95,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
       return;
     }
     if (!(await change(args))) return;
-    message(() => t("zones.archived"), false);
+    showDone(byId("zones-message"), () => t("zones.archived"));
     await load();
   }
 
@@ -130,7 +130,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     draft = null;
     const created = answer.json && typeof answer.json === "object" ? answer.json.result : null;
     const saved = created && typeof created === "object" ? created : built.args.body;
-    message(() => t("zones.saved", { name: zoneName(saved) }), false);
+    showDone(byId("zones-message"), () => t("zones.saved", { name: zoneName(saved) }));
     await load();
   });
 
@@ -150,7 +150,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
       if (signedIn && zones) {
         zones.forEach((zone, index) => {
           const ring = zoneRing(zone);
-          if (ring.length >= 3) found.push({
+          if (zoneCorners(ring) >= 3) found.push({
             key: "saved:" + (zone.id ?? "#" + index),
             id: zone.id,
             name: typeof zone.name === "string" ? zone.name.trim() : "",

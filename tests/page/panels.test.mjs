@@ -210,6 +210,38 @@ test("the own MMSI is set and cleared; pasted NMEA is read and counted", async (
   assert.equal(changed, 3);
 });
 
+test("the AIS data names every UDP port that listens, not the first that ais_status finds", async () => {
+  const { setLanguage } = await import("../../dist/js/i18n.mjs");
+  const { normalizeStatus } = await import("../../dist/js/links_status.mjs");
+  const bridge = recordingBridge({ ais_status: { ownMmsi: null, vesselCount: 0, sampleCount: 0, udpPort: 10112, dbPath: "/x" } });
+  const panel = createStorePanel(bridge.invoke, { onChanged() {} });
+  await panel.load();
+  const row = () => {
+    const items = byId("store-overview").children;
+    const at = items.findIndex((item) => item.tagName === "DT" && /UDP/.test(item.textContent));
+    return [items[at].textContent, items[at + 1].textContent];
+  };
+  assert.deepEqual(row(), ["Cổng UDP đang nghe", "10112"], "while the links are not known");
+  const link = (id, state, ratePerMin) => ({ id, kind: id.split(":")[0], state, ratePerMin });
+  const status = normalizeStatus({
+    links: [
+      link("tcp:10.0.0.5:10110", "connected", 40), link("udp:10110", "listening", 300), link("udp:10112", "listening", 0),
+      link("udp:2000", "listening", 0), link("udp:4001", "stopped", 0), link("udp:5000", "retrying", 0),
+    ],
+  });
+  panel.showLinks(status);
+  assert.deepEqual(row(), ["Cổng UDP đang nghe", "2000, 10110, 10112"]);
+  setLanguage("en");
+  panel.rerender();
+  assert.deepEqual(row(), ["UDP ports listening", "2000, 10110, 10112"]);
+  panel.showLinks(normalizeStatus({ links: [link("udp:10110", "listening", 0)] }));
+  assert.deepEqual(row(), ["UDP port listening", "10110"]);
+  panel.showLinks(normalizeStatus({ links: [link("udp:10110", "retrying", 0)] }));
+  assert.deepEqual(row(), ["UDP ports listening", "none"]);
+  panel.showLinks(null);
+  assert.deepEqual(row(), ["UDP port listening", "10112"], "the links' status lost: the store's port again");
+});
+
 test("the history drawer lists a window's vessels and clears only after the question", async () => {
   const bridge = recordingBridge({
     list_vessels: [{ mmsi: 7, name: null, isOwn: false, sampleCount: 4, firstAt: "2025-03-01T00:00:00.000Z", lastAt: "2025-03-01T01:00:00.000Z" }],

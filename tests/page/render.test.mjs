@@ -171,11 +171,21 @@ test("a serial port's kind is named in the page's language; a kind the page does
   }
 });
 
-test("the links summary counts the links that receive", () => {
+test("the links summary counts the links that receive: up and heard in the last minute, not only listening", () => {
   const status = normalizeStatus({
-    links: [{ state: "connected" }, { state: "listening" }, { state: "error" }], sentencesPerMin: 226,
+    links: [
+      { state: "connected", ratePerMin: 120 }, // a TCP feed that talks
+      { state: "listening", ratePerMin: 106 }, // a UDP port that hears
+      { state: "listening", ratePerMin: 0 }, // an open port nobody sends to
+      { state: "connected", ratePerMin: 0 }, // a server that went quiet
+      { state: "retrying", ratePerMin: 40 }, // heard, then lost
+      { state: "error" },
+    ],
+    sentencesPerMin: 226,
   });
-  assert.equal(linksSummary(status), "2/3 kết nối đang nhận · 226 câu/phút");
+  assert.equal(linksSummary(status), "2/6 kết nối đang nhận · 226 câu/phút");
+  const silent = normalizeStatus({ links: [{ state: "listening", ratePerMin: 0 }, { state: "listening", ratePerMin: 0 }] });
+  assert.equal(linksSummary(silent), "0/2 kết nối đang nhận · 0 câu/phút");
   assert.deepEqual(normalizeStatus(null).links, []);
 });
 

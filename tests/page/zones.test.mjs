@@ -245,3 +245,20 @@ test("a list that fails is the unavailable note's reason, worded in the language
   await refusing.load();
   assert.equal(reason(), "Command sondrel_api not found");
 });
+
+test("a saved zone is listed with its corners: the point that closes its ring is no corner", async () => {
+  const service = zoneService();
+  const pentagon = [[109, 12], [109.5, 12], [109.7, 12.3], [109.4, 12.6], [109, 12.4]];
+  service.zones = [
+    { id: "z1", name: "Drawn here", coordinates: [...pentagon, pentagon[0]] },
+    { id: "z2", name: "GeoJSON", polygonGeoJson: { type: "Polygon", coordinates: [[...pentagon.slice(0, 4), pentagon[0]]] } },
+    { id: "z3", name: "Open ring", coordinates: pentagon.slice(0, 3) },
+    { id: "z4", name: "Two corners", coordinates: [pentagon[0], pentagon[1], pentagon[0]] },
+  ];
+  const { panel } = panelOn(service, { current: "vi" });
+  await panel.load();
+  const counts = byId("zone-list").children.map((item) => item.children[1].textContent);
+  assert.deepEqual(counts, ["5 điểm", "4 điểm", "3 điểm", "2 điểm"]);
+  assert.deepEqual(panel.attachable().map((zone) => zone.name), ["Drawn here", "GeoJSON", "Open ring"],
+    "a question carries a zone of three corners or more");
+});

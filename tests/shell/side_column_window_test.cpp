@@ -23,6 +23,7 @@
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
+#include "shell/window_size.hpp"
 #include "store/chat_conversations.hpp"
 #include "store/chat_store.hpp"
 #include "support/fake_backend.hpp"
@@ -32,15 +33,8 @@ namespace {
 
 using nlohmann::json;
 using testing::poll_page;
-
-struct WindowSize {
-    int width;
-    int height;
-};
-
-std::string size_name(const WindowSize& size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+using testing::size_name;
+using testing::WindowSize;
 
 // 200 characters each: a skipper's whole question, and one word that has
 // nowhere to break.
@@ -272,17 +266,11 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    webview::AppSettings settings = app_settings(context);
-    ASSERT_FALSE(settings.windows.empty());
-    settings.windows[0].inner_width = size.width;
-    settings.windows[0].inner_height = size.height;
-    auto built = std::move(builder).build(std::move(settings));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> code = testing::run_app_at(std::move(builder), size);
     ::unsetenv("SONDREL_BACKEND_URL");
 
-    ASSERT_EQ(code, 0) << failure;
+    ASSERT_TRUE(code) << code.error();
+    ASSERT_EQ(*code, 0) << failure;
     ASSERT_FALSE(checks.contains("error")) << checks.dump();
     EXPECT_EQ(checks["window"], (json{size.width, size.height})) << "the window keeps the size asked for";
     EXPECT_EQ(checks["column"], 440);

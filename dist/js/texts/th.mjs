@@ -385,4 +385,10 @@ export const TEXTS_TH = {
   "coord.wrongLetter": "{field}: ใช้ {letters} หลังตัวเลข ไม่ใช่ {letter}",
   "coord.minutes": "{field}: ค่านาทีต้องน้อยกว่า 60",
   "coord.range": "{field}: ต้องอยู่ระหว่าง {low} ถึง {high}",
+
+  // how fresh the instruments' data is, and the map's scale
+  "chip.quiet": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่ · รายงานล่าสุด {age}",
+  "chip.quietNoReport": "เรือ {n} ลำ · ไม่มีข้อมูลใหม่",
+  "motion.old": "{motion} (ค่าเก่า)",
+  "scale.nm": "{n} ไมล์ทะเล",
 };

@@ -384,4 +384,10 @@ export const TEXTS_ZH_CN = {
   "coord.wrongLetter": "{field}：数字后面请用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必须小于 60。",
   "coord.range": "{field}：必须在 {low} 到 {high} 之间。",
+
+  // how fresh the instruments' data is, and the map's scale
+  "chip.quiet": "{n} 艘船 · 无新数据 · 最新报告 {age}",
+  "chip.quietNoReport": "{n} 艘船 · 无新数据",
+  "motion.old": "{motion}（旧）",
+  "scale.nm": "{n} 海里",
 };

@@ -385,4 +385,10 @@ export const TEXTS_ZH_TW = {
   "coord.wrongLetter": "{field}：數字後面請用 {letters}，不能用 {letter}。",
   "coord.minutes": "{field}：分必須小於 60。",
   "coord.range": "{field}：必須在 {low} 到 {high} 之間。",
+
+  // how fresh the instruments' data is, and the map's scale
+  "chip.quiet": "{n} 艘船 · 無新資料 · 最新報告 {age}",
+  "chip.quietNoReport": "{n} 艘船 · 無新資料",
+  "motion.old": "{motion}（舊）",
+  "scale.nm": "{n} 海里",
 };
