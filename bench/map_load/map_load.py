@@ -714,8 +714,8 @@ def measure(args):
         if args.session:
             skipper = Skipper(display, window, args.size)
             plan = SessionPlan(args.seconds, args.without)
-            print("session without %s; the instruments silent from minute %s" % (
-                ", ".join(args.without) or "nothing", " and from minute ".join(
+            print("session%s; the instruments silent from minute %s" % (
+                " without " + ", ".join(args.without) if args.without else "", " and from minute ".join(
                     "%.1f to %.1f" % (a / 60.0, b / 60.0) for a, b in plan.silences) or "never"), flush=True)
         if args.pictures:
             os.makedirs(args.pictures, exist_ok=True)

@@ -46,19 +46,37 @@ export function age(timeText, nowMs) {
   return t("age.days", { n: Math.round(hours / 24) });
 }
 
+// One formatter per form of time, kept while the language and the
+// computer's time zone stay. The engine makes a new formatter, with the
+// calendar, time zone and number formats under it, for every
+// toLocaleString call, and those native parts are freed only when the
+// garbage collector happens to run, which they do not hasten: a history
+// list of 800 vessels made 1,600 of them at every drawing, and the web
+// process kept a hundred megabytes more after each.
+const CLOCK = { hour12: false, hour: "numeric", minute: "numeric", second: "numeric" };
+const DATE_TIME = { hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" };
+const formatters = new Map(); // options -> { key, format }
+
+function formatTime(at, options) {
+  const key = locale() + " " + new Date().getTimezoneOffset();
+  let kept = formatters.get(options);
+  if (!kept || kept.key !== key) {
+    kept = { key, format: new Intl.DateTimeFormat(locale(), options).format };
+    formatters.set(options, kept);
+  }
+  return kept.format(at);
+}
+
 export function clock(timeText) {
   if (typeof timeText !== "string") return DASH;
   const at = new Date(timeText);
-  return Number.isNaN(at.getTime()) ? timeText : at.toLocaleTimeString(locale(), { hour12: false });
+  return Number.isNaN(at.getTime()) ? timeText : formatTime(at, CLOCK);
 }
 
 export function dateTime(timeText) {
   if (typeof timeText !== "string") return DASH;
   const at = new Date(timeText);
-  if (Number.isNaN(at.getTime())) return timeText;
-  return at.toLocaleString(locale(), {
-    hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit",
-  });
+  return Number.isNaN(at.getTime()) ? timeText : formatTime(at, DATE_TIME);
 }
 
 // The name the program gives the own vessel while no own MMSI is known and
