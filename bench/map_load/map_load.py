@@ -1,27 +1,41 @@
 #!/usr/bin/python3
-"""How heavy the map is on a busy coast.
+"""How heavy the map is on a busy coast, and over a long session.
 
-The built program runs as a user would meet it: a real window on an X server
-of its own (Xvfb, 1600x1000), a fresh data folder, and a private network
-namespace with only loopback up, so that its LAN probes and its calls to the
-maker's service reach nothing. Its one UDP link (port 10110, the NMEA
-default) is fed with synthetic AIS position reports (AIVDM type 1, armoured
-and checksummed as a receiver sends them) of N vessels spread over the sea
-east of Nha Trang, each reporting every 10 seconds, and with the own ship's
-GPS (GGA, RMC, HDT once a second). Meanwhile the PSS (smaps_rollup) and the
-CPU time of the program and of its WebKit web process are read from /proc
-every two seconds; the figures of the last minute of the run are printed.
+The built program runs as a user would meet it: a real window filling an X
+server of its own (Xvfb, 1600x1000 unless --size says otherwise; with no
+window manager there, the bench maximises the window itself), a fresh data
+folder, and a private network namespace with only loopback up, so that its
+LAN probes and its calls to the maker's service reach nothing. Its one UDP
+link (port 10110, the NMEA default) is fed with synthetic AIS position
+reports (AIVDM type 1, armoured and checksummed as a receiver sends them) of
+N vessels spread over the sea east of Nha Trang, each reporting every 10
+seconds, and with the own ship's GPS (GGA, RMC, HDT once a second).
+Meanwhile the PSS (smaps_rollup) and the CPU time of the program and of its
+WebKit web process are read from /proc every two seconds; the figures of the
+last minute of the run are printed, and those of the web process over the
+whole run: its peak, the first and the last half hour, and how much it grew
+over the last half hour.
+
+With --session the page is used meanwhile, through the window, by clicks and
+keys as a skipper gives them: signed in (to a stand-in for the maker's
+service on loopback, stand_in_backend.py), a vessel chosen from the list (its
+card and its track), the language changed every twelfth of the run through
+all five, every panel opened in turn every sixth of it, and the instruments
+silent twice, from a third and from three quarters of the run, each time for
+a tenth of it. --without leaves parts out, to find which one costs.
 
 Nothing is built here: the program's path is the first argument. Run as root
 (the namespace); Python 3 from Debian, no module outside its standard library.
 
     bench/map_load/map_load.py build/app/halvoria-sondrel --vessels 2000 --seconds 300
     bench/map_load/map_load.py PROGRAM --vessels 2000 --seconds 90 --snapshot /tmp/map.png --zoom-in 4
+    bench/map_load/map_load.py PROGRAM --vessels 805 --size 1100x720 --session --seconds 3600
 
 --snapshot saves the screen at the end of the run as PNG; with --zoom-in K a
 second picture (same name, "-zoom" added) is taken after K zoom steps on the
-map's centre, where the own ship lies, close to the coast. --smaps prints the
-web process's mappings with the largest PSS at the end.
+map's centre, where the own ship lies, close to the coast. --pictures saves
+one after each step of the session. --smaps prints the web process's
+mappings with the largest PSS at the end.
 """
 
 import argparse
