@@ -61,7 +61,7 @@ REPORT_EVERY_S = 10.0
 SAMPLE_EVERY_S = 2.0
 LAST_WINDOW_S = 60.0
 GROWTH_WINDOW_S = 1800.0
-GROWTH_EDGE_S = 120.0
+GROWTH_EDGE_S = 300.0
 APP_ID = "com.halvoria.sondrel.app"
 
 # The own ship lies in the channel off Nha Trang, between the city's beach and
@@ -383,6 +383,10 @@ class Keyboard:
         if not self.display:
             raise RuntimeError("cannot open display " + display)
 
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XFlush(self.display)
+
     def click(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
@@ -488,7 +492,7 @@ SIDE_WIDTH = 440
 TAB_ROWS = (("vessels", "ais", "history", "spots", "chats"), ("plans", "zones", "account", "assistant"))
 TAB_ROW_Y = (75, 109)
 LANGUAGE_CHOICE = (-70, 28)  # from the window's top right corner
-FIRST_ROW_Y = 322  # the vessel list's first row
+ROW_Y = (322, 27)  # the vessel list's first row, and the height of a row
 # The order of the header's language choice.
 LANGUAGES = ("vi", "en", "th", "zh-CN", "zh-TW")
 
@@ -537,9 +541,14 @@ class Skipper:
         time.sleep(2.0)
 
     def choose_vessel(self):
-        """The nearest vessel, the list's first row."""
+        """The list's second row: among 805 vessels the nearest one lies
+        still, and the chosen vessel's track should grow over the session."""
         self.tab("vessels")
-        self.click(self.width - SIDE_WIDTH + 100, FIRST_ROW_Y)
+        self.click(self.width - SIDE_WIDTH + 100, ROW_Y[0] + ROW_Y[1])
+        # The list holds still while the pointer is on it; the skipper
+        # turns to the map, over the land west of the own ship.
+        self.keys.move(100, self.height - 100)
+        time.sleep(0.5)
 
     def next_language(self):
         """The next language of the header's choice: its list opened with a
@@ -551,6 +560,7 @@ class Skipper:
             self.keys.key("Down" if target else "Up")
             time.sleep(0.1)
         self.keys.key("Return")
+        self.keys.move(100, self.height - 100)
         time.sleep(1.0)
         self.language = target
         return LANGUAGES[target]
@@ -668,32 +678,42 @@ def summarise(samples, label, key):
 def over_time(samples, key="web"):
     """The web process's PSS over the whole run: its peak, the first and the
     last half hour (the halves of a run shorter than an hour), and how much
-    it grew over the last: from its first two minutes to its last two (a
-    tenth of it in a shorter run), each a mean, so that one sample's jitter
-    counts for little."""
+    it grew over the last. The garbage collector makes the PSS rise and fall
+    by tens of megabytes within minutes, so the growth is read off the
+    least-squares line through all the samples of the last half hour, and
+    the means of its first and last five minutes (a sixth of it in a
+    shorter run) are given beside it."""
     points = [(s["t"], s[key]["pss"] / 1024.0) for s in samples if s.get(key)]
     if len(points) < 10:
         return ["no figures"]
     start, end = points[0][0], points[-1][0]
     half = min(GROWTH_WINDOW_S, (end - start) / 2.0)
-    edge = min(GROWTH_EDGE_S, half / 10.0)
+    edge = min(GROWTH_EDGE_S, half / 6.0)
 
     def mean(values):
         return sum(values) / len(values)
 
     def part(lo, hi):
-        return [pss for t, pss in points if lo <= t <= hi]
+        return [(t, pss) for t, pss in points if lo <= t <= hi]
 
     peak_t, peak = max(points, key=lambda p: p[1])
     lines = ["peak %.1f MB at minute %.1f" % (peak, (peak_t - start) / 60.0)]
     for name, lo, hi in (("first", start, start + half), ("last", end - half, end)):
-        values = part(lo, hi)
+        values = [pss for _, pss in part(lo, hi)]
         lines.append("%s %d minutes: mean %.1f MB, min %.1f, max %.1f" % (
             name, round(half / 60.0), mean(values), min(values), max(values)))
-    before = mean(part(end - half, end - half + edge))
-    after = mean(part(end - edge, end))
-    lines.append("growth over the last %d minutes: %.1f MB -> %.1f MB, %+.1f %%" % (
-        round(half / 60.0), before, after, (after - before) / before * 100.0))
+    last = part(end - half, end)
+    t_mean = mean([t for t, _ in last])
+    pss_mean = mean([pss for _, pss in last])
+    slope = (sum((t - t_mean) * (pss - pss_mean) for t, pss in last) /
+             sum((t - t_mean) ** 2 for t, _ in last))
+    at_start = pss_mean + slope * (end - half - t_mean)
+    at_end = pss_mean + slope * (end - t_mean)
+    lines.append("growth over the last %d minutes: %+.1f %% (its line runs from %.1f MB to %.1f MB; "
+                 "its first and last %.1f minutes average %.1f MB and %.1f MB)" % (
+                     round(half / 60.0), (at_end - at_start) / at_start * 100.0, at_start, at_end,
+                     edge / 60.0, mean([pss for _, pss in part(end - half, end - half + edge)]),
+                     mean([pss for _, pss in part(end - edge, end)])))
     return lines
 
 
