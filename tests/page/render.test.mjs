@@ -5,6 +5,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
+import { formattersMadeBy } from "./formatter_count.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
@@ -205,41 +206,13 @@ test("positions read in degrees and minutes, ages in words, names fall back to t
   assert.equal(spotSummary({ depthM: 42.5, rating: 4, species: ["mực"] }), "sâu 42.5 m · ★★★★ · mực");
 });
 
-// Counts the date formatters made while `run` runs: those made by name and
-// those the engine makes for each toLocale*String call of a date.
-function formattersMadeBy(run) {
-  const Original = Intl.DateTimeFormat;
-  const methods = ["toLocaleString", "toLocaleDateString", "toLocaleTimeString"];
-  const originals = methods.map((name) => Date.prototype[name]);
-  let made = 0;
-  Intl.DateTimeFormat = function DateTimeFormat(...args) {
-    made += 1;
-    return new Original(...args);
-  };
-  methods.forEach((name, i) => {
-    Date.prototype[name] = function (...args) {
-      made += 1;
-      return originals[i].apply(this, args);
-    };
-  });
-  try {
-    run();
-  } finally {
-    Intl.DateTimeFormat = Original;
-    methods.forEach((name, i) => {
-      Date.prototype[name] = originals[i];
-    });
-  }
-  return made;
-}
-
-test("a long list of times is written with one formatter per form and language, not one per time", () => {
+test("a long list of times is written with one formatter per form and language, not one per time", async () => {
   const times = Array.from({ length: 800 }, (_, i) => new Date(Date.UTC(2025, 2, 1, 4, 0, i)).toISOString());
   try {
     for (const code of ["th", "en", "vi"]) {
       setLanguage(code);
       const written = [];
-      const made = formattersMadeBy(() => {
+      const made = await formattersMadeBy(() => {
         for (const at of times) written.push(clock(at), dateTime(at));
       });
       assert.ok(made <= 2, code + ": " + made + " formatters for " + times.length + " times");
