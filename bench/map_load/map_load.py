@@ -464,13 +464,14 @@ def maximise_window(display, screen, wait_s=60.0):
 
 def zoom_on_centre(display, steps):
     """Zooms the map in `steps` steps on its centre (the own ship). The map
-    is the window's left part, beside the 440-pixel side panel; the click
-    that gives it the keyboard goes to the land west of the own ship, where
-    no vessel lies and the popup it opens fits without moving the map."""
+    is the window's left part, beside the side panel; the click that gives
+    it the keyboard goes to the land west of the own ship, where no vessel
+    lies, half way to the map's edge, so that the popup it opens fits without
+    moving the map at every window size."""
     window, x, y, width, height = window_geometry(display)
     keys = Keyboard(display)
     try:
-        keys.click(x + (width - 440) // 2 - 250, y + height // 2 + 150)
+        keys.click(x + (width - SIDE_WIDTH) // 4, y + height // 2 + 150)
         time.sleep(0.5)
         keys.focus(window)
         keys.key("Escape")
