@@ -52,7 +52,7 @@ export function age(timeText, nowMs) {
 // toLocaleString call, and those native parts are freed only when the
 // garbage collector happens to run, which they do not hasten: a history
 // list of 800 vessels made 1,600 of them at every drawing, and the web
-// process kept a hundred megabytes more after each.
+// process grew by a hundred megabytes.
 const CLOCK = { hour12: false, hour: "numeric", minute: "numeric", second: "numeric" };
 const DATE_TIME = { hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" };
 const formatters = new Map(); // options -> { key, format }
