@@ -676,15 +676,15 @@ def summarise(samples, label, key):
         label, sum(pss) / len(pss), min(pss), max(pss), sum(private) / len(private), cpu)
 
 
-def over_time(samples, key="web"):
-    """The web process's PSS over the whole run: its peak, the first and the
-    last half hour (the halves of a run shorter than an hour), and how much
-    it grew over the last. The garbage collector makes the PSS rise and fall
+def over_time(samples, key="web", field="pss"):
+    """The web process's PSS (or `field`, its private memory) over the whole
+    run: its peak, the first and the last half hour (the halves of a run
+    shorter than an hour), and how much it grew over the last. The garbage collector makes the PSS rise and fall
     by tens of megabytes within minutes, so the growth is read off the
     least-squares line through all the samples of the last half hour, and
     the means of its first and last five minutes (a sixth of it in a
     shorter run) are given beside it."""
-    points = [(s["t"], s[key]["pss"] / 1024.0) for s in samples if s.get(key)]
+    points = [(s["t"], s[key][field] / 1024.0) for s in samples if s.get(key)]
     if len(points) < 10:
         return ["no figures"]
     start, end = points[0][0], points[-1][0]
@@ -795,9 +795,10 @@ def measure(args):
             samples.append(sample)
             if sample["t"] >= next_print:
                 minute = round((sample["t"] - started) / 60.0)
-                print("  minute %d: web process PSS %s MB, program PSS %s MB, load %s" % (
+                print("  minute %d: web process PSS %s MB (private %s), program PSS %s MB, load %s" % (
                     minute,
                     "%.1f" % (sample["web"]["pss"] / 1024.0) if "web" in sample else "-",
+                    "%.1f" % (sample["web"]["private"] / 1024.0) if "web" in sample else "-",
                     "%.1f" % (sample["program"]["pss"] / 1024.0) if "program" in sample else "-",
                     load_text()), flush=True)
                 next_print += 60.0
@@ -807,9 +808,14 @@ def measure(args):
         print("  " + summarise(samples, "WebKit web process", "web"))
         print("  " + summarise(samples, "program", "program"), flush=True)
         if args.seconds >= 2 * LAST_WINDOW_S:
-            print("the web process's PSS over the run:")
-            for line in over_time(samples):
-                print("  " + line)
+            # The PSS gives each shared library page its share among the
+            # processes mapping it: it rises when other WebKit programs on the
+            # machine end, and falls when they start. Its private part does
+            # not move with them.
+            for field, name in (("pss", "PSS"), ("private", "private memory")):
+                print("the web process's %s over the run:" % name)
+                for line in over_time(samples, field=field):
+                    print("  " + line)
         if args.smaps:
             web = web_process(program.pid)
             if web:
