@@ -46,27 +46,46 @@ export function age(timeText, nowMs) {
   return t("age.days", { n: Math.round(hours / 24) });
 }
 
-export function clock(timeText) {
-  if (typeof timeText !== "string") return DASH;
-  const at = new Date(timeText);
-  return Number.isNaN(at.getTime()) ? timeText : at.toLocaleTimeString(locale(), { hour12: false });
+// One formatter per form of time, kept while the language and the
+// computer's time zone stay. The engine makes a new formatter, with the
+// calendar, time zone and number formats under it, for every
+// toLocaleString call, and those native parts are freed only when the
+// garbage collector happens to run, which they do not hasten: a history
+// list of 800 vessels made 1,600 of them at every drawing, and the web
+// process grew by a hundred megabytes.
+const CLOCK = { hour12: false, hour: "numeric", minute: "numeric", second: "numeric" };
+const DATE_TIME = { hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" };
+const DAY_TIME = { hour12: false, month: "numeric", day: "numeric", hour: "2-digit", minute: "2-digit" };
+const formatters = new Map(); // options -> { key, format }
+
+function formatTime(at, options) {
+  const key = locale() + " " + new Date().getTimezoneOffset();
+  let kept = formatters.get(options);
+  if (!kept || kept.key !== key) {
+    kept = { key, format: new Intl.DateTimeFormat(locale(), options).format };
+    formatters.set(options, kept);
+  }
+  return kept.format(at);
 }
 
-function localTime(timeText, fields) {
+function localTime(timeText, options) {
   if (typeof timeText !== "string") return DASH;
   const at = new Date(timeText);
-  if (Number.isNaN(at.getTime())) return timeText;
-  return at.toLocaleString(locale(), { hour12: false, hour: "2-digit", minute: "2-digit", ...fields });
+  return Number.isNaN(at.getTime()) ? timeText : formatTime(at, options);
+}
+
+export function clock(timeText) {
+  return localTime(timeText, CLOCK);
 }
 
 export function dateTime(timeText) {
-  return localTime(timeText, { year: "numeric", month: "2-digit", day: "2-digit" });
+  return localTime(timeText, DATE_TIME);
 }
 
 // A time of the last few days: day and month without the year, which
 // leaves a narrow column its room.
 export function dayTime(timeText) {
-  return localTime(timeText, { month: "numeric", day: "numeric" });
+  return localTime(timeText, DAY_TIME);
 }
 
 // The name the program gives the own vessel while no own MMSI is known and

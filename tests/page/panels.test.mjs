@@ -6,6 +6,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
+import { formattersMadeBy } from "./formatter_count.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createSpotsPanel } = await import("../../dist/js/spots_panel.mjs");
@@ -268,6 +269,21 @@ test("the history drawer lists a window's vessels and clears only after the ques
   assert.equal(bridge.calls.some(([c]) => c === "clear_history"), true);
   assert.equal(byId("history-message").textContent, "Đã xóa lịch sử.");
   assert.equal(byId("history-read").textContent, "Cập nhật lúc " + clock(bridge.calls.at(-1)[1].to));
+});
+
+test("a history of 800 vessels is drawn, in each language, with a formatter per form of time, not two per vessel", async () => {
+  const { setLanguage } = await import("../../dist/js/i18n.mjs");
+  const summaries = Array.from({ length: 800 }, (_, i) => ({
+    mmsi: 574000000 + i, name: null, isOwn: false, sampleCount: 4,
+    firstAt: new Date(Date.UTC(2025, 2, 1, 0, 0, i)).toISOString(), lastAt: new Date(Date.UTC(2025, 2, 1, 1, 0, i)).toISOString(),
+  }));
+  const panel = createHistoryPanel(recordingBridge({ list_vessels: summaries }).invoke, { onShowTrack() {}, onCleared() {}, confirm: () => true });
+  for (const [code, draw] of [["th", () => panel.load()], ["zh-TW", () => panel.rerender()], ["en", () => panel.load()]]) {
+    setLanguage(code);
+    const made = await formattersMadeBy(draw);
+    assert.ok(made <= 3, code + ": " + made + " formatters for " + summaries.length + " vessels");
+    assert.equal(byId("history-rows").children.length, summaries.length);
+  }
 });
 
 test("a history that cannot be read says no time of reading", async () => {

@@ -5,11 +5,12 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
+import { formattersMadeBy } from "./formatter_count.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { markerRotation, markerLook, arrowPoints, drawMarkers, drawingOrder, markerAt, sameDrawing } from "../../dist/js/vessel_marker.mjs";
 import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "../../dist/js/links_status.mjs";
 import { normalizeLive, findVessel } from "../../dist/js/live.mjs";
-import { position, age, vesselName, navStatusText, shipClassText } from "../../dist/js/format.mjs";
+import { position, age, vesselName, navStatusText, shipClassText, clock, dateTime } from "../../dist/js/format.mjs";
 import { errorText, isMissingCommand, createBridge } from "../../dist/js/bridge.mjs";
 import { spotSummary } from "../../dist/js/spots.mjs";
 
@@ -213,6 +214,31 @@ test("positions read in degrees and minutes, ages in words, names fall back to t
   assert.equal(navStatusText("Reserved02"), "Reserved02");
   assert.equal(shipClassText("class_a"), "Loại A");
   assert.equal(spotSummary({ depthM: 42.5, rating: 4, species: ["mực"] }), "sâu 42.5 m · ★★★★ · mực");
+});
+
+test("a long list of times is written with one formatter per form and language, not one per time", async () => {
+  const times = Array.from({ length: 800 }, (_, i) => new Date(Date.UTC(2025, 2, 1, 4, 0, i)).toISOString());
+  try {
+    for (const code of ["th", "en", "vi"]) {
+      setLanguage(code);
+      const written = [];
+      const made = await formattersMadeBy(() => {
+        for (const at of times) written.push(clock(at), dateTime(at));
+      });
+      assert.ok(made <= 2, code + ": " + made + " formatters for " + times.length + " times");
+      // The same texts as the engine's own formatting in the language's locale.
+      const locale = { th: "th-TH", en: "en-GB", vi: "vi-VN" }[code];
+      const first = new Date(times[0]);
+      assert.equal(written[0], first.toLocaleTimeString(locale, { hour12: false }));
+      assert.equal(written[1], first.toLocaleString(locale, {
+        hour12: false, year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit",
+      }));
+    }
+  } finally {
+    setLanguage("vi");
+  }
+  assert.equal(clock("not a time"), "not a time");
+  assert.equal(dateTime(null), "–");
 });
 
 test("a rejection is shown as the program's text; a missing command is recognised", async () => {
