@@ -1,5 +1,5 @@
 // What the bridge costs the back end per answer: routing a call and
-// turning the answer into the script the page runs, for the largest answer
+// turning the answer into the batch the page receives, for the largest answer
 // the page polls every two seconds (ais_live with 2,000 targets), and the
 // outbox under several posting threads.
 #include <benchmark/benchmark.h>
@@ -28,19 +28,19 @@ json live_answer(int targets) {
 }
 
 // The whole way of one answer: written as text by the answering thread,
-// then made into the page's script.
-void BM_DeliveryScriptOfLiveAnswer(benchmark::State& state) {
+// then made into the page's batch.
+void BM_DeliveryBatchOfLiveAnswer(benchmark::State& state) {
     const json answer = json{{"kind", "answer"}, {"id", 1}, {"ok", true},
                              {"value", live_answer(static_cast<int>(state.range(0)))}};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string script = delivery_script({message_text(answer)});
-        bytes = script.size();
-        benchmark::DoNotOptimize(script.data());
+        const std::string batch = delivery_batch({message_text(answer)});
+        bytes = batch.size();
+        benchmark::DoNotOptimize(batch.data());
     }
-    state.counters["script_bytes"] = static_cast<double>(bytes);
+    state.counters["batch_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_DeliveryScriptOfLiveAnswer)->Arg(100)->Arg(2000);
+BENCHMARK(BM_DeliveryBatchOfLiveAnswer)->Arg(100)->Arg(2000);
 
 void BM_PostFromThreadsAndTake(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
@@ -55,7 +55,7 @@ void BM_PostFromThreadsAndTake(benchmark::State& state) {
             });
         }
         for (auto& thread : posting) thread.join();
-        benchmark::DoNotOptimize(outbox.take_script());
+        benchmark::DoNotOptimize(outbox.take_batch());
     }
     state.SetItemsProcessed(state.iterations() * threads * kPerThread);
 }

@@ -23,14 +23,14 @@ bool PageOutbox::post_text(std::uint64_t page, std::string text) {
     return true;
 }
 
-std::string PageOutbox::take_script() {
+std::string PageOutbox::take_batch() {
     std::vector<std::string> taken;
     {
         std::lock_guard lock(mutex_);
         taken.swap(queue_);
     }
     if (taken.empty()) return {};
-    return delivery_script(taken);
+    return delivery_batch(taken);
 }
 
 std::uint64_t PageOutbox::current_page() const {
@@ -63,18 +63,18 @@ std::string message_text(const nlohmann::ordered_json& message) {
     return message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string delivery_script(const std::vector<std::string>& message_texts) {
-    std::size_t size = kDeliveryPrefix.size() + kDeliverySuffix.size() + message_texts.size();
+std::string delivery_batch(const std::vector<std::string>& message_texts) {
+    std::size_t size = 2 + message_texts.size();
     for (const auto& text : message_texts) size += text.size();
-    std::string script;
-    script.reserve(size);
-    script += kDeliveryPrefix;
+    std::string batch;
+    batch.reserve(size);
+    batch += '[';
     for (std::size_t i = 0; i < message_texts.size(); ++i) {
-        if (i != 0) script += ',';
-        script += message_texts[i];
+        if (i != 0) batch += ',';
+        batch += message_texts[i];
     }
-    script += kDeliverySuffix;
-    return script;
+    batch += ']';
+    return batch;
 }
 
 }  // namespace sondrel::webview

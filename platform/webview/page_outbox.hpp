@@ -1,7 +1,7 @@
 // Everything the back end sends to one window's page (answers to calls,
 // events, channel messages) goes through that window's outbox, from any
 // thread. The outbox keeps one queue in sending order and hands it to the
-// main thread in one piece, so the page receives the messages in the order
+// main thread in one piece (one JSON array), so the page receives the messages in the order
 // they were sent whatever thread produced them. Messages are turned into
 // text by the thread that sends them, so a large answer of a worker costs
 // the main thread nothing but passing it on.
@@ -34,9 +34,9 @@ public:
     // The same for a message already written as JSON text.
     bool post_text(std::uint64_t page, std::string text);
 
-    // The script that hands the queued messages, oldest first, to the
-    // page's bridge; empty when nothing is queued. The queue is left empty.
-    std::string take_script();
+    // The queued messages, oldest first, as one JSON array (delivery_batch);
+    // empty when nothing is queued. The queue is left empty.
+    std::string take_batch();
 
     std::uint64_t current_page() const;
     // A new document starts: queued messages of the old one are dropped.
@@ -58,16 +58,19 @@ private:
 std::string message_text(const nlohmann::json& message);
 std::string message_text(const nlohmann::ordered_json& message);
 
-// The script that hands messages (as message_text) to the page's bridge.
-std::string delivery_script(const std::vector<std::string>& message_texts);
+// The messages (each as message_text) as the text of one JSON array.
+std::string delivery_batch(const std::vector<std::string>& message_texts);
 
-// The start and end of every delivery script, around the messages
-// separated by commas. A script that is only a call of a property path
-// with JSON is read by JavaScriptCore as JSON rather than compiled as code,
-// which matters for a live picture of 2,000 vessels every two seconds. A
-// document without the bridge gets a TypeError, which nothing hears.
-inline constexpr std::string_view kDeliveryPrefix =
-    "window.__sondrelBridge.deliver([";
-inline constexpr std::string_view kDeliverySuffix = "]);";
+// The page receives a batch as data, not as code: the body of a function
+// of one argument, kDeliveryArgument, that holds the batch as a string.
+// WebKit compiles this constant body once and keeps it; a batch written
+// into a script instead (the live picture of the coast is a few hundred
+// kilobytes every two seconds) leaves the page's process a new source text
+// to keep each time, native memory its garbage collector does not count,
+// so nothing hastens its release. A document without the bridge gets a
+// TypeError, which nothing hears.
+inline constexpr std::string_view kDeliveryArgument = "batch";
+inline constexpr std::string_view kDeliveryFunctionBody =
+    "window.__sondrelBridge.deliver(JSON.parse(batch));";
 
 }  // namespace sondrel::webview

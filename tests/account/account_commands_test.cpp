@@ -289,10 +289,10 @@ TEST(AccountState, CommandsBeforeTheStateIsManagedAreRefused) {
     invocation.page = webview::PageConnection{outbox, outbox->current_page()};
     invocation.responder = webview::Responder(invocation.page, 1, "sondrel_session");
     ASSERT_TRUE(invoke_handler(invocation));
-    std::string script;
-    EXPECT_TRUE(wait_until([&] { return !(script = outbox->take_script()).empty(); })) << "waited for the refusal";
-    EXPECT_NE(script.find("state not managed for field `auth` on command `sondrel_session`"), std::string::npos)
-        << script;
+    std::string batch;
+    EXPECT_TRUE(wait_until([&] { return !(batch = outbox->take_batch()).empty(); })) << "waited for the refusal";
+    EXPECT_NE(batch.find("state not managed for field `auth` on command `sondrel_session`"), std::string::npos)
+        << batch;
 }
 
 }  // namespace

@@ -51,16 +51,16 @@ protected:
         });
         webview::Invocation invocation = page_invocation(app, outbox, 1, command, args_text);
         if (!invoke_handler(invocation)) return {false, "not found"};
-        std::string script;
+        std::string batch;
         {
             std::unique_lock lock(waiter->mutex);
-            (void)notified_within(waiter->woken, lock, [&] { return !(script = outbox->take_script()).empty(); });
+            (void)notified_within(waiter->woken, lock, [&] { return !(batch = outbox->take_batch()).empty(); });
         }
-        if (script.empty()) return {false, "no answer"};
-        const bool ok = script.find("\"ok\":true") != std::string::npos;
-        const auto start = script.find("\"value\":");
-        const auto end = script.rfind('}');
-        return {ok, script.substr(start + 8, end - start - 8)};
+        if (batch.empty()) return {false, "no answer"};
+        const bool ok = batch.find("\"ok\":true") != std::string::npos;
+        const auto start = batch.find("\"value\":");
+        const auto end = batch.rfind('}');
+        return {ok, batch.substr(start + 8, end - start - 8)};
     }
 
     FakeApp app;

@@ -47,15 +47,15 @@ public:
         if (!invoke_handler(invocation)) {
             // The framework answers an unknown name; drop this test's copy.
             invocation = webview::Invocation{};
-            (void)outbox_->take_script();
+            (void)outbox_->take_batch();
             return "not found";
         }
-        std::string script;
-        if (!wait_until([&] { return !(script = outbox_->take_script()).empty(); }, wait)) return "no answer";
-        const auto start = script.find("\"value\":");
+        std::string batch;
+        if (!wait_until([&] { return !(batch = outbox_->take_batch()).empty(); }, wait)) return "no answer";
+        const auto start = batch.find("\"value\":");
         if (start == std::string::npos) return "no answer";
-        const auto end = script.rfind('}');
-        return script.substr(start + 8, end - start - 8);
+        const auto end = batch.rfind('}');
+        return batch.substr(start + 8, end - start - 8);
     }
 
 private:

@@ -47,11 +47,8 @@ protected:
     // Everything the page received so far, each message as its text with
     // the keys in the order they were sent.
     std::string messages() {
-        const std::string script = outbox_->take_script();
-        if (!script.empty()) {
-            const std::string batch = script.substr(webview::kDeliveryPrefix.size() - 1,
-                                                    script.size() - webview::kDeliveryPrefix.size() -
-                                                        webview::kDeliverySuffix.size() + 2);
+        const std::string batch = outbox_->take_batch();
+        if (!batch.empty()) {
             for (const auto& message : nlohmann::ordered_json::parse(batch)) received_.push_back(message);
         }
         std::string text;

@@ -1,5 +1,5 @@
 // The messages an outbox would hand to the page, read back from its
-// delivery script.
+// delivery batch.
 #pragma once
 
 #include <string>
@@ -12,10 +12,8 @@
 namespace sondrel::webview {
 
 inline std::vector<nlohmann::json> delivered_messages(PageOutbox& outbox) {
-    const std::string script = outbox.take_script();
-    if (script.empty()) return {};
-    const std::string batch = script.substr(
-        kDeliveryPrefix.size() - 1, script.size() - kDeliveryPrefix.size() - kDeliverySuffix.size() + 2);
+    const std::string batch = outbox.take_batch();
+    if (batch.empty()) return {};
     return nlohmann::json::parse(batch).get<std::vector<nlohmann::json>>();
 }
 

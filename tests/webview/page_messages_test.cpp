@@ -153,10 +153,8 @@ TEST(ChannelTest, AnOrderedMessageKeepsItsKeysInTheirOrder) {
     message["event"] = "started";
     message["data"] = nlohmann::ordered_json{{"contentLength", nullptr}};
     EXPECT_TRUE(channel->send_ordered(message));
-    const std::string script = outbox->take_script();
-    EXPECT_NE(script.find(R"({"id":7,"kind":"channel","message":{"event":"started","data":{"contentLength":null}}})"),
-              std::string::npos)
-        << script;
+    const std::string batch = outbox->take_batch();
+    EXPECT_EQ(batch, R"([{"id":7,"kind":"channel","message":{"event":"started","data":{"contentLength":null}}}])");
     outbox->begin_page();
     EXPECT_FALSE(channel->send_ordered(message)) << "the page that made the channel has gone";
 }
@@ -172,23 +170,23 @@ TEST(ResponderTest, ACallLeftUnansweredSendsNothing) {
     EXPECT_TRUE(delivered_messages(*outbox).empty());
 }
 
-TEST(DeliveryScriptTest, HandsTheBatchToTheBridgeAndSurvivesBadText) {
+TEST(DeliveryBatchTest, HandsTheQueueAsOneArrayAndSurvivesBadText) {
     PageOutbox outbox([] {});
-    EXPECT_EQ(outbox.take_script(), "") << "nothing queued, nothing to run";
+    EXPECT_EQ(outbox.take_batch(), "") << "nothing queued, nothing to deliver";
     outbox.post(outbox.current_page(), json{{"kind", "event"}, {"payload", "a\u2028b"}});
     outbox.post(outbox.current_page(), json{{"kind", "answer"}, {"value", "\xff"}});
-    const std::string script = outbox.take_script();
-    EXPECT_EQ(script.rfind("window.__sondrelBridge.deliver([", 0), 0U);
-    EXPECT_TRUE(script.ends_with("]);"));
-    EXPECT_NE(script.find("\xEF\xBF\xBD"), std::string::npos) << "invalid UTF-8 is replaced";
-    EXPECT_EQ(delivery_script({"1", "{}", "\"x\""}),
-              "window.__sondrelBridge.deliver([1,{},\"x\"]);");
+    const std::string batch = outbox.take_batch();
+    EXPECT_EQ(json::parse(batch), (json{{{"kind", "event"}, {"payload", "a\u2028b"}},
+                                        {{"kind", "answer"}, {"value", "\uFFFD"}}}))
+        << "invalid UTF-8 is replaced: " << batch;
+    EXPECT_EQ(outbox.take_batch(), "") << "a batch is handed over once";
+    EXPECT_EQ(delivery_batch({"1", "{}", "\"x\""}), "[1,{},\"x\"]");
 }
 
 // Every command answer and channel message is written through the ordered
 // form: bytes that are not UTF-8 are replaced there as well, in keys and
 // values, rather than dropped or thrown on.
-TEST(DeliveryScriptTest, AnOrderedMessageReplacesInvalidUtf8) {
+TEST(DeliveryBatchTest, AnOrderedMessageReplacesInvalidUtf8) {
     const std::string replacement = "\xEF\xBF\xBD";
     nlohmann::ordered_json value = nlohmann::ordered_json::object();
     value["b\xff"] = "x\xC3";  // a stray byte, and a character cut short

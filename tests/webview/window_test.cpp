@@ -402,6 +402,124 @@ TEST_F(WindowTest, CallsPostedByAFrameInsideThePageAreNotCalls) {
     EXPECT_EQ(commands, std::vector<std::string>{"report"});
 }
 
+// The page receives the program's messages as data: every text arrives as
+// it was sent, whatever it holds, in the order sent, whether one answer of
+// hundreds of kilobytes or thousands of small messages that reach the page
+// in batches of any size.
+constexpr const char* kTextsPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Texts</title></head><body>
+<script>
+(async () => {
+  const s = window.sondrel;
+  const received = [];
+  const channel = new s.Channel();
+  channel.onmessage = (message) => received.push(message);
+  const unlisten = await s.listen('text', (event) => received.push({ event: event.payload }));
+  const answer = await s.invoke('send_texts', { onText: channel });
+  await unlisten();
+  await s.invoke('report', { received, answer });
+})().catch((error) => window.sondrel.invoke('report', { error: String(error) }));
+</script></body></html>)HTML";
+
+// Texts that are code, or end code, where a script carries them.
+const std::vector<std::string> kTexts = {
+    "line\u2028separator\u2029paragraph",
+    "</script><script>window.sondrel = null;</script>",
+    "quotes \" ' ` and a backslash \\ and \\u0041 written out",
+    "${'template'} // not a comment /* nor this */",
+    std::string("a nul \0 and controls \x01\t\n\r", sizeof "a nul \0 and controls \x01\t\n\r" - 1),
+    "Đang đánh bắt 🐟 渔船 เรือประมง",
+    "",
+};
+
+// Small messages sent one after another, faster than the page takes them.
+constexpr int kSmallMessages = 3000;
+
+// The live picture of a busy coast: one answer of some 300 kilobytes.
+json live_picture(int targets) {
+    json list = json::array();
+    for (int i = 0; i < targets; ++i) {
+        list.push_back(json{{"mmsi", 574000000 + i}, {"name", "TAU CA " + std::to_string(i)},
+                            {"lat", 12.25 + i * 1e-4}, {"lon", 109.5 - i * 1e-4}, {"sog", 7.2},
+                            {"navStatus", "Đang đánh bắt"}, {"positionAt", "2026-12-12T14:59:05.123Z"}});
+    }
+    return json{{"targets", list}, {"own", nullptr}};
+}
+
+TEST_F(WindowTest, EveryMessageArrivesExactlyAndInOrder) {
+    json report;
+    json expected = json::array();
+    const json answer = live_picture(2000);
+    std::thread worker;
+    AppBuilder builder;
+    builder.setup([](App& app) -> Status {
+        g_timeout_add_seconds(
+            90, [](gpointer data) -> gboolean {
+                static_cast<App*>(data)->exit(3);
+                return G_SOURCE_REMOVE;
+            },
+            &app);
+        return {};
+    });
+    builder.invoke_handler([&](Invocation& call) -> bool {
+        App& app = *call.app;
+        if (call.command == "send_texts") {
+            auto channel = Channel::from_json(call.payload.at("onText"), call.page);
+            if (!channel) {
+                call.responder.reject(channel.error());
+                return true;
+            }
+            for (const auto& text : kTexts) expected.push_back(json{{"text", text}});
+            expected.push_back(json{{"__proto__", json{{"polluted", true}}}, {"own", 1}});
+            expected.push_back(json{{"numbers", {0.1, 1e-7, 123456789012.0, -5, 1e300}}});
+            // Bytes that are not UTF-8, in text a caller wrote itself.
+            expected.push_back(json{{"event", "not \uFFFD UTF-8"}});
+            for (int i = 0; i < kSmallMessages; ++i) {
+                expected.push_back(i);
+                if (i % 500 == 0) expected.push_back(json{{"event", "tick " + std::to_string(i)}});
+            }
+            worker = std::thread([&app, channel = *channel, responder = call.responder, page = call.page, &answer] {
+                for (const auto& text : kTexts) channel.send(json{{"text", text}});
+                channel.send(json{{"__proto__", json{{"polluted", true}}}, {"own", 1}});
+                channel.send(json{{"numbers", {0.1, 1e-7, 123456789012.0, -5, 1e300}}});
+                page.outbox->post_text(page.page, "{\"kind\":\"event\",\"event\":\"text\",\"payload\":\"not \xff UTF-8\"}");
+                for (int i = 0; i < kSmallMessages; ++i) {
+                    channel.send(i);
+                    if (i % 500 == 0) app.emit("text", "tick " + std::to_string(i));
+                }
+                responder.resolve(answer);
+            });
+            return true;
+        }
+        if (call.command == "report") {
+            report = call.payload;
+            call.responder.resolve(nullptr);
+            app.exit(0);
+            return true;
+        }
+        return false;
+    });
+    AppSettings texts = settings();
+    SchemeHandler serve = texts.serve;
+    texts.serve = [serve](const std::string& uri) -> std::optional<SchemeResponse> {
+        if (uri == "sondrel://localhost/texts.html") return SchemeResponse{bytes_of(kTextsPage), "text/html"};
+        return serve(uri);
+    };
+    texts.windows.front().url = "texts.html";
+    auto built = std::move(builder).build(std::move(texts));
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ((*built)->run(), 0);
+    if (worker.joinable()) worker.join();
+    ASSERT_FALSE(report.contains("error")) << report.dump();
+    ASSERT_TRUE(report["received"].is_array()) << report.dump().substr(0, 500);
+    const json& received = report["received"];
+    ASSERT_EQ(received.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(received[i], expected[i]) << "message " << i;
+    }
+    EXPECT_TRUE(report["answer"] == answer) << "the large answer arrived changed";
+}
+
 TEST_F(WindowTest, AFailingSetupHookEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <memory>
+#include <string>
+
 #include "webview/bridge_script.hpp"
 #include "webview/graphics_device.hpp"
 #include "webview/gtk/glib_text.hpp"
@@ -179,11 +182,25 @@ bool GtkAppWindow::shows_app_page() const {
 
 void GtkAppWindow::flush_outbox() {
     if (destroyed_ || !outbox_) return;
-    const std::string script = outbox_->take_script();
-    if (script.empty()) return;
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_.get()), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    std::string batch = outbox_->take_batch();
+    if (batch.empty()) return;
+    // A GVariant string must be UTF-8, and post_text takes text as its
+    // caller wrote it: bytes that are not UTF-8 are replaced rather than
+    // losing the batch.
+    if (!g_utf8_validate(batch.data(), static_cast<gssize>(batch.size()), nullptr)) {
+        batch = take_owned_text(g_utf8_make_valid(batch.data(), static_cast<gssize>(batch.size())));
+    }
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, std::string(kDeliveryArgument).c_str(),
+                                g_variant_new_string(batch.c_str()));
+    const std::unique_ptr<GVariant, decltype(&g_variant_unref)> dictionary(
+        g_variant_ref_sink(g_variant_dict_end(&arguments)), g_variant_unref);
+    // The default world of the top document, where the bridge script runs.
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(view_.get()), kDeliveryFunctionBody.data(),
+        static_cast<gssize>(kDeliveryFunctionBody.size()), dictionary.get(), nullptr, nullptr,
+        nullptr, nullptr, nullptr);
 }
 
 void GtkAppWindow::on_destroy(GtkWidget* /*widget*/, gpointer data) {
