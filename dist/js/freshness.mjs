@@ -46,13 +46,16 @@ export function newestReportAt(live) {
 }
 
 // Whether no sentence has come for a minute at `nowMs`. `links` is the
-// links' status, or null while it is not known; then the newest report
-// stands in for the last sentence. Nothing heard at all counts from
+// links' status, or null while it is not known. The newest report counts
+// as heard too: the links' status is read less often than the live
+// picture, so when the feed comes back a report can be newer than the
+// last sentence the page knows of. Nothing heard at all counts from
 // `watchingSinceMs`, when the page began to look, so that a program just
 // started is given its minute.
 export function feedIsQuiet({ links, live, watchingSinceMs, nowMs }) {
-  const heard = links ? newestTime(links.links.map((link) => link.lastMessageAt)) : newestTime([newestReportAt(live)]);
-  const since = heard ? heard[0] : watchingSinceMs;
+  const report = newestTime([newestReportAt(live)]);
+  const sentence = links ? newestTime(links.links.map((link) => link.lastMessageAt)) : report;
+  const since = Math.max(sentence ? sentence[0] : watchingSinceMs, report ? report[0] : -Infinity);
   return nowMs - since > QUIET_AFTER_MS;
 }
 

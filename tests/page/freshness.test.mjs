@@ -41,6 +41,11 @@ test("the header warns once no sentence has come for a minute, with the age of t
     // While the links cannot be read, the newest report stands in.
     ["no links' status, the newest report 150 s old", null, 3600, "3 tàu · không có dữ liệu mới · tin cuối 3 phút trước", true],
   ];
+  // The feed back, the links' status not read again yet: the new report is
+  // what was heard, never "no new data, last report 0 s ago".
+  const back = answer(own, [...targets, vessel(574000003, 0)]);
+  const stale = liveChip({ live: back, links: status(link("listening", 300, 0)), watchingSinceMs: NOW - 3600000, nowMs: NOW });
+  assert.equal(stale.className, "chip chip-on", stale.text);
   for (const [what, links, watching, text, quiet] of cases) {
     const chip = liveChip({ live, links, watchingSinceMs: NOW - watching * 1000, nowMs: NOW });
     assert.ok(chip.text.startsWith(text), what + ": " + chip.text);
