@@ -137,6 +137,20 @@ protected:
         return settings;
     }
 
+    // The same, with the window opening a page of the test's own, served
+    // beside the usual ones.
+    AppSettings settings_opening(const std::string& name, const char* page) {
+        AppSettings opening = settings();
+        SchemeHandler serve = opening.serve;
+        opening.serve = [serve, uri_of_page = "sondrel://localhost/" + name,
+                         page](const std::string& uri) -> std::optional<SchemeResponse> {
+            if (uri == uri_of_page) return SchemeResponse{bytes_of(page), "text/html"};
+            return serve(uri);
+        };
+        opening.windows.front().url = name;
+        return opening;
+    }
+
     testing::XvfbServer xvfb_;
     std::unique_ptr<testing::WindowTestEnvironment> environment_;
     std::mutex mutex_;
@@ -388,14 +402,7 @@ TEST_F(WindowTest, CallsPostedByAFrameInsideThePageAreNotCalls) {
         call.responder.resolve("answered");
         return true;
     });
-    AppSettings framed = settings();
-    SchemeHandler serve = framed.serve;
-    framed.serve = [serve](const std::string& uri) -> std::optional<SchemeResponse> {
-        if (uri == "sondrel://localhost/framed.html") return SchemeResponse{bytes_of(kFramedPage), "text/html"};
-        return serve(uri);
-    };
-    framed.windows.front().url = "framed.html";
-    auto built = std::move(builder).build(std::move(framed));
+    auto built = std::move(builder).build(settings_opening("framed.html", kFramedPage));
     ASSERT_TRUE(built) << built.error();
     EXPECT_EQ((*built)->run(), 0);
     ASSERT_EQ(report["frame"], "posted") << "the frame never reached the handler: " << report.dump();
@@ -499,14 +506,7 @@ TEST_F(WindowTest, EveryMessageArrivesExactlyAndInOrder) {
         }
         return false;
     });
-    AppSettings texts = settings();
-    SchemeHandler serve = texts.serve;
-    texts.serve = [serve](const std::string& uri) -> std::optional<SchemeResponse> {
-        if (uri == "sondrel://localhost/texts.html") return SchemeResponse{bytes_of(kTextsPage), "text/html"};
-        return serve(uri);
-    };
-    texts.windows.front().url = "texts.html";
-    auto built = std::move(builder).build(std::move(texts));
+    auto built = std::move(builder).build(settings_opening("texts.html", kTextsPage));
     ASSERT_TRUE(built) << built.error();
     EXPECT_EQ((*built)->run(), 0);
     if (worker.joinable()) worker.join();
