@@ -85,6 +85,17 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// A test that hangs is worse than one that fails: the app ends with code 3
+// once `seconds` have passed.
+void end_with_failure_after(App& app, unsigned seconds) {
+    g_timeout_add_seconds(
+        seconds, [](gpointer data) -> gboolean {
+            static_cast<App*>(data)->exit(3);
+            return G_SOURCE_REMOVE;
+        },
+        &app);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,13 +192,7 @@ TEST_F(WindowTest, PageTalksToTheBackEndThroughTheBridge) {
         other.url = "other.html";
         auto created = app.create_window(other);
         if (!created) return std::move(created).take_error();
-        // A test that hangs is worse than one that fails.
-        g_timeout_add_seconds(
-            90, [](gpointer data) -> gboolean {
-                static_cast<App*>(data)->exit(3);
-                return G_SOURCE_REMOVE;
-            },
-            &app);
+        end_with_failure_after(app, 90);
         return {};
     });
     builder.invoke_handler([&](Invocation& call) -> bool {
@@ -376,12 +381,7 @@ TEST_F(WindowTest, CallsPostedByAFrameInsideThePageAreNotCalls) {
     json report;
     AppBuilder builder;
     builder.setup([](App& app) -> Status {
-        g_timeout_add_seconds(
-            60, [](gpointer data) -> gboolean {
-                static_cast<App*>(data)->exit(3);
-                return G_SOURCE_REMOVE;
-            },
-            &app);
+        end_with_failure_after(app, 60);
         return {};
     });
     builder.invoke_handler([&](Invocation& call) -> bool {
@@ -460,12 +460,7 @@ TEST_F(WindowTest, EveryMessageArrivesExactlyAndInOrder) {
     std::thread worker;
     AppBuilder builder;
     builder.setup([](App& app) -> Status {
-        g_timeout_add_seconds(
-            90, [](gpointer data) -> gboolean {
-                static_cast<App*>(data)->exit(3);
-                return G_SOURCE_REMOVE;
-            },
-            &app);
+        end_with_failure_after(app, 90);
         return {};
     });
     builder.invoke_handler([&](Invocation& call) -> bool {
