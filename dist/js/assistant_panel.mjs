@@ -23,7 +23,7 @@ import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./cha
 import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, toolName, zoneContextOf } from "./assistant_turn.mjs";
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
-import { assistantMessage } from "./sign_in_prompt.mjs";
+import { assistantMessage, isAssistantSignInPrompt } from "./sign_in_prompt.mjs";
 import { isPlainEnter } from "./keys.mjs";
 
 function partNode(part, shown) {
@@ -107,8 +107,10 @@ export function createAssistantPanel(invoke, options) {
       return;
     }
     const otherwise = () => t(failure.sent ? "assistant.answerFailed" : "assistant.notSent");
-    const own = assistantMessage(failure.text); // the sign-in prompt in the page's words
-    message(own !== failure.text ? own : programText(failure.text, failure.language, otherwise, language), true);
+    // The sign-in prompt in the page's words, any other failure as the program wrote it.
+    message(isAssistantSignInPrompt(failure.text)
+      ? assistantMessage(failure.text)
+      : programText(failure.text, failure.language, otherwise, language), true);
   }
 
   // The panel follows the answer as it grows while the skipper reads at its
