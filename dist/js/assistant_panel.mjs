@@ -8,14 +8,22 @@
 // it, and offers to stop the question (assistant_cancel). A proposed map
 // view is a card under the answer that the skipper may apply or dismiss.
 // When assistant_chat answers, the stored answer replaces what the events
-// built; a failure shows its text as the program wrote it, once: a question
-// the program refused before storing it stays in the box, and a refusal that
-// the status line already gives (not signed in, no network) is not repeated
-// under the answer. After a change of language the status is asked again,
-// and a failure that cannot be is worded by the page; the prompt to sign in
-// is always worded by the page (sign_in_prompt.mjs). Earlier
-// conversations are continued from chat_list and chat_get;
-// assistant_status says whether the assistant can be used.
+// built; a failure shows its text as the program wrote it, once: one the
+// program stored is the conversation's error message, and one before that
+// is the line under the box, unless the status line already gives it (not
+// signed in, no network). After a change of language the status is asked
+// again, and a failure that cannot be is worded by the page; the prompt to
+// sign in is always worded by the page (sign_in_prompt.mjs).
+//
+// The box is the skipper's: a question leaves it the moment it is sent, so
+// that a follow-up can be typed while the answer streams, and comes back
+// only when the program did not take it (not signed in, refused, failed
+// before the turn began) and the box is still empty.
+//
+// Earlier conversations are continued from chat_list and chat_get;
+// assistant_status says whether the assistant can be used. A conversation
+// deleted in the conversations panel leaves this one at once (forget): the
+// next question starts a new conversation, never one under the deleted id.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
@@ -97,8 +105,9 @@ export function createAssistantPanel(invoke, options) {
     showMessage(byId("assistant-message"), text, isError);
   }
 
-  // The last question's failure while it is shown: its text, the language
-  // the program worded it in and whether the question was stored.
+  // The failure of the last question that the program did not take, while
+  // it is shown: its text and the language the program worded it in. One
+  // the program took is in the conversation already, as its error message.
   let failure = null;
   function showFailure(next) {
     failure = next;
@@ -106,7 +115,7 @@ export function createAssistantPanel(invoke, options) {
       message("", false);
       return;
     }
-    const otherwise = () => t(failure.sent ? "assistant.answerFailed" : "assistant.notSent");
+    const otherwise = () => t("assistant.notSent");
     // The sign-in prompt in the page's words, any other failure as the program wrote it.
     message(isAssistantSignInPrompt(failure.text)
       ? assistantMessage(failure.text)
@@ -121,12 +130,13 @@ export function createAssistantPanel(invoke, options) {
     const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
     const view = clear(byId("assistant-messages"));
     for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown, fishLine(fishChargedOf(m))));
-    if (turn) {
+    const answering = turn && !turn.forgotten;
+    if (answering) {
       view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
       const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
       view.appendChild(messageNode("assistant", parts, shown, fishLine(turn.state.fishCharged)));
     }
-    cancelButton.hidden = !turn;
+    cancelButton.hidden = !answering;
     if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
   }
 
@@ -213,12 +223,15 @@ export function createAssistantPanel(invoke, options) {
     }
   }
 
+  // Asks a question; true when the program took it (it is in the
+  // conversation now), false when it did not or nothing was asked.
   async function ask(text) {
     const trimmed = String(text || "").trim();
-    if (!trimmed || turn) return;
+    if (!trimmed || turn) return false;
     const ids = { requestId: makeId(), userMessageId: makeId(), assistantMessageId: makeId() };
     const conversation = conversationId || makeId();
-    turn = { question: trimmed, state: createTurnState(ids.requestId) };
+    turn = { question: trimmed, conversation, forgotten: false, state: createTurnState(ids.requestId) };
+    const asked = turn;
     showFailure(null);
     render({ toEnd: true });
     const worded = language();
@@ -227,44 +240,56 @@ export function createAssistantPanel(invoke, options) {
     let failed = null;
     try {
       const answer = await invoke("assistant_chat", { request });
-      conversationId = answer.conversationId;
-      messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
+      if (!asked.forgotten) {
+        conversationId = answer.conversationId;
+        messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
+      }
     } catch (error) {
       // The program stored the question (and the failure) when it got that
       // far; before that (not signed in, no network) nothing was sent.
-      sent = Boolean(turn.state.conversationId);
-      if (sent) {
-        conversationId = turn.state.conversationId;
+      sent = Boolean(asked.state.conversationId);
+      if (sent && !asked.forgotten) {
+        conversationId = asked.state.conversationId;
         messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
         messages.push({
-          id: ids.assistantMessageId, role: "error", text: errorText(error), parts: turn.state.parts,
-          meta: { fishCharged: turn.state.fishCharged },
+          id: ids.assistantMessageId, role: "error", text: errorText(error), parts: asked.state.parts,
+          meta: { fishCharged: asked.state.fishCharged },
         });
       }
-      failed = { text: errorText(error), language: worded, sent };
+      failed = { text: errorText(error), language: worded };
     }
     turn = null;
-    // A question sent is in the conversation now; one not sent stays to be
-    // sent again, and so does anything typed over it meanwhile.
-    if (sent && question.value.trim() === trimmed) question.value = "";
-    showFailure(failed);
+    // The conversation was deleted while it was answered: nothing of it
+    // comes back on screen.
+    showFailure(failed && !sent && !asked.forgotten ? failed : null);
     render();
     loadConversations();
     // Whether the failure stands (signed out, out of fish): the status line
-    // says so, in place of the line under the answer.
-    if (failed) await showStatus();
+    // says so, in place of the line under the box.
+    if (failed && !asked.forgotten) await showStatus();
+    return sent;
+  }
+
+  // The question in the box is sent, and the box emptied; it comes back
+  // when the program did not take it and nothing was typed meanwhile.
+  async function askFromBox() {
+    const text = question.value;
+    if (!String(text).trim() || turn) return;
+    question.value = "";
+    const taken = await ask(text);
+    if (!taken && !question.value.trim()) question.value = text;
   }
 
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    return ask(question.value);
+    return askFromBox();
   });
   // Enter sends the question; Shift+Enter starts a new line, and the Enter
   // that ends an input method's composition only ends it.
   question.addEventListener("keydown", (event) => {
     if (!isPlainEnter(event)) return undefined;
     event.preventDefault();
-    return ask(question.value);
+    return askFromBox();
   });
   cancelButton.addEventListener("click", () => {
     if (turn) return invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
@@ -278,7 +303,7 @@ export function createAssistantPanel(invoke, options) {
 
   const listening = Promise.resolve(listen("assistant-event", (event) => {
     const payload = event && event.payload;
-    if (!turn || !applyEvent(turn.state, payload)) return;
+    if (!turn || turn.forgotten || !applyEvent(turn.state, payload)) return;
     if (payload.kind === "map_action") {
       const place = flyToOf(payload.action);
       if (place) onFlyTo(place);
@@ -288,9 +313,34 @@ export function createAssistantPanel(invoke, options) {
     render();
   })).catch(() => null);
 
+  // A conversation deleted elsewhere: gone from the picker and, when it is
+  // the open one, from the panel; a question it is answering is stopped.
+  function forget(id) {
+    if (turn && turn.conversation === id) {
+      turn.forgotten = true;
+      invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
+    }
+    if (conversationId === id || (turn && turn.forgotten)) {
+      conversationId = null;
+      messages = [];
+      showFailure(null);
+      render({ toEnd: true });
+    }
+    conversations = conversations.filter((c) => c.id !== id);
+    renderPicker();
+    return loadConversations();
+  }
+
   return {
     ask,
     listening,
+    forget,
+    // The stored conversations changed elsewhere (a rename): the picker
+    // reads them again.
+    conversationsChanged: loadConversations,
+    // The zones a question may carry changed (saved, archived, a drawing
+    // begun or given up): the picker follows at once.
+    zonesChanged: renderZones,
     load() {
       showStatus();
       loadConversations();

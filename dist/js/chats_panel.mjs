@@ -1,6 +1,10 @@
 // The stored assistant conversations: searchable list (chat_list, 220 ms
 // after the last keystroke), one conversation's messages (chat_get), rename
 // (chat_rename) and delete (chat_delete). Nothing here writes a message.
+// The assistant shows the same conversations: a rename or a delete here is
+// told (onRenamed, onDeleted) so that no panel keeps showing what is no
+// longer so, and a conversation open here is read again with the list, since
+// the assistant may have added to it meanwhile.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { nameControl, t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
@@ -9,7 +13,7 @@ import { loadList } from "./unavailable.mjs";
 import { fishLine } from "./assistant_panel.mjs";
 import { debounce, chatListArgs, fishChargedOf, messageRoleClass, previewText, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
-export function createChatsPanel(invoke, { confirm, prompt }) {
+export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}, onDeleted = () => {} }) {
   const search = byId("chat-search");
   let conversations = null;
   let opened = null; // the answer of chat_get on show
@@ -65,6 +69,21 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
     renderList();
   }
 
+  // The list again, and the open conversation as it now stands.
+  async function refresh() {
+    await load();
+    if (!opened) return;
+    const id = opened.conversation.id;
+    try {
+      const answer = await invoke("chat_get", { id });
+      if (!opened || opened.conversation.id !== id) return;
+      opened = answer && answer.conversation ? answer : null;
+      renderOpened();
+    } catch (_) {
+      // The messages shown stay; the next showing reads them again.
+    }
+  }
+
   async function open(id) {
     try {
       const answer = await invoke("chat_get", { id });
@@ -81,6 +100,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
     if (title === null) return;
     try {
       await invoke("chat_rename", { id: conversation.id, title });
+      onRenamed(conversation.id);
       await load();
       await open(conversation.id);
     } catch (error) {
@@ -93,6 +113,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
     if (!(await confirm(question, { yesKey: "dialog.delete", danger: true }))) return;
     try {
       await invoke("chat_delete", { id: conversation.id });
+      onDeleted(conversation.id);
       opened = null;
       renderOpened();
       message(() => t("chats.deleted"), false);
@@ -105,7 +126,7 @@ export function createChatsPanel(invoke, { confirm, prompt }) {
   search.addEventListener("input", debounce(load, CHAT_SEARCH_DELAY_MS));
 
   return {
-    load,
+    load: refresh,
     rerender() {
       renderList();
       renderOpened();

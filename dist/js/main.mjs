@@ -9,9 +9,8 @@ import { byId, el, button, setText } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
 import { position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
-import { createLiveFeed, findVessel, hasPosition } from "./live.mjs";
-import { DEFAULT_HISTORY_HOURS } from "./history.mjs";
-import { createSelectedTrack } from "./selected_track.mjs";
+import { createLiveFeed } from "./live.mjs";
+import { createVesselChoice } from "./vessel_choice.mjs";
 import { createMapView } from "./map_view.mjs";
 import { createTabs } from "./tabs.mjs";
 import { createVesselsPanel } from "./vessels_panel.mjs";
@@ -78,69 +77,22 @@ let live = null;
 let liveError = null;
 let linksStatus = null; // the links' status while it can be read
 const watchingSince = Date.now();
-let selected = null; // { mmsi, hours }
 
 // The land's files, read once for the map and the assistant's small maps.
 const land = createLandSource(fetchBytes);
 
+// While a zone is drawn in its panel, every click on the map is a corner.
 const mapView = createMapView(byId("map"), {
   L: window.L,
   land,
-  onVesselClick: (mmsi) => select(mmsi),
-  onMapClick: (lat, lon, latlng) => (zones.drawing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
-  placing: () => zones.drawing(),
+  onVesselClick: (mmsi) => choice.select(mmsi),
+  onMapClick: (lat, lon, latlng) => (zones.placing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
+  placing: () => zones.placing(),
   onError: (error) => console.error("base map:", errorText(error)),
 });
 
-const vessels = createVesselsPanel({ onSelect: (mmsi) => select(mmsi) });
-
-// The chosen vessel's track follows the vessel as the live answers come.
-const track = createSelectedTrack(invoke, {
-  draw(points, own, fit) {
-    mapView.showTrack(points, own);
-    if (fit) mapView.fit(points, vessels.cardBox());
-  },
-  clear: () => mapView.clearTrack(),
-  changed: () => renderSelected(),
-});
-
-function renderSelected() {
-  if (!selected) {
-    vessels.showSelected(null);
-    return;
-  }
-  const vessel = findVessel(live, selected.mmsi);
-  vessels.showSelected(selected.mmsi, vessel, {
-    hours: selected.hours,
-    trackText: track.text(),
-    onHours: (hours) => {
-      selected.hours = hours;
-      track.choose(selected.mmsi, hours, { nowMs: Date.now(), vessel: findVessel(live, selected.mmsi) });
-    },
-    onClose: () => select(null),
-    onCentre: () => {
-      const now = selected && findVessel(live, selected.mmsi);
-      if (now) mapView.focus(now.lat, now.lon, null, vessels.cardBox());
-    },
-  });
-}
-
-// A chosen vessel is shown at once: its card, and on the map, moved to it
-// when it is not seen there (a track to fit moves the map when it is read).
-function select(mmsi, hours, fit) {
-  selected = mmsi === null ? null : { mmsi, hours: hours || DEFAULT_HISTORY_HOURS };
-  mapView.select(mmsi);
-  if (live) mapView.showVessels(live);
-  if (!selected) {
-    track.drop();
-    renderSelected();
-    return;
-  }
-  tabs.show("vessels");
-  const vessel = findVessel(live, mmsi);
-  track.choose(mmsi, selected.hours, { nowMs: Date.now(), vessel, fit: Boolean(fit) });
-  if (!fit && hasPosition(vessel)) mapView.reveal(vessel.lat, vessel.lon, vessels.cardBox());
-}
+const vessels = createVesselsPanel({ onSelect: (mmsi) => choice.select(mmsi) });
+const choice = createVesselChoice(invoke, { mapView, vessels, showPanel: () => tabs.show("vessels") });
 
 // A click on the map offers to keep the place as a fishing spot.
 function offerSpotAt(lat, lon, latlng) {
@@ -177,10 +129,7 @@ const feed = createLiveFeed(invoke, {
     liveError = null;
     vessels.showLive(answer);
     mapView.showVessels(answer);
-    if (selected) {
-      track.follow(findVessel(answer, selected.mmsi), Date.now());
-      renderSelected();
-    }
+    choice.follow(answer);
     liveChip();
   },
   unavailable(reason) {
@@ -201,9 +150,9 @@ const links = createLinksPanel(invoke, {
 });
 const store = createStorePanel(invoke, { onChanged: () => livePoller.now() });
 const history = createHistoryPanel(invoke, {
-  onShowTrack: (mmsi, hours) => select(mmsi, hours, true),
+  onShowTrack: (mmsi, hours) => choice.select(mmsi, hours, true),
   onCleared: () => {
-    select(null);
+    choice.select(null);
     livePoller.now();
   },
   confirm: ask.confirm,
@@ -216,13 +165,27 @@ const spots = createSpotsPanel(invoke, {
   onFocus: (lat, lon) => mapView.focus(lat, lon, 11),
   confirm: ask.confirm,
 });
-const chats = createChatsPanel(invoke, ask);
+// A conversation renamed or deleted there leaves no stale copy in the
+// assistant's panel.
+const chats = createChatsPanel(invoke, {
+  confirm: ask.confirm,
+  prompt: ask.prompt,
+  onRenamed: () => assistant.conversationsChanged(),
+  onDeleted: (id) => assistant.forget(id),
+});
 const plans = createPlansPanel(invoke);
 listen("pay-window", (event) => isPayWindowClosed(event) && plans.payWindowClosed()).catch(() => {});
 const zones = createZonesPanel(invoke, {
   language: getLanguage,
-  onZones: (list) => mapView.showZones(list),
-  onDraft: (points) => mapView.showDraft(points),
+  // The zones a question may carry follow at once.
+  onZones: (list) => {
+    mapView.showZones(list);
+    assistant.zonesChanged();
+  },
+  onDraft: (points) => {
+    mapView.showDraft(points);
+    assistant.zonesChanged();
+  },
   onFocus: (ring) => mapView.fit(ring),
   confirm: ask.confirm,
 });
@@ -269,7 +232,7 @@ onLanguageChange((code) => {
     mapView.showVessels(live); // the markers' labels
   }
   else if (liveError !== null) vessels.showUnavailable(liveError);
-  renderSelected();
+  choice.render();
   liveChip();
   links.rerender();
   store.rerender();

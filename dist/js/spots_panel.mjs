@@ -7,6 +7,8 @@
 // being typed keeps its name, note and the rest when another place is
 // picked for it (the press asked for that place, nothing else), and a form
 // with typing not saved is given up for another spot only after a question.
+// Nor by the assistant: a spot it deletes while open here leaves the form,
+// or, with typing not saved, stays as a new spot to be stored again.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, position } from "./format.mjs";
@@ -102,8 +104,26 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     }
   }
 
+  // The spot open in the form was deleted elsewhere (by the assistant):
+  // the form no longer shows it as stored. Typing not saved stays, as a new
+  // spot that Save stores again; a form without any is closed.
+  function followDeleted() {
+    if (form.hidden || editing.id === null || !spots || spots.some((spot) => spot.id === editing.id)) return;
+    const { name } = editing;
+    if (typedUnsaved()) {
+      editing = { ...editing, id: null };
+      showTitle();
+      byId("spot-delete").hidden = true;
+      message(() => t("spot.goneKeptAsNew", { name }), false);
+    } else {
+      closeForm();
+      message(() => t("spot.alreadyGone"), false);
+    }
+  }
+
   async function load() {
     spots = await loadList(invoke, "spots_list", {}, "spots-unavailable");
+    followDeleted();
     render();
     onSpots(spots || []);
   }

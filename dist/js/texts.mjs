@@ -195,6 +195,7 @@ export const TEXTS = {
     "spot.saved": "Đã lưu ngư trường {name}.",
     "spot.deleted": "Đã xóa ngư trường.",
     "spot.alreadyGone": "Ngư trường này đã bị xóa trước đó.",
+    "spot.goneKeptAsNew": "Ngư trường {name} đã bị xóa ở nơi khác. Những gì đã nhập vẫn còn; bấm Lưu để lưu thành ngư trường mới.",
     "spot.deleteQuestion": "Xóa ngư trường {name}?",
     "spot.noOwnPosition": "Chưa có vị trí tàu mình.",
     "spot.discardNew": "Bỏ ngư trường mới đang nhập dở?",
@@ -351,7 +352,6 @@ export const TEXTS = {
 
     // forms
     "assistant.notSent": "Câu hỏi chưa gửi được; câu hỏi vẫn còn trong ô để gửi lại.",
-    "assistant.answerFailed": "Trợ lý không trả lời được câu hỏi này.",
     "account.signInFailed": "Chưa đăng nhập được.",
     "account.signOutFailed": "Chưa đăng xuất được.",
     "account.passwordNotChanged": "Chưa đổi được mật khẩu.",
@@ -585,6 +585,7 @@ export const TEXTS = {
     "spot.saved": "Fishing spot {name} saved.",
     "spot.deleted": "Fishing spot deleted.",
     "spot.alreadyGone": "This fishing spot was already deleted.",
+    "spot.goneKeptAsNew": "Fishing spot {name} was deleted elsewhere. What you typed is kept; Save stores it as a new spot.",
     "spot.deleteQuestion": "Delete fishing spot {name}?",
     "spot.noOwnPosition": "The own vessel has no position yet.",
     "spot.discardNew": "Discard the new fishing spot you were entering?",
@@ -741,7 +742,6 @@ export const TEXTS = {
 
     // forms
     "assistant.notSent": "The question was not sent; it is still in the box to send again.",
-    "assistant.answerFailed": "The assistant could not answer this question.",
     "account.signInFailed": "Sign-in failed.",
     "account.signOutFailed": "Sign-out failed.",
     "account.passwordNotChanged": "The password was not changed.",

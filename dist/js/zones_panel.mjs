@@ -1,6 +1,7 @@
 // The account's saved fishing zones, read and changed through sondrel_api
 // (zone_requests.mjs): the list, drawn on the map; a new zone drawn by
-// clicking its corners on the map and saved with a name; a zone archived.
+// clicking its corners on the map (while this panel is open) and saved with
+// a name; a zone archived.
 // Nobody signed in is a calm note, not an error; a failure is shown in
 // words, in the language of the moment.
 import { byId, clear, el, button, showMessage, showDone } from "./dom.mjs";
@@ -13,6 +14,7 @@ import {
 } from "./zone_requests.mjs";
 
 export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, confirm }) {
+  const panel = byId("panel-zones");
   const drawForm = byId("zone-form");
   let zones = null;
   let signedIn = false;
@@ -136,8 +138,12 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
 
   return {
     load,
-    // True while map clicks place the corners of a new zone.
+    // True while a new zone is being drawn, shown or not.
     drawing: () => draft !== null,
+    // True while map clicks place its corners: only while this panel is
+    // open. A drawing left open behind another panel is kept as it is, and
+    // a click there means what it means on that panel.
+    placing: () => draft !== null && !panel.hidden,
     addPoint(lat, lon) {
       if (draft === null) return;
       draft.push([lat, lon]);

@@ -143,6 +143,8 @@ test("a follow-up typed while the answer streams stays in the box when the answe
   const question = byId("assistant-question");
   question.value = "Wind tonight?";
   const asking = byId("assistant-form").dispatch("submit");
+  assert.equal(question.value, "", "the question leaves the box as it is sent");
+  assert.match(byId("assistant-messages").textContent, /Wind tonight\?/, "and shows in the conversation");
   send(recorded[0]);
   send({ kind: "text_delta", request_id: "r1", text: "Force " });
   question.value = "And tomorrow morning?";
@@ -388,4 +390,141 @@ test("a preview the program cut ends at a word, with an ellipsis", () => {
   assert.equal(previewText(midWord), "Gió đông bắc cấp 6 ".repeat(8) + "ngoài…");
   assert.equal(previewText("Gió nhẹ."), "Gió nhẹ.", "a shorter preview is whole");
   assert.equal(Array.from(previewText("ở".repeat(PREVIEW_CHARS))).length, PREVIEW_CHARS, "one long word is cut between characters");
+});
+
+// A panel whose ids are all different, for more than one question.
+function setUpCounting(answers, zones = () => []) {
+  const calls = [];
+  let handler = null;
+  const invoke = async (command, args = {}) => {
+    calls.push([command, args]);
+    if (!(command in answers)) throw "Command " + command + " not found";
+    const answer = answers[command];
+    return typeof answer === "function" ? answer(args) : answer;
+  };
+  let next = 0;
+  const panel = createAssistantPanel(invoke, {
+    listen: async (event, fn) => {
+      handler = fn;
+      return () => {};
+    },
+    mapContext: () => ({}),
+    language: getLanguage,
+    zones,
+    makeId: () => "id" + ++next,
+  });
+  const asked = () => calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request);
+  return { calls, panel, asked, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
+}
+
+test("a failure the program stored is said once, in the conversation, not again under it", async () => {
+  const failure = "The AI gateway answered 502: Bad Gateway.";
+  const { panel, send } = setUpCounting({
+    assistant_chat: async ({ request }) => {
+      send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
+      throw failure;
+    },
+    assistant_status: { signedIn: true, message: null },
+    chat_list: [],
+  });
+  await panel.listening;
+  byId("assistant-question").value = "Wind?";
+  await byId("assistant-form").dispatch("submit");
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.match(byId("assistant-messages").textContent, /Wind\?/);
+  assert.equal(linesShowing(failure), 1);
+  assert.equal(byId("assistant-message").hidden, true);
+  assert.equal(byId("assistant-question").value, "", "the question is in the conversation");
+});
+
+test("a conversation deleted elsewhere leaves the panel, and the next question starts a new one", async () => {
+  const old = { id: "c9", title: "Old", createdAt: "", updatedAt: "" };
+  let listed = [{ ...old, messageCount: 2, preview: "Earlier answer" }];
+  const { calls, panel, asked } = setUpCounting({
+    assistant_status: { signedIn: true, message: null },
+    chat_list: () => listed,
+    chat_get: {
+      conversation: old,
+      messages: [
+        { id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" },
+        { id: "m2", role: "assistant", text: "Earlier answer", parts: [], meta: {}, createdAt: "" },
+      ],
+    },
+    assistant_chat: ({ request }) => ({
+      conversationId: request.conversationId, title: "Next",
+      message: { id: request.assistantMessageId, role: "assistant", text: "Fresh answer", parts: [], meta: {} },
+    }),
+  });
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  const picker = byId("assistant-conversation");
+  picker.value = "c9";
+  await picker.dispatch("change");
+  assert.match(byId("assistant-messages").textContent, /Earlier answer/);
+
+  listed = [];
+  const reads = calls.filter(([c]) => c === "chat_list").length;
+  await panel.forget("c9");
+  assert.equal(byId("assistant-messages").textContent, "", "nothing of it stays on screen");
+  assert.equal(picker.value, "");
+  assert.deepEqual(picker.children.map((option) => option.attributes.value), [""]);
+  assert.equal(calls.filter(([c]) => c === "chat_list").length, reads + 1, "the picker is read again");
+
+  await panel.ask("Next question?");
+  const [request] = asked();
+  assert.notEqual(request.conversationId, "c9", "never under the deleted id");
+  assert.doesNotMatch(byId("assistant-messages").textContent, /Earlier/);
+  assert.match(byId("assistant-messages").textContent, /Next question\?.*Fresh answer/);
+
+  // Another conversation deleted: the open one stays.
+  await panel.forget("c1");
+  assert.match(byId("assistant-messages").textContent, /Fresh answer/);
+});
+
+test("a conversation deleted while it is answered stops the answer and leaves nothing of it", async () => {
+  let fail;
+  const { calls, panel, asked, send } = setUpCounting({
+    assistant_status: { signedIn: true, message: null },
+    chat_list: [],
+    assistant_cancel: null,
+    assistant_chat: () => new Promise((_, reject) => { fail = reject; }),
+  });
+  await panel.listening;
+  const asking = panel.ask("Wind tonight?");
+  const [request] = asked();
+  send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
+  send({ kind: "text_delta", request_id: request.requestId, text: "Force 6" });
+  assert.match(byId("assistant-messages").textContent, /Force 6/);
+
+  await panel.forget(request.conversationId);
+  assert.deepEqual(calls.find(([c]) => c === "assistant_cancel")[1], { requestId: request.requestId });
+  assert.equal(byId("assistant-messages").textContent, "");
+  assert.equal(byId("assistant-cancel").hidden, true);
+  send({ kind: "text_delta", request_id: request.requestId, text: " from the north" });
+  assert.equal(byId("assistant-messages").textContent, "", "what the stopped turn still sends is not shown");
+
+  // The program could not store the answer in a conversation that is gone.
+  fail("FOREIGN KEY constraint failed");
+  assert.equal(await asking, true);
+  assert.equal(byId("assistant-messages").textContent, "");
+  assert.equal(byId("assistant-message").hidden, true, "no failure for a question the skipper threw away");
+
+  panel.ask("Wind tomorrow?");
+  assert.notEqual(asked()[1].conversationId, request.conversationId);
+});
+
+test("a zone archived or a drawing given up leaves the zone picker at once", async () => {
+  const saved = { key: "saved:z1", id: "z1", name: "Hòn Tre", label: "Hòn Tre", ring: [[12, 109], [12, 109.5], [12.5, 109.5]], drawn: false };
+  let zones = [saved];
+  const { panel, asked } = setUpCounting({ assistant_chat: () => new Promise(() => {}), chat_list: [] }, () => zones);
+  const picker = byId("assistant-zone");
+  panel.zonesChanged();
+  picker.value = "saved:z1";
+  await picker.dispatch("change");
+  zones = [];
+  panel.zonesChanged();
+  assert.equal(picker.value, "");
+  assert.deepEqual(picker.children.map((option) => option.attributes.value), [""]);
+  panel.ask("Cá ở đâu?");
+  assert.equal(asked()[0].context.zone, undefined, "no zone goes with the question");
 });

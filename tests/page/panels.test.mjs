@@ -162,6 +162,80 @@ test("a form with typing not saved is filled anew only after the skipper agrees"
   assert.deepEqual(questions, []);
 });
 
+test("a new spot comes up empty after another was saved or given up", async () => {
+  const bridge = recordingBridge({
+    spots_list: [spot], spots_create: ({ input }) => ({ ...spot, ...input, id: 3 }), spots_update: ({ input }) => ({ ...spot, ...input }),
+  });
+  const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });
+  await panel.load();
+  const form = byId("spot-form");
+  const empty = { name: "", note: "", species: "", depthM: "", rating: "" };
+  const cases = [
+    ["a new spot saved", () => panel.newAt(11, 109), () => form.dispatch("submit")],
+    ["a new spot cancelled", () => panel.newAt(11, 109), () => byId("spot-cancel").dispatch("click")],
+    ["a stored spot changed", () => panel.edit(spot), () => form.dispatch("submit")],
+    ["a stored spot cancelled", () => panel.edit(spot), () => byId("spot-cancel").dispatch("click")],
+  ];
+  for (const [how, open, end] of cases) {
+    await open();
+    typeSpot(form);
+    await end();
+    assert.equal(form.hidden, true, how);
+    await panel.newAt(12.5, 109.75);
+    assert.deepEqual(typedIn(form), empty, how + ": nothing of the last spot in the new one");
+    assert.equal(form.elements.lat.value, "12°30.000′N", how);
+    byId("spot-cancel").dispatch("click");
+  }
+});
+
+test("a spot the assistant deletes while it is open leaves the form, or stays as a new spot with what was typed", async () => {
+  let stored = [spot];
+  const bridge = recordingBridge({
+    spots_list: () => {
+      if (stored === null) throw "database is locked";
+      return stored.slice();
+    },
+    spots_create: ({ input }) => ({ ...spot, ...input, id: 3 }),
+  });
+  const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });
+  const form = byId("spot-form");
+  const message = byId("spots-message");
+
+  // Nothing typed: the form goes, and says why.
+  await panel.load();
+  await panel.edit(spot);
+  stored = [];
+  await panel.load();
+  assert.equal(form.hidden, true);
+  assert.equal(message.textContent, "Ngư trường này đã bị xóa trước đó.");
+
+  // Typing not saved: kept, as a new spot that Save stores again.
+  stored = [spot];
+  await panel.load();
+  await panel.edit(spot);
+  form.elements.note.value = "đá ngầm phía bắc";
+  stored = [];
+  await panel.load();
+  assert.equal(form.hidden, false);
+  assert.equal(form.elements.note.value, "đá ngầm phía bắc");
+  assert.equal(byId("spot-form-title").textContent, "Ngư trường mới");
+  assert.equal(byId("spot-delete").hidden, true, "nothing stored to delete");
+  assert.match(message.textContent, /^Ngư trường Rạn đá Hòn Tre đã bị xóa ở nơi khác/);
+  await form.dispatch("submit");
+  assert.deepEqual(bridge.calls.find(([c]) => c === "spots_create")[1].input, {
+    name: "Rạn đá Hòn Tre", lat: 12.21, lon: 109.33, note: "đá ngầm phía bắc", species: ["cá ngừ"], depthM: 42.5, rating: 4, source: "manual",
+  });
+
+  // A list that cannot be read says nothing of the spot open.
+  stored = [spot];
+  await panel.load();
+  await panel.edit(spot);
+  stored = null;
+  await panel.load();
+  assert.equal(form.hidden, false, "an unreadable list deletes nothing on screen");
+  assert.equal(byId("spot-form-title").textContent, "Sửa ngư trường Rạn đá Hòn Tre");
+});
+
 test("a spot is changed and deleted by its id", async () => {
   const bridge = recordingBridge({ spots_list: [spot], spots_update: ({ input }) => ({ ...spot, ...input }), spots_delete: false });
   const panel = createSpotsPanel(bridge.invoke, { onSpots() {}, onFocus() {}, confirm: () => true });
@@ -330,4 +404,33 @@ test("a stored conversation is opened read-only, renamed and deleted", async () 
   await remove.dispatch("click");
   assert.deepEqual(bridge.calls.find(([c]) => c === "chat_delete")[1], { id: "c1" });
   assert.equal(view.hidden, true);
+});
+
+test("a rename or a delete is told to the assistant, and a conversation open here is read again with the list", async () => {
+  const conversation = { id: "c1", title: "Gió mùa", createdAt: "2025-03-01T00:00:00.000Z", updatedAt: "2025-03-01T00:00:00.000Z" };
+  const messages = [{ id: "m1", role: "user", text: "Gió?", parts: [], meta: {}, createdAt: conversation.createdAt }];
+  const bridge = recordingBridge({
+    chat_list: () => [{ ...conversation, messageCount: messages.length, preview: "" }],
+    chat_get: () => ({ conversation, messages: messages.slice() }),
+    chat_rename: ({ title }) => { conversation.title = title; return null; },
+    chat_delete: true,
+  });
+  const told = [];
+  const panel = createChatsPanel(bridge.invoke, {
+    confirm: () => true, prompt: () => "Gió đông bắc",
+    onRenamed: (id) => told.push(["renamed", id]), onDeleted: (id) => told.push(["deleted", id]),
+  });
+  await panel.load();
+  await byId("chat-list").children[0].dispatch("click");
+  const view = byId("chat-view");
+  // The assistant went on with it meanwhile; the panel is shown again.
+  messages.push({ id: "m2", role: "assistant", text: "Cấp 6.", parts: [], meta: {}, createdAt: conversation.createdAt });
+  await panel.load();
+  assert.match(view.textContent, /Cấp 6\./, "the open conversation as it now stands");
+  const [, , rename, remove] = view.children[0].children;
+  await rename.dispatch("click");
+  assert.deepEqual(told, [["renamed", "c1"]]);
+  assert.match(view.textContent, /Gió đông bắc/);
+  await remove.dispatch("click");
+  assert.deepEqual(told, [["renamed", "c1"], ["deleted", "c1"]]);
 });

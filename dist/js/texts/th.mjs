@@ -189,6 +189,7 @@ export const TEXTS_TH = {
   "spot.saved": "บันทึกแหล่งประมง {name} แล้ว",
   "spot.deleted": "ลบแหล่งประมงแล้ว",
   "spot.alreadyGone": "แหล่งประมงนี้ถูกลบไปก่อนแล้ว",
+  "spot.goneKeptAsNew": "แหล่งประมง {name} ถูกลบจากที่อื่นแล้ว สิ่งที่พิมพ์ไว้ยังอยู่ กดบันทึกเพื่อเก็บเป็นแหล่งประมงใหม่",
   "spot.deleteQuestion": "ลบแหล่งประมง {name}?",
   "spot.noOwnPosition": "ยังไม่มีตำแหน่งเรือของเรา",
   "spot.discardNew": "ทิ้งแหล่งประมงใหม่ที่กรอกค้างไว้?",
@@ -357,7 +358,6 @@ export const TEXTS_TH = {
 
   // forms
   "assistant.notSent": "ยังส่งคำถามไม่ได้ คำถามยังอยู่ในช่องให้ส่งใหม่",
-  "assistant.answerFailed": "ผู้ช่วยตอบคำถามนี้ไม่ได้",
   "account.signInFailed": "ยังเข้าสู่ระบบไม่ได้",
   "account.signOutFailed": "ยังออกจากระบบไม่ได้",
   "account.passwordNotChanged": "ยังเปลี่ยนรหัสผ่านไม่ได้",

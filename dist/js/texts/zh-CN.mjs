@@ -188,6 +188,7 @@ export const TEXTS_ZH_CN = {
   "spot.saved": "渔场 {name} 已保存。",
   "spot.deleted": "渔场已删除。",
   "spot.alreadyGone": "这个渔场之前已被删除。",
+  "spot.goneKeptAsNew": "渔场 {name} 已在别处被删除。已输入的内容仍保留，点“保存”即存为新渔场。",
   "spot.deleteQuestion": "删除渔场 {name}？",
   "spot.noOwnPosition": "本船还没有位置。",
   "spot.discardNew": "放弃正在填写的新渔场？",
@@ -356,7 +357,6 @@ export const TEXTS_ZH_CN = {
 
   // forms
   "assistant.notSent": "问题没有发出去，仍留在输入框里，可以再发送。",
-  "assistant.answerFailed": "助手无法回答这个问题。",
   "account.signInFailed": "登录没有成功。",
   "account.signOutFailed": "退出登录没有成功。",
   "account.passwordNotChanged": "密码没有修改成功。",

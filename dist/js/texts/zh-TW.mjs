@@ -189,6 +189,7 @@ export const TEXTS_ZH_TW = {
   "spot.saved": "漁場 {name} 已儲存。",
   "spot.deleted": "漁場已刪除。",
   "spot.alreadyGone": "這個漁場之前已被刪除。",
+  "spot.goneKeptAsNew": "漁場 {name} 已在別處被刪除。已輸入的內容仍保留，按「儲存」即存為新漁場。",
   "spot.deleteQuestion": "刪除漁場 {name}？",
   "spot.noOwnPosition": "本船還沒有位置。",
   "spot.discardNew": "放棄正在填寫的新漁場？",
@@ -357,7 +358,6 @@ export const TEXTS_ZH_TW = {
 
   // forms
   "assistant.notSent": "問題沒有送出，仍留在輸入框裡，可以再傳送。",
-  "assistant.answerFailed": "助理無法回答這個問題。",
   "account.signInFailed": "登入沒有成功。",
   "account.signOutFailed": "登出沒有成功。",
   "account.passwordNotChanged": "密碼沒有變更成功。",
