@@ -262,3 +262,27 @@ test("a saved zone is listed with its corners: the point that closes its ring is
   assert.deepEqual(panel.attachable().map((zone) => zone.name), ["Drawn here", "GeoJSON", "Open ring"],
     "a question carries a zone of three corners or more");
 });
+
+test("a drawing takes map clicks only while the zones panel is open, and is kept behind another panel", async () => {
+  const service = zoneService();
+  service.zones = [];
+  const { panel, seen } = panelOn(service, { current: "vi" });
+  await panel.load();
+  const zonesPanel = byId("panel-zones");
+  zonesPanel.hidden = false;
+  await byId("zone-draw").dispatch("click");
+  panel.addPoint(12, 109);
+  assert.equal(panel.placing(), true);
+
+  zonesPanel.hidden = true; // the skipper went to the vessels
+  assert.equal(panel.placing(), false, "a click there means what it means on that panel");
+  assert.equal(panel.drawing(), true);
+  assert.deepEqual(seen.draft, [[12, 109]], "the corners so far stay on the map");
+
+  zonesPanel.hidden = false; // and came back
+  assert.equal(panel.placing(), true);
+  panel.addPoint(12, 110);
+  assert.deepEqual(seen.draft, [[12, 109], [12, 110]]);
+  await byId("zone-cancel").dispatch("click");
+  assert.equal(panel.placing(), false);
+});
