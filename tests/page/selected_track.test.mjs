@@ -5,7 +5,7 @@
 // line stays within the program's 1,500 samples, thinned by its rule,
 // however long it is followed, a failed read keeps the line, and a late
 // answer for an earlier choice or a closed card is thrown away. The window
-// slides while the vessel is silent too.
+// slides while the vessel is silent too, and catch-up reads never overlap.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { setLanguage } from "../../dist/js/i18n.mjs";
@@ -471,5 +471,70 @@ test("a sample whose read failed is read once the vessel has fallen silent", asy
   track.follow(null, now);
   await settle();
   assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  setLanguage("vi");
+});
+
+test("a catch-up read slower than the pace is not overlapped by the next one, so no sample is counted twice", async () => {
+  setLanguage("en");
+  const hours = 6;
+  const samples = reportedFor(2);
+  const store = fakeStore(samples);
+  let holding = false;
+  let release = null;
+  const invoke = (command, args) => {
+    // The first read after the choice is held, answered as the store was when asked.
+    const answer = store.invoke(command, args);
+    if (!holding) return answer;
+    holding = false;
+    return new Promise((resolve) => { release = () => resolve(answer); });
+  };
+  const { track } = await chosenAt(invoke, hours);
+  const reported = liveAt(T0 + 60e3);
+  samples.push(nthSample(samples.length, T0 + 60e3));
+  const chosenReads = store.calls.length;
+  holding = true;
+  let now = T0 + 60e3;
+  for (; now <= T0 + 60e3 + 3 * TRACK_CATCH_UP_MS; now += 2000) {
+    track.follow({ ...reported }, now);
+    await settle();
+  }
+  assert.ok(release, "the read is held");
+  assert.equal(store.calls.length, chosenReads + 1, "one read under way");
+  release();
+  await settle();
+  await settle();
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  now += TRACK_CATCH_UP_MS;
+  track.follow({ ...reported }, now);
+  await settle();
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  setLanguage("vi");
+});
+
+test("a catch-up answer at the program's limit has the window read whole, so the count is the store's", async () => {
+  setLanguage("en");
+  const hours = 6;
+  const samples = reportedFor(2);
+  const store = fakeStore(samples);
+  const { track } = await chosenAt(store.invoke, hours);
+  assert.equal(track.text(), "120 points");
+  // The clock was set back: the store keeps a sample for every report
+  // older than the vessel's latest one (stamped while the clock ran ahead,
+  // after the window), here one every 2 s.
+  const ahead = nthSample(0, T0 + 5 * HOUR);
+  for (let ms = T0 + 2000; ms <= T0 + 1600 * 2000; ms += 2000) samples.push(nthSample(samples.length, ms));
+  samples.push(ahead);
+  const now = T0 + 1600 * 2000 + 1000;
+  const reads = store.calls.length;
+  track.follow(liveAt(now), now);
+  for (let k = 0; k < 4; k += 1) await settle();
+  const since = store.calls[reads];
+  assert.equal(since[1].from, iso(T0), "the samples since the newest known are read");
+  assert.ok(
+    store.calls.slice(reads + 1).some(([command, args]) => command === "load_tracks" && args.from === iso(now - hours * HOUR) && args.to === iso(now)),
+    "then the window whole",
+  );
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  assert.equal(track.text(), 120 + 1600 + " points");
   setLanguage("vi");
 });
