@@ -14,9 +14,11 @@
 //   track ends at the marker. Drawn again only when that position moves.
 // - the store keeps at most one sample per vessel per minute, and it stores
 //   one for a report 60 s or more after the vessel's latest sample. So when
-//   the live position is that much newer than the newest sample known here,
-//   a new sample exists: only the samples from that one on are read
-//   (load_tracks with that `from`), at most once per TRACK_CATCH_UP_MS.
+//   the newest live position seen is that much newer than the newest sample
+//   known here, a new sample exists: only the samples from that one on are
+//   read (load_tracks with that `from`), at most once per TRACK_CATCH_UP_MS.
+//   That position is kept when the vessel leaves the live answer, so a
+//   sample whose read failed is still read after the vessel fell silent.
 // - the new samples are thinned as the first read was: the program's rule
 //   goes on (k = 1,500, 1,501, … on the stored samples as they come), and
 //   the newest sample stays on the line until the next one. The line never
@@ -25,9 +27,13 @@
 //   (the same rule at half the count: between 750 and 1,500 samples, evenly
 //   spread, the newest always among them).
 // - samples that fall out of the time window are dropped as the window
-//   moves, and the count follows: a line that holds every stored sample
-//   counts those it drops; a thinned one reads how many left the window
-//   (load_tracks over the part left behind, a few samples).
+//   moves, at the same pace, and the count follows: a line that holds every
+//   stored sample counts those it drops; a thinned one reads how many left
+//   the window (load_tracks over the part left behind, a few samples). This
+//   goes on while the vessel is silent too (its live record unchanged, or
+//   gone from the live answer), without reading the fresh part: the window
+//   slides whether or not the vessel reports, and a silent vessel's line
+//   holding every sample is kept without any read.
 // A read that fails keeps the line and shows the program's reason; the next
 // one, at the same pace, reads what the failed one would have (the whole
 // window again when the count is not known). A read that comes back after
@@ -85,11 +91,17 @@ function ruleOf(stored) {
 // Whether the line holds every stored sample of the window.
 const holdsEvery = (rule) => rule.num === rule.den && rule.step === 1;
 
+// The time of a live record's position in ms, or null.
+function positionTime(vessel) {
+  const at = hasPosition(vessel) ? Date.parse(vessel.positionAt) : NaN;
+  return Number.isFinite(at) ? at : null;
+}
+
 // `draw(points, own, fit)` shows the line ([lat, lon] points, oldest
 // first), `clear()` removes it, `changed()` tells that the text changed.
 export function createSelectedTrack(invoke, { draw, clear, changed }) {
-  // { mmsi, hours, vessel, own, loaded, error, reading, lastCatchUpAt,
-  //   samples, newest, stored, rule, windowFrom, tail }
+  // { mmsi, hours, vessel, seenAt, own, loaded, error, reading,
+  //   lastCatchUpAt, samples, newest, stored, rule, windowFrom, tail }
   let chosen = null;
 
   const drawable = () => chosen.samples.filter(hasPosition);
@@ -187,46 +199,55 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     }
   }
 
-  // The samples stored since the newest one known, put on the line; those
-  // older than the window dropped, and the count kept.
-  async function catchUp(wanted, nowMs) {
+  // The window moved on to `nowMs`: the samples stored since the newest
+  // one known put on the line when a new one is `expected`, those older
+  // than the window dropped, and the count kept.
+  async function catchUp(wanted, nowMs, expected) {
     // With the count not known, or more samples missed than one answer
     // holds (the store keeps one a minute), the window is read whole.
     const missed = wanted.newest ? (nowMs - wanted.newest.at) / TRACK_SAMPLE_SPACING_MS : Infinity;
-    if (wanted.stored === null || missed >= TRACK_SAMPLES_MAX) {
+    if (wanted.stored === null || (expected && missed >= TRACK_SAMPLES_MAX)) {
       await readWindow(wanted, nowMs, false);
       return;
     }
-    wanted.reading = true;
     wanted.lastCatchUpAt = nowMs;
     const window = timeRange(wanted.hours, nowMs);
     const fromMs = Date.parse(window.from);
     const newest = wanted.newest;
     const holdsAll = holdsEvery(wanted.rule);
-    let fresh;
+    // Only a thinned line needs to be told how many left the window: one
+    // holding every sample counts those it drops.
+    const readsLeaving = !holdsAll && fromMs > wanted.windowFrom;
+    const reads = expected || readsLeaving;
+    let fresh = [];
     let leaving = [];
     let whole = false;
-    try {
-      const back = answeredSamples(await invoke("load_tracks", { mmsi: [wanted.mmsi], from: newest.sampledAt, to: window.to }), wanted.mmsi);
-      if (chosen !== wanted) return;
-      // An answer at the program's limit may be thinned: its samples are
-      // not all there to count, and the window is read whole.
-      whole = back.length >= TRACK_SAMPLES_MAX;
-      if (!whole && !holdsAll && fromMs > wanted.windowFrom) {
-        const left = await invoke("load_tracks", { mmsi: [wanted.mmsi], from: iso(wanted.windowFrom), to: iso(fromMs - 1) });
+    if (reads) {
+      wanted.reading = true;
+      try {
+        if (expected) {
+          const back = answeredSamples(await invoke("load_tracks", { mmsi: [wanted.mmsi], from: newest.sampledAt, to: window.to }), wanted.mmsi);
+          if (chosen !== wanted) return;
+          // An answer at the program's limit may be thinned: its samples
+          // are not all there to count, and the window is read whole.
+          whole = back.length >= TRACK_SAMPLES_MAX;
+          fresh = back.filter((sample) => Date.parse(sample.sampledAt) > newest.at);
+        }
+        if (!whole && readsLeaving) {
+          const left = await invoke("load_tracks", { mmsi: [wanted.mmsi], from: iso(wanted.windowFrom), to: iso(fromMs - 1) });
+          if (chosen !== wanted) return;
+          leaving = answeredSamples(left, wanted.mmsi);
+        }
+        whole = whole || leaving.length >= TRACK_SAMPLES_MAX;
+        wanted.error = null;
+      } catch (error) {
         if (chosen !== wanted) return;
-        leaving = answeredSamples(left, wanted.mmsi);
+        wanted.error = errorText(error);
+        changed();
+        return;
+      } finally {
+        wanted.reading = false;
       }
-      whole = whole || leaving.length >= TRACK_SAMPLES_MAX;
-      fresh = back.filter((sample) => Date.parse(sample.sampledAt) > newest.at);
-      wanted.error = null;
-    } catch (error) {
-      if (chosen !== wanted) return;
-      wanted.error = errorText(error);
-      changed();
-      return;
-    } finally {
-      wanted.reading = false;
     }
     if (whole) {
       await readWindow(wanted, nowMs, false);
@@ -241,6 +262,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     const dropped = before - wanted.samples.length;
     wanted.stored += fresh.length - (holdsAll ? dropped : leaving.length);
     wanted.windowFrom = Math.max(wanted.windowFrom, fromMs);
+    if (!reads && !dropped) return; // nothing left the window, nothing read
     keepWithinBound(wanted);
     wanted.tail = tailOf(wanted.vessel);
     redraw(false);
@@ -252,7 +274,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     // `vessel` is its live record, if any.
     choose(mmsi, hours, { nowMs, vessel = null, fit = false }) {
       chosen = {
-        mmsi, hours, vessel, own: false, loaded: false, error: null, reading: false, lastCatchUpAt: nowMs,
+        mmsi, hours, vessel, seenAt: positionTime(vessel), own: false, loaded: false, error: null, reading: false, lastCatchUpAt: nowMs,
         samples: [], newest: null, stored: null, rule: null, windowFrom: null, tail: null,
       };
       clear();
@@ -268,6 +290,8 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     follow(vessel, nowMs) {
       if (!chosen) return;
       chosen.vessel = vessel;
+      const at = positionTime(vessel);
+      if (at !== null && (chosen.seenAt === null || at > chosen.seenAt)) chosen.seenAt = at;
       if (!chosen.loaded) return;
       const tail = tailOf(vessel);
       const moved = (tail === null) !== (chosen.tail === null) || (tail && (tail[0] !== chosen.tail[0] || tail[1] !== chosen.tail[1]));
@@ -275,11 +299,12 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
         chosen.tail = tail;
         redraw(false);
       }
-      if (!hasPosition(vessel) || chosen.reading || nowMs - chosen.lastCatchUpAt < TRACK_CATCH_UP_MS) return;
+      if (chosen.reading || nowMs - chosen.lastCatchUpAt < TRACK_CATCH_UP_MS) return;
+      // A silent vessel adds no sample, but its window slides all the same.
       const newest = chosen.newest;
-      const at = Date.parse(vessel.positionAt);
-      if (newest && !(at - newest.at >= TRACK_SAMPLE_SPACING_MS)) return;
-      catchUp(chosen, nowMs);
+      const seen = chosen.seenAt;
+      const expected = seen !== null && (!newest || seen - newest.at >= TRACK_SAMPLE_SPACING_MS);
+      catchUp(chosen, nowMs, expected);
     },
     // The line beside the time window: reading, the reason of a failure,
     // or the number of samples stored in the window.

@@ -4,11 +4,12 @@
 // count is the store's for the window, the window moves with the time, the
 // line stays within the program's 1,500 samples, thinned by its rule,
 // however long it is followed, a failed read keeps the line, and a late
-// answer for an earlier choice or a closed card is thrown away.
+// answer for an earlier choice or a closed card is thrown away. The window
+// slides while the vessel is silent too, and catch-up reads never overlap.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { setLanguage } from "../../dist/js/i18n.mjs";
-import { createSelectedTrack } from "../../dist/js/selected_track.mjs";
+import { TRACK_CATCH_UP_MS, createSelectedTrack } from "../../dist/js/selected_track.mjs";
 
 const MMSI = 574000123;
 const T0 = Date.parse("2025-03-01T10:00:00.000Z");
@@ -397,4 +398,143 @@ test("closing the card while a read runs throws nothing, draws nothing and reads
   } finally {
     process.off("unhandledRejection", onThrow);
   }
+});
+
+// A vessel that reported once a minute for `before` hours until T0.
+function reportedFor(before) {
+  const samples = [];
+  for (let ms = T0 - before * HOUR + 60e3; ms <= T0; ms += 60e3) samples.push(nthSample(samples.length, ms));
+  return samples;
+}
+
+test("while the vessel is silent the window slides all the same: the count and the line keep to it, and the fresh part is not read", async () => {
+  setLanguage("en");
+  const cases = [
+    // [what, hours of the window, hours reported before T0, reads each slide may make]
+    ["a window holding every sample", 6, 10, []],
+    ["a thinned window", 30, 40, ["left"]],
+  ];
+  for (const [what, hours, before, allowed] of cases) {
+    const samples = reportedFor(before);
+    const store = fakeStore(samples);
+    let drawn = null;
+    const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
+    // Its last report, the one stored last: no new sample is to come.
+    const lastReport = { mmsi: MMSI, ...nthSample(samples.length - 1, T0), positionAt: iso(T0) };
+    track.choose(MMSI, hours, { nowMs: T0, vessel: lastReport });
+    await settle();
+    await settle();
+    const chosenReads = store.calls.length;
+    for (let now = T0 + TRACK_CATCH_UP_MS; now <= T0 + 45 * 60e3; now += TRACK_CATCH_UP_MS) {
+      const at = what + ", " + (now - T0) / 1e3 + " s";
+      // Its record unchanged in the live answers for ten minutes, then gone from them.
+      const reads = store.calls.length;
+      track.follow(now <= T0 + 10 * 60e3 ? { ...lastReport } : null, now);
+      await settle();
+      await settle();
+      for (const [command, args] of store.calls.slice(reads)) {
+        assert.ok(allowed.includes(readKind(command, args, now, hours)), at + ": read " + args.from + " to " + args.to);
+      }
+      const from = now - hours * HOUR;
+      const count = store.count(from, now);
+      assert.equal(track.text(), count + " points", at + ": the count of the window");
+      const line = drawn.map(nthOf);
+      const first = store.firstFrom(from);
+      if (count <= 1500) {
+        assert.deepEqual(line, Array.from({ length: count }, (_, i) => first + i), at + ": every sample in the window");
+      } else {
+        assert.ok(line.length <= 1500, at + ": " + line.length + " samples on the line");
+        assert.ok(line[0] >= first && line[0] - first <= 2, at + ": the line starts with the window, at " + line[0] + " of " + first);
+        assert.equal(line.at(-1), samples.length - 1, at + ": the newest sample is on the line");
+      }
+    }
+    assert.equal(store.calls.length > chosenReads, allowed.length > 0, what + ": reads while silent");
+  }
+  setLanguage("vi");
+});
+
+test("a sample whose read failed is read once the vessel has fallen silent", async () => {
+  setLanguage("en");
+  const hours = 6;
+  const samples = reportedFor(2);
+  const store = fakeStore(samples);
+  let failing = false;
+  const invoke = (command, args) => (failing ? Promise.reject("database is locked") : store.invoke(command, args));
+  const { track } = await chosenAt(invoke, hours);
+  samples.push(nthSample(samples.length, T0 + 60e3));
+  failing = true;
+  track.follow(liveAt(T0 + 60e3), T0 + 60e3);
+  await settle();
+  assert.equal(track.text(), "database is locked");
+  failing = false;
+  const now = T0 + 60e3 + TRACK_CATCH_UP_MS;
+  track.follow(null, now);
+  await settle();
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  setLanguage("vi");
+});
+
+test("a catch-up read slower than the pace is not overlapped by the next one, so no sample is counted twice", async () => {
+  setLanguage("en");
+  const hours = 6;
+  const samples = reportedFor(2);
+  const store = fakeStore(samples);
+  let holding = false;
+  let release = null;
+  const invoke = (command, args) => {
+    // The first read after the choice is held, answered as the store was when asked.
+    const answer = store.invoke(command, args);
+    if (!holding) return answer;
+    holding = false;
+    return new Promise((resolve) => { release = () => resolve(answer); });
+  };
+  const { track } = await chosenAt(invoke, hours);
+  const reported = liveAt(T0 + 60e3);
+  samples.push(nthSample(samples.length, T0 + 60e3));
+  const chosenReads = store.calls.length;
+  holding = true;
+  let now = T0 + 60e3;
+  for (; now <= T0 + 60e3 + 3 * TRACK_CATCH_UP_MS; now += 2000) {
+    track.follow({ ...reported }, now);
+    await settle();
+  }
+  assert.ok(release, "the read is held");
+  assert.equal(store.calls.length, chosenReads + 1, "one read under way");
+  release();
+  await settle();
+  await settle();
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  now += TRACK_CATCH_UP_MS;
+  track.follow({ ...reported }, now);
+  await settle();
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  setLanguage("vi");
+});
+
+test("a catch-up answer at the program's limit has the window read whole, so the count is the store's", async () => {
+  setLanguage("en");
+  const hours = 6;
+  const samples = reportedFor(2);
+  const store = fakeStore(samples);
+  const { track } = await chosenAt(store.invoke, hours);
+  assert.equal(track.text(), "120 points");
+  // The clock was set back: the store keeps a sample for every report
+  // older than the vessel's latest one (stamped while the clock ran ahead,
+  // after the window), here one every 2 s.
+  const ahead = nthSample(0, T0 + 5 * HOUR);
+  for (let ms = T0 + 2000; ms <= T0 + 1600 * 2000; ms += 2000) samples.push(nthSample(samples.length, ms));
+  samples.push(ahead);
+  const now = T0 + 1600 * 2000 + 1000;
+  const reads = store.calls.length;
+  track.follow(liveAt(now), now);
+  for (let k = 0; k < 4; k += 1) await settle();
+  const since = store.calls[reads];
+  assert.equal(since[1].from, iso(T0), "the samples since the newest known are read");
+  assert.ok(
+    store.calls.slice(reads + 1).some(([command, args]) => command === "load_tracks" && args.from === iso(now - hours * HOUR) && args.to === iso(now)),
+    "then the window whole",
+  );
+  assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
+  assert.equal(track.text(), 120 + 1600 + " points");
+  setLanguage("vi");
 });
