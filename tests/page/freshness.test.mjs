@@ -63,6 +63,19 @@ test("the header warns once no sentence has come for a minute, with the age of t
   assert.equal(chip.text, "3 vessels · no new data · last report 3 min ago");
 });
 
+// While the links' status is not read yet, the newest report is all that
+// tells of the feed: a page opened onto reports minutes old is not given a
+// minute of its own to find that out.
+test("a page just opened warns at once when the newest report is old and the links are not read yet", () => {
+  const live = answer(vessel(0, 200, { isOwn: true }), [vessel(574000001, 150)]);
+  for (const watching of [0, 30]) {
+    const chip = liveChip({ live, links: null, watchingSinceMs: NOW - watching * 1000, nowMs: NOW });
+    assert.equal(chip.className, "chip chip-warn", "looking for " + watching + " s: " + chip.text);
+  }
+  const fresh = answer(vessel(0, 30, { isOwn: true }), []);
+  assert.equal(liveChip({ live: fresh, links: null, watchingSinceMs: NOW, nowMs: NOW }).className, "chip chip-on");
+});
+
 test("the own vessel's speed and course read old on its line once its fix is over a minute old", () => {
   const panel = createVesselsPanel({ onSelect() {} });
   const line = () => byId("own-vessel").children[1];
