@@ -308,6 +308,31 @@ test("the catalogue is reused for 5 minutes whatever the language; a failure is 
   assert.equal(byId("account-message").textContent, "Cannot reach the Sondrel server.");
 });
 
+// Two panels may open the form at once: the service is asked once, and
+// the answer, or the failure, is both askers'.
+test("two askings of the catalogue before its answer make one call and both get the answer; a failure is not kept", async () => {
+  const calls = [];
+  const pending = [];
+  const invoke = (command, args) => {
+    calls.push([command, args]);
+    return new Promise((resolve, reject) => pending.push({ resolve, reject }));
+  };
+  const answer = { signupEnabled: true, countries: ["VN"], regions: null, trial: null };
+  const catalogue = createCatalogue(invoke, { now: 0 });
+
+  const failing = [catalogue("vi"), catalogue("en")];
+  assert.deepEqual(calls, [["sondrel_public_catalog", { language: "vi" }]]);
+  pending[0].reject("Không kết nối được máy chủ Sondrel.");
+  for (const asked of failing) await assert.rejects(asked, (error) => error === "Không kết nối được máy chủ Sondrel.");
+
+  const answered = [catalogue("vi"), catalogue("th")];
+  assert.equal(calls.length, 2, "a failure is asked again");
+  pending[1].resolve(answer);
+  assert.deepEqual(await Promise.all(answered), [answer, answer]);
+  assert.equal(await catalogue("vi"), answer);
+  assert.equal(calls.length, 2, "the answer is kept");
+});
+
 test("after a change of language no refusal stays in the old one: the page words what failed", async () => {
   const bridge = recordingBridge({
     sondrel_session: ({ language }) => ({ ...signedOut, message: language === "en" ? "Sign in to use the AI Assistant." : signedOut.message }),
