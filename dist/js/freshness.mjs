@@ -7,6 +7,14 @@
 // count of the last minute (ais_links_status), and each vessel's position
 // time (ais_live). The measure is one minute throughout, the span over
 // which the program counts a link's sentences.
+//
+// Those times are the machine's clock's, and the clock can be set back:
+// what was stamped before the step then lies in the future, newer than
+// anything heard after it, and a feed that stops after the step would look
+// heard for as long as the step. A time ahead of the clock that judges it
+// therefore counts from the moment it was first seen ahead, which only a
+// holder of what was seen can tell: the page keeps one (createFreshness)
+// and passes each answer through it.
 import { t } from "./i18n.mjs";
 import { age, clock } from "./format.mjs";
 import { liveVesselCount } from "./vessel_counts.mjs";
@@ -20,15 +28,48 @@ function timeMs(text) {
   return Number.isNaN(ms) ? null : ms;
 }
 
-// The newest of some time texts: [ms, text], or null when none reads.
-function newestTime(texts) {
-  let found = null;
-  for (const text of texts) {
-    const ms = timeMs(text);
-    if (ms !== null && (found === null || ms > found[0])) found = [ms, text];
-  }
-  return found;
+// The time a time text counts from, in ms, or null when it does not read.
+// `heard` is what a holder counted for the texts of the same answer; a text
+// it did not count is never later than `clockMs`, the clock judging it.
+function heardMs(heard, text, clockMs) {
+  const ms = timeMs(text);
+  if (ms === null) return null;
+  return (heard && heard.get(text)) ?? Math.min(ms, clockMs);
 }
+
+// The latest of some times in ms, or null when there is none.
+function latest(times) {
+  return times.reduce((found, ms) => (ms !== null && (found === null || ms > found) ? ms : found), null);
+}
+
+// Times stamped ahead of the clock judging them, each counted from the
+// clock's time when it was first seen ahead. Not from the clock's time of
+// each look: that moves on with every answer, and a time counted from it
+// would stay fresh for ever. Only the keys of the last look are kept, so
+// the memory is never larger than one answer.
+function aheadOfClock() {
+  let firstSeen = new Map(); // key → the clock's ms when it was first seen ahead of it
+  // `times` are [key, ms]; gives the ms each key counts from, by key.
+  return function countFrom(times, clockMs) {
+    const kept = new Map();
+    const counted = new Map();
+    for (const [key, ms] of times) {
+      const from = firstSeen.get(key) ?? (ms > clockMs ? clockMs : null);
+      if (from !== null) kept.set(key, from);
+      counted.set(key, from ?? ms);
+    }
+    firstSeen = kept;
+    return counted;
+  };
+}
+
+// [text, ms] of the time texts that read.
+function readTimes(texts) {
+  return texts.map((text) => [text, timeMs(text)]).filter(([, ms]) => ms !== null);
+}
+
+const vesselsOf = (live) => (live.own ? [live.own, ...live.targets] : live.targets);
+const sentenceTexts = (links) => links.links.map((link) => link.lastMessageAt);
 
 // A link receives when it is up and heard sentences in the last minute:
 // an open port that hears nothing is only listening.
@@ -36,13 +77,12 @@ export function isReceiving(link) {
   return UP_STATES.has(link.state) && typeof link.ratePerMin === "number" && link.ratePerMin > 0;
 }
 
-// The position time of the newest report in a live answer, own vessel
-// included, or null.
-export function newestReportAt(live) {
+// The time the newest report of a live answer counts from, own vessel
+// included, in ms, or null.
+function newestReportMs(live) {
   if (!live) return null;
-  const vessels = live.own ? [live.own, ...live.targets] : live.targets;
-  const found = newestTime(vessels.map((vessel) => vessel.positionAt));
-  return found && found[1];
+  const answered = answerTimeMs(live);
+  return latest(vesselsOf(live).map((vessel) => heardMs(live.heard, vessel.positionAt, answered)));
 }
 
 // Whether no sentence has come for a minute at `nowMs`. `links` is the
@@ -51,11 +91,12 @@ export function newestReportAt(live) {
 // picture, so when the feed comes back a report can be newer than the
 // last sentence the page knows of. Nothing heard at all counts from
 // `watchingSinceMs`, when the page began to look, so that a program just
-// started is given its minute.
+// started is given its minute. A report's time is judged by the answer's
+// time, a sentence's by `nowMs`.
 export function feedIsQuiet({ links, live, watchingSinceMs, nowMs }) {
-  const report = newestTime([newestReportAt(live)]);
-  const sentence = links ? newestTime(links.links.map((link) => link.lastMessageAt)) : report;
-  const since = Math.max(sentence ? sentence[0] : watchingSinceMs, report ? report[0] : -Infinity);
+  const report = newestReportMs(live);
+  const sentence = links ? latest(sentenceTexts(links).map((text) => heardMs(links.heard, text, nowMs))) : report;
+  const since = Math.max(sentence ?? watchingSinceMs, report ?? -Infinity);
   return nowMs - since > QUIET_AFTER_MS;
 }
 
@@ -67,8 +108,8 @@ export function liveChip({ live, links, watchingSinceMs, nowMs }) {
   if (!feedIsQuiet({ links, live, watchingSinceMs, nowMs })) {
     return { text: t("chip.live", { n, at: clock(live.at) }), className: "chip chip-on" };
   }
-  const newest = newestReportAt(live);
-  const text = newest ? t("chip.quiet", { n, age: age(newest, nowMs) }) : t("chip.quietNoReport", { n });
+  const newest = newestReportMs(live);
+  const text = newest === null ? t("chip.quietNoReport", { n }) : t("chip.quiet", { n, age: age(new Date(newest).toISOString(), nowMs) });
   return { text, className: "chip chip-warn" };
 }
 
@@ -82,8 +123,32 @@ export function answerTimeMs(live) {
 // then, not what it does now. A fix without a readable time is old.
 export function ownFixIsOld(live, vessel) {
   if (!live || !live.own || !vessel || live.own.mmsi !== vessel.mmsi) return false;
-  const at = timeMs(vessel.positionAt);
-  return at === null || answerTimeMs(live) - at > QUIET_AFTER_MS;
+  const answered = answerTimeMs(live);
+  const at = heardMs(live.heard, vessel.positionAt, answered);
+  return at === null || answered - at > QUIET_AFTER_MS;
+}
+
+// What the page has heard, kept from answer to answer so that a step of
+// the machine's clock cannot make an old time new. Made once; each live
+// answer goes through read() before it is shown, and the header's chip is
+// asked of it.
+export function createFreshness() {
+  const reports = aheadOfClock(); // judged by the answer's time
+  const sentences = aheadOfClock(); // judged by the page's now
+  const watching = aheadOfClock();
+  return {
+    // The answer with the time each of its reports counts from (`heard`,
+    // by time text), which feedIsQuiet and ownFixIsOld read.
+    read(live) {
+      const texts = vesselsOf(live).map((vessel) => vessel.positionAt);
+      return { ...live, heard: reports(readTimes(texts), answerTimeMs(live)) };
+    },
+    chip({ live, links, watchingSinceMs, nowMs }) {
+      const heardLinks = links && { ...links, heard: sentences(readTimes(sentenceTexts(links)), nowMs) };
+      const since = watching([["since", watchingSinceMs]], nowMs).get("since");
+      return liveChip({ live, links: heardLinks, watchingSinceMs: since, nowMs });
+    },
+  };
 }
 
 // Speed and course (or heading) marked as old when they are.

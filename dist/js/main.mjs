@@ -31,7 +31,7 @@ import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
 import { createAskDialog } from "./ask_dialog.mjs";
-import { liveChip as liveChipModel } from "./freshness.mjs";
+import { createFreshness } from "./freshness.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -110,6 +110,7 @@ function offerSpotAt(lat, lon, latlng) {
 
 // ---- live polling ------------------------------------------------------------
 
+const freshness = createFreshness();
 function liveChip() {
   const chip = byId("live-chip");
   const show = (text, className) => {
@@ -118,13 +119,14 @@ function liveChip() {
   };
   if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
   else if (live) {
-    const { text, className } = liveChipModel({ live, links: linksStatus, watchingSinceMs: watchingSince, nowMs: Date.now() });
+    const { text, className } = freshness.chip({ live, links: linksStatus, watchingSinceMs: watchingSince, nowMs: Date.now() });
     show(text, className);
   }
 }
 
 const feed = createLiveFeed(invoke, {
-  show(answer) {
+  show(fromProgram) {
+    const answer = freshness.read(fromProgram);
     live = answer;
     liveError = null;
     vessels.showLive(answer);

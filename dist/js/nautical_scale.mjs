@@ -52,15 +52,18 @@ export function addNauticalScale(map, L) {
   new Scale().addTo(map);
 
   // A label's width as drawn: the line without a width of its own is as
-  // wide as its text. Kept per label, since a pan asks for the same ones.
+  // wide as its text. Kept per label, since a pan asks for the same ones;
+  // but not a 0, what a map not laid out yet (in a hidden part of the page)
+  // measures for every label: kept, it would let every label "fit" for as
+  // long as the page runs.
   const widths = new Map();
   function labelWidth(label) {
-    if (!widths.has(label)) {
-      line.style.width = "";
-      line.textContent = label;
-      widths.set(label, line.offsetWidth);
-    }
-    return widths.get(label);
+    if (widths.has(label)) return widths.get(label);
+    line.style.width = "";
+    line.textContent = label;
+    const width = line.offsetWidth;
+    if (width > 0) widths.set(label, width);
+    return width;
   }
 
   function update() {

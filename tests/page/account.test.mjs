@@ -7,9 +7,9 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { fakeClock, recordingBridge, freshDocumentEachTest } from "./fake_dom.mjs";
 import {
-  countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneRing,
+  countryChoices, fieldErrorOf, signupArgs, trialText, userName, zoneCorners, zoneRing,
 } from "../../dist/js/account.mjs";
-import { CATALOGUE_REUSE_MS } from "../../dist/js/public_catalogue.mjs";
+import { CATALOGUE_REUSE_MS, createCatalogue } from "../../dist/js/public_catalogue.mjs";
 import { getLanguage, setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("vi");
@@ -66,6 +66,20 @@ test("saved zones are read from GeoJSON or coordinates", () => {
   assert.deepEqual(zoneRing({ polygonGeoJson: "{not json", coordinates: [{ lat: 1, lng: 2 }, [3, 4], ["x", 1]] }),
     [[1, 2], [4, 3]]);
   assert.deepEqual(zoneRing(null), []);
+});
+
+test("a ring's corners: only a last point that is the first again closes it", () => {
+  // [what, ring of [lat, lon], corners]
+  const cases = [
+    ["closed", [[12, 109], [12, 109.5], [12.5, 109.5], [12, 109]], 3],
+    ["open", [[12, 109], [12, 109.5], [12.5, 109.5]], 3],
+    ["the last on the first's latitude, further east", [[12, 109], [12.5, 109.3], [12, 109.6]], 3],
+    ["the last on the first's longitude, further north", [[12, 109], [12.3, 109.5], [12.6, 109]], 3],
+    ["one point twice", [[12, 109], [12, 109]], 1],
+    ["one point", [[12, 109]], 1],
+    ["none", [], 0],
+  ];
+  for (const [what, ring, corners] of cases) assert.equal(zoneCorners(ring), corners, what);
 });
 
 test("sign-in sends the form with the language and shows who is signed in; a refusal is shown as answered", async () => {
@@ -292,6 +306,31 @@ test("the catalogue is reused for 5 minutes whatever the language; a failure is 
   await open();
   assert.deepEqual(asked(), ["vi", "vi", "en"]);
   assert.equal(byId("account-message").textContent, "Cannot reach the Sondrel server.");
+});
+
+// Two panels may open the form at once: the service is asked once, and
+// the answer, or the failure, is both askers'.
+test("two askings of the catalogue before its answer make one call and both get the answer; a failure is not kept", async () => {
+  const calls = [];
+  const pending = [];
+  const invoke = (command, args) => {
+    calls.push([command, args]);
+    return new Promise((resolve, reject) => pending.push({ resolve, reject }));
+  };
+  const answer = { signupEnabled: true, countries: ["VN"], regions: null, trial: null };
+  const catalogue = createCatalogue(invoke, { now: 0 });
+
+  const failing = [catalogue("vi"), catalogue("en")];
+  assert.deepEqual(calls, [["sondrel_public_catalog", { language: "vi" }]]);
+  pending[0].reject("Không kết nối được máy chủ Sondrel.");
+  for (const asked of failing) await assert.rejects(asked, (error) => error === "Không kết nối được máy chủ Sondrel.");
+
+  const answered = [catalogue("vi"), catalogue("th")];
+  assert.equal(calls.length, 2, "a failure is asked again");
+  pending[1].resolve(answer);
+  assert.deepEqual(await Promise.all(answered), [answer, answer]);
+  assert.equal(await catalogue("vi"), answer);
+  assert.equal(calls.length, 2, "the answer is kept");
 });
 
 test("after a change of language no refusal stays in the old one: the page words what failed", async () => {

@@ -12,7 +12,7 @@ import { normalizeLive } from "../../dist/js/live.mjs";
 import { normalizeStatus } from "../../dist/js/links_status.mjs";
 
 const byId = freshDocumentEachTest("vi");
-const { liveChip, motionText } = await import("../../dist/js/freshness.mjs");
+const { createFreshness, liveChip, motionText, ownFixIsOld } = await import("../../dist/js/freshness.mjs");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
 
 const NOW = Date.parse("2025-03-01T08:00:00.000Z");
@@ -61,6 +61,19 @@ test("the header warns once no sentence has come for a minute, with the age of t
   setLanguage("en");
   const chip = liveChip({ live, links: status(link("listening", 90, 0)), watchingSinceMs: NOW, nowMs: NOW });
   assert.equal(chip.text, "3 vessels · no new data · last report 3 min ago");
+});
+
+// While the links' status is not read yet, the newest report is all that
+// tells of the feed: a page opened onto reports minutes old is not given a
+// minute of its own to find that out.
+test("a page just opened warns at once when the newest report is old and the links are not read yet", () => {
+  const live = answer(vessel(0, 200, { isOwn: true }), [vessel(574000001, 150)]);
+  for (const watching of [0, 30]) {
+    const chip = liveChip({ live, links: null, watchingSinceMs: NOW - watching * 1000, nowMs: NOW });
+    assert.equal(chip.className, "chip chip-warn", "looking for " + watching + " s: " + chip.text);
+  }
+  const fresh = answer(vessel(0, 30, { isOwn: true }), []);
+  assert.equal(liveChip({ live: fresh, links: null, watchingSinceMs: NOW, nowMs: NOW }).className, "chip chip-on");
 });
 
 test("the own vessel's speed and course read old on its line once its fix is over a minute old", () => {
@@ -113,4 +126,80 @@ test("every language marks old figures with a word of its own around them", () =
     words.add(marked.replace("5.0 " + t("unit.kn") + " · 90°", ""));
   }
   assert.equal(words.size, LANGUAGES.length);
+});
+
+// A page over a feed on a machine whose clock can be stepped. Each second
+// the clock moves on and the page reads an answer stamped with it, as it
+// polls; while the feed is heard the own vessel's fix and the link's last
+// sentence take the clock's time. A target reported once, before anything
+// else, and stays in the answers. `vessels: false` is a feed of sentences
+// that place no vessel; `sentences: false` one that is never heard at all.
+function feedOnAMachine({ vessels = true, sentences = true } = {}) {
+  let clockMs = NOW;
+  const stamp = () => new Date(clockMs).toISOString();
+  const watchingSinceMs = clockMs;
+  const target = vessel(574000001, 0, { positionAt: stamp() });
+  let ownAt = vessels ? stamp() : null;
+  let sentenceAt = sentences ? stamp() : null;
+  const freshness = createFreshness();
+  let seen = null;
+  const look = () => {
+    const own = ownAt && vessel(574110001, 0, { isOwn: true, positionAt: ownAt });
+    const live = freshness.read(normalizeLive({ at: stamp(), own, targets: vessels ? [target] : [] }));
+    const links = status(link("listening", null, sentences ? 12 : 0));
+    links.links[0].lastMessageAt = sentenceAt;
+    seen = { chip: freshness.chip({ live, links, watchingSinceMs, nowMs: clockMs }), old: ownFixIsOld(live, live.own) };
+  };
+  const steps = {
+    heard(seconds) {
+      for (let i = 0; i < seconds; i++) {
+        clockMs += 1000;
+        if (vessels) ownAt = stamp();
+        if (sentences) sentenceAt = stamp();
+        look();
+      }
+    },
+    silent(seconds) {
+      for (let i = 0; i < seconds; i++) {
+        clockMs += 1000;
+        look();
+      }
+    },
+    clockStep(seconds) {
+      clockMs += seconds * 1000;
+    },
+  };
+  return { steps, seen: () => seen };
+}
+
+test("silence reads as silence after the machine's clock is stepped, back or forward", () => {
+  const HOUR = 3600;
+  // [what, the feed, what happens, the header warns, the own fix reads old]
+  const cases = [
+    ["the feed heard", {}, [["heard", 120]], false, false],
+    ["the feed silent for 58 s", {}, [["heard", 120], ["silent", 58]], false, false],
+    ["the feed silent for 62 s", {}, [["heard", 120], ["silent", 62]], true, true],
+    ["set back an hour as the feed stops, 58 s on", {}, [["heard", 120], ["clockStep", -HOUR], ["silent", 58]], false, false],
+    ["set back an hour as the feed stops, 62 s on", {}, [["heard", 120], ["clockStep", -HOUR], ["silent", 62]], true, true],
+    ["set back an hour, the feed going on", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 600]], false, false],
+    ["set back an hour, the feed going on, then silent for 62 s", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 30], ["silent", 62]], true, true],
+    ["set back an hour, sentences placing no vessel, 58 s on", { vessels: false }, [["heard", 120], ["clockStep", -HOUR], ["silent", 58]], false, false],
+    ["set back an hour, sentences placing no vessel, 62 s on", { vessels: false }, [["heard", 120], ["clockStep", -HOUR], ["silent", 62]], true, false],
+    ["nothing ever heard, set back an hour just after the page opened", { vessels: false, sentences: false }, [["silent", 5], ["clockStep", -HOUR], ["silent", 62]], true, false],
+    ["set forward an hour, the feed going on", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 600]], false, false],
+    ["set forward an hour, the feed going on, then silent for 62 s", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 30], ["silent", 62]], true, true],
+  ];
+  for (const [what, feed, happenings, quiet, old] of cases) {
+    const machine = feedOnAMachine(feed);
+    for (const [step, seconds] of happenings) machine.steps[step](seconds);
+    const { chip, old: fixOld } = machine.seen();
+    assert.equal(chip.className, quiet ? "chip chip-warn" : "chip chip-on", what + ": " + chip.text);
+    assert.equal(fixOld, old, what + ": the own fix");
+  }
+  // The age said is of when the newest report was heard, not a time to come.
+  const machine = feedOnAMachine();
+  machine.steps.heard(120);
+  machine.steps.clockStep(-HOUR);
+  machine.steps.silent(90);
+  assert.equal(machine.seen().chip.text, "2 tàu · không có dữ liệu mới · tin cuối 1 phút trước");
 });

@@ -5,7 +5,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { setLanguage, LANGUAGES } from "../../dist/js/i18n.mjs";
-import { scaleBar, MIN_BAR_PX } from "../../dist/js/nautical_scale.mjs";
+import { addNauticalScale, scaleBar, MIN_BAR_PX } from "../../dist/js/nautical_scale.mjs";
 
 const measure = (label) => 14 + 7 * [...label].length;
 const NM = 1852;
@@ -46,5 +46,71 @@ test("a label never runs past its bar: a long unit takes a longer round distance
       assert.ok(shown.px >= MIN_BAR_PX && shown.px <= 4 * MIN_BAR_PX, where + " is " + shown.px + " px long");
     }
   }
+  setLanguage("vi");
+});
+
+// A map and the part of Leaflet the scale is drawn with. The map has no
+// size until shown, as one laid out in a hidden part of the page: until
+// then the label's line measures 0 wide, as does every element in it; once
+// shown, the line is as wide as its text, or as the width it is given.
+function hiddenMapWithScale(metresPerPixel) {
+  let size = { x: 0, y: 0 };
+  const listeners = [];
+  const map = {
+    getSize: () => ({ ...size }),
+    containerPointToLatLng: ([x, y]) => ({ x, y }),
+    distance: (a, b) => Math.hypot(a.x - b.x, a.y - b.y) * metresPerPixel,
+    on(types, fn) {
+      for (const type of types.split(" ")) listeners.push([type, fn]);
+      return map;
+    },
+    fire(type) {
+      for (const [wanted, fn] of listeners) if (wanted === type) fn({ type });
+    },
+  };
+  const create = (tag, className, parent) => {
+    const element = {
+      tagName: tag, className, style: {}, hidden: false, textContent: "", children: [],
+      get offsetWidth() {
+        if (size.x === 0 || element.hidden) return 0;
+        return element.style.width ? parseFloat(element.style.width) : measure(element.textContent);
+      },
+    };
+    if (parent) parent.children.push(element);
+    return element;
+  };
+  let container = null; // the control's, once added to the map
+  const L = {
+    Control: {
+      extend: ({ options, onAdd }) => class {
+        constructor() {
+          this.options = options;
+        }
+        addTo(target) {
+          container = onAdd.call(this, target);
+          return this;
+        }
+      },
+    },
+    DomUtil: { create },
+  };
+  addNauticalScale(map, L);
+  return {
+    line: () => container.children[0],
+    show() {
+      size = { x: 800, y: 600 };
+      map.fire("resize");
+    },
+  };
+}
+
+test("a scale made while its map has no size still fits its label once the map is shown", () => {
+  setLanguage("th");
+  const scale = hiddenMapWithScale((15 * NM) / 100);
+  scale.show();
+  const line = scale.line();
+  assert.equal(line.textContent, "20 ไมล์ทะเล", "10 nm would be 67 px, too short for its words");
+  assert.equal(line.style.width, Math.round((20 * NM) / ((15 * NM) / 100)) + "px");
+  assert.ok(measure(line.textContent) <= parseFloat(line.style.width));
   setLanguage("vi");
 });
