@@ -7,8 +7,11 @@ page then asks what a signed-in page asks: the session and the user, the
 saved fishing zones (drawn on the map), the public catalogue of the sign-up
 form and the assistant's status. This answers those with small fixed
 answers in the service's envelope ("result", or "errorCode" and "message"),
-accepts any login with a non-empty password, and refreshes tokens. Anything
-else is answered 404 with an error envelope, as the service would.
+accepts any login with a non-empty password, and refreshes tokens. Zones
+can be drawn and archived, for the run. Sign-up
+is open and can be walked through: any form is taken, and the code 123456
+completes it. Anything else is answered 404 with an error envelope, as the
+service would.
 
 Standard library only; started and stopped by map_load.py, or by hand:
 
@@ -32,7 +35,9 @@ ZONES = [
         [109.60, 12.00], [109.95, 12.05], [109.90, 12.40], [109.55, 12.35], [109.60, 12.00]]]}},
 ]
 
-CATALOGUE = {"signupEnabled": True, "countries": [{"code": "VN", "name": "Việt Nam"}, {"code": "TH", "name": "Thailand"}],
+# Sign-up is announced where the program reads it: "signup" → "enabled".
+SIGNUP_CODE = "123456"
+CATALOGUE = {"signup": {"enabled": True}, "countries": [{"code": "VN", "name": "Việt Nam"}, {"code": "TH", "name": "Thailand"}],
              "trial": None}
 
 ACCESS_SECONDS = 900
@@ -50,6 +55,23 @@ class Service:
         self.serial = 0
         self.refresh_tokens = set()
         self.requests = 0
+        self.zones = [dict(zone) for zone in ZONES]
+        self.zone_serial = 0
+
+    def add_zone(self, body):
+        with self.lock:
+            self.zone_serial += 1
+            zone = {"id": "zone-%d" % self.zone_serial, "name": body.get("name", ""),
+                    "polygonGeoJson": {"type": "Polygon", "coordinates": [body.get("coordinates", [])]}}
+            self.zones.append(zone)
+            return zone
+
+    def archive_zone(self, zone_id):
+        with self.lock:
+            kept = [zone for zone in self.zones if zone["id"] != zone_id]
+            found = len(kept) != len(self.zones)
+            self.zones = kept
+            return found
 
     def tokens(self):
         with self.lock:
@@ -111,6 +133,14 @@ def make_handler(service):
                 return self.send(200, {"result": answer})
             if method == "POST" and path == "/api/v1/auth/logout":
                 return self.send(200, {"result": True})
+            # Sign-up walks through: any form is taken, a code "sent", and
+            # SIGNUP_CODE completes it, signed in as after a login.
+            if method == "POST" and path in ("/api/v1/auth/register", "/api/v1/auth/register/resend"):
+                return self.send(200, {"result": {"expiresInSeconds": 900, "resendAfterSeconds": 60}})
+            if method == "POST" and path == "/api/v1/auth/register/verify":
+                if not isinstance(body, dict) or body.get("code") != SIGNUP_CODE:
+                    return self.refuse(400, "invalid_signup_code", "")
+                return self.send(200, {"result": service.tokens(), "signedOutDevices": []})
             if method == "GET" and path == "/api/v1/public/catalog":
                 return self.send(200, {"result": CATALOGUE})
             if not self.signed_in():
@@ -118,7 +148,13 @@ def make_handler(service):
             if method == "GET" and path == "/api/v1/me":
                 return self.send(200, {"result": USER})
             if method == "GET" and path == "/api/v1/fishing-zones":
-                return self.send(200, {"result": ZONES})
+                return self.send(200, {"result": service.zones})
+            if method == "POST" and path == "/api/v1/fishing-zones" and isinstance(body, dict):
+                return self.send(200, {"result": service.add_zone(body)})
+            if method == "DELETE" and path.startswith("/api/v1/fishing-zones/"):
+                if service.archive_zone(path.rsplit("/", 1)[1]):
+                    return self.send(200, {"result": True})
+                return self.refuse(404, "not_found", "no such zone")
             if method == "GET" and path == "/api/v1/ai/status":
                 return self.send(200, {"result": {"configured": True, "model": "assistant", "provider": "bench"}})
             return self.refuse(404, "not_found", "no such endpoint in the bench's stand-in")

@@ -73,16 +73,40 @@ export function showMessage(node, text, isError) {
 // after a while, or sooner when what it says no longer holds (dropDone). An
 // error is never taken away this way: it stays until something replaces it.
 // While the pointer is in the confirmation's panel it waits: the lines
-// under it would move up under the pointer as it goes.
+// under it would move up under the pointer as it goes. That holds also
+// while a question lies over the panel (archive this zone?): the pointer
+// is then on the question, not on the panel for the engine, but the lines
+// it goes back to lie under it, so where the pointer is counts, not what it
+// is on.
 export const DONE_SHOWN_MS = 8000;
 const doneTimers = new WeakMap(); // message line -> timer of its confirmation
 
+// The pointer's last place on the page in client pixels, null once it left
+// the page; followed from the first confirmation on.
+let pointer = null;
+const followed = new WeakSet();
+function followPointer(doc) {
+  if (!doc || typeof doc.addEventListener !== "function" || followed.has(doc)) return;
+  followed.add(doc);
+  doc.addEventListener("mousemove", (event) => {
+    pointer = { x: event.clientX, y: event.clientY };
+  }, true);
+  doc.addEventListener("mouseout", (event) => {
+    if (!event.relatedTarget) pointer = null;
+  }, true);
+}
+
 function pointerIn(node) {
   const panel = node.closest(".panel");
-  return Boolean(panel) && panel.matches(":hover");
+  if (!panel) return false;
+  if (panel.matches(":hover")) return true;
+  if (!pointer || typeof panel.getBoundingClientRect !== "function") return false;
+  const box = panel.getBoundingClientRect();
+  return pointer.x >= box.left && pointer.x < box.right && pointer.y >= box.top && pointer.y < box.bottom;
 }
 
 export function showDone(node, make) {
+  followPointer(globalThis.document);
   showMessage(node, make, false);
   const expire = () => {
     if (pointerIn(node)) doneTimers.set(node, setTimeout(expire, DONE_SHOWN_MS / 4));

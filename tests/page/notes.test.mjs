@@ -116,3 +116,43 @@ test("'zone saved' goes after a while, not while the pointer is in its panel, wh
   t.mock.timers.tick(DONE_SHOWN_MS);
   assert.equal(shown("zones-message"), null);
 });
+
+test("'zone saved' waits too while a question lies over its panel under the pointer", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const zones = [{ id: "z0", name: "Hòn Tre", coordinates: [[109, 12], [110, 12], [110, 13]] }];
+  const bridge = recordingBridge({
+    sondrel_api: ({ method, body }) => {
+      if (method === "POST") {
+        zones.push({ id: "z" + zones.length, ...body });
+        return { status: 201, json: { result: zones.at(-1) } };
+      }
+      return { status: 200, json: { result: zones } };
+    },
+  });
+  const panel = createZonesPanel(bridge.invoke, {
+    language: () => "vi", onZones() {}, onDraft() {}, onFocus() {}, confirm: () => true,
+  });
+  await panel.load();
+  await byId("zone-draw").dispatch("click");
+  for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
+  byId("zone-form").elements.name.value = "Gò Nổi";
+  // The panel at the right of the window; the question's overlay takes the
+  // hover, so the engine says the panel is not under the pointer.
+  const box = { left: 1160, top: 120, right: 1600, bottom: 1000 };
+  byId("zones-message").closest = (selector) => (selector === ".panel" ? { matches: () => false, getBoundingClientRect: () => box } : null);
+  await byId("zone-form").dispatch("submit");
+  const move = (x, y) => document.dispatch("mousemove", { clientX: x, clientY: y });
+  move(1540, 380); // on "Lưu trữ" of a zone, under the open question
+  t.mock.timers.tick(3 * DONE_SHOWN_MS);
+  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.", "the rows stay under the pointer");
+  move(600, 380); // over the map
+  t.mock.timers.tick(DONE_SHOWN_MS);
+  assert.equal(shown("zones-message"), null);
+  move(1540, 380);
+  await byId("zone-draw").dispatch("click");
+  for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
+  await byId("zone-form").dispatch("submit");
+  document.dispatch("mouseout", { relatedTarget: null }); // the pointer left the window
+  t.mock.timers.tick(DONE_SHOWN_MS);
+  assert.equal(shown("zones-message"), null);
+});
