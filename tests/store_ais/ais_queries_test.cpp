@@ -406,6 +406,25 @@ TEST_F(AisStoreTest, StoreOwnMmsiRepairsAnUnreadableSetting) {
     EXPECT_EQ(store_stats(store)->own_mmsi, 222u);
 }
 
+// A clear whose removal of the setting fails answers the failure and leaves
+// the former own vessel as it was: unmarked while the setting still names
+// it, it would be the own one and a vessel beside it at once.
+TEST_F(AisStoreTest, ClearThatCannotRemoveTheSettingChangesNothing) {
+    ASSERT_TRUE(store_own_mmsi(store, 111).ok());
+    ASSERT_TRUE(upsert_target(store, position_report(111, utc("2025-01-01T00:00:00Z"))).ok());
+    ASSERT_TRUE(upsert_target(store, testing::own_gps_fix(111, utc("2025-01-01T00:00:02Z"), 12.0, 109.0, true)).ok());
+    const std::string row = "SELECT is_own || '|' || quote(lat) || '|' || quote(position_at) FROM ais_targets";
+    ASSERT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
+    exec("CREATE TRIGGER keep_settings BEFORE DELETE ON app_settings "
+         "BEGIN SELECT RAISE(ABORT, 'settings kept for the test'); END;");
+
+    const Status cleared = store_own_mmsi(store, std::nullopt);
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_EQ(cleared.error(), "settings kept for the test");
+    EXPECT_EQ(query_text("SELECT value FROM app_settings WHERE key = 'own_mmsi'"), "111");
+    EXPECT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
+}
+
 TEST_F(AisStoreTest, PurgeKeepsTheCutoffAndDeletesOlder) {
     exec("INSERT INTO ais_track_samples (mmsi, sampled_at, lat, lon) VALUES "
          "(1, '2025-01-01T00:00:00.000Z', 1, 1), (1, '2024-12-31T23:59:59.999Z', 1, 1), "
