@@ -273,6 +273,21 @@ TEST_F(AisCommandsTest, OwnMmsiThatFailsHalfWayStillReachesTheLinks) {
     }
 }
 
+// The demo writes its voyage only under its own MMSI: after a change that
+// failed half-way (the setting written, the former own vessel still marked)
+// it answers the failure and stores no demo vessel.
+TEST_F(AisCommandsTest, DemoVoyageStopsWhenItsOwnMmsiCannotBeSet) {
+    ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
+    store_report(seen(100, 1s));
+    // Only the unmarking of the former own vessel is refused; the demo's
+    // own reports would be stored.
+    execute("CREATE TRIGGER refuse_unmarking BEFORE UPDATE OF is_own ON ais_targets "
+            "WHEN OLD.is_own = 1 AND NEW.is_own = 0 BEGIN SELECT RAISE(ABORT, 'marks refused'); END");
+    EXPECT_EQ(text_of(seed_demo(*ais_, *links_)), "error: marks refused");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets WHERE mmsi IN (" + demo_mmsi_list() + ")"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_track_samples WHERE mmsi IN (" + demo_mmsi_list() + ")"), 0);
+}
+
 TEST_F(AisCommandsTest, HistoryWindowsAnswerTheirListsOrTheTimeError) {
     ASSERT_TRUE(seed_demo(*ais_, *links_));
     EXPECT_EQ(text_of(load_tracks(*ais_, {}, "not a time", "nor this")), "[]");

@@ -2,7 +2,8 @@
 // end: a real UDP link on loopback run by the supervisor, the command that
 // changes the setting, and the live picture the map reads. A vessel of the
 // feed once taken for the own one must be an ordinary vessel again, placed
-// by its own AIS positions, and the GPS fixes must go to the new own MMSI
+// by its own AIS positions only (never listed where the GPS put the own
+// ship), and the GPS fixes must go to the new own MMSI
 // (or, cleared, to the own ship's stand-in) at once, not after the
 // supervisor's next refresh. A former own MMSI that only the GPS ever
 // reported is the own ship's former identity, never a second vessel beside
@@ -11,12 +12,15 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "lib/ais_state.hpp"
 #include "lib/commands/ais_commands.hpp"
 #include "links/links_supervisor.hpp"
 #include "links_manager/manager_test_support.hpp"
 #include "nmea/ais_payload_builder.hpp"
+#include "sqlite/row_reading.hpp"
 #include "store/ais_queries.hpp"
 #include "time/store_time.hpp"
 
@@ -41,6 +45,17 @@ std::string vdm_position_of(std::uint32_t mmsi, double lat) {
     fields.lat = static_cast<std::int64_t>(lat * 600'000);
     fields.lon = static_cast<std::int64_t>(10.25 * 600'000);
     return ais_test::class_a_report(fields).sentence();
+}
+
+// A type 5 static and voyage report of `mmsi` named `name`, in the two
+// sentences a class A transponder sends it in.
+std::vector<std::string> vdm_static_of(std::uint32_t mmsi, std::string_view name) {
+    ais_test::AisPayloadBuilder b;
+    b.bits(5, 6).bits(0, 2).bits(mmsi, 30).bits(0, 2).bits(0, 30).text("", 7).text(name, 20);
+    b.zeros(424 - b.size());
+    const std::string armour = b.armour();  // 71 characters, the last with 2 fill bits
+    return {ais_test::with_checksum("!AIVDM,2,1,3,A," + armour.substr(0, 60) + ",0"),
+            ais_test::with_checksum("!AIVDM,2,2,3,A," + armour.substr(60) + "," + std::to_string(b.fill_bits()))};
 }
 
 // The entry of `mmsi` among the live answer's targets, or null.
@@ -109,6 +124,15 @@ protected:
             if (target.mmsi == mmsi) return target;
         }
         return std::nullopt;
+    }
+    // The stored name of `mmsi`, also of a vessel without a position.
+    std::optional<std::string> stored_name(std::uint32_t mmsi) {
+        auto guard = lock_ais_store(f_.store);
+        if (!guard) return std::nullopt;
+        auto statement = guard->db().prepare("SELECT name FROM ais_targets WHERE mmsi = " + std::to_string(mmsi));
+        if (!statement) return std::nullopt;
+        auto name = first_row_text(*statement);
+        return name ? *name : std::nullopt;
     }
     bool row_at(std::uint32_t mmsi, double lat) {
         const auto target = row(mmsi);
@@ -186,11 +210,20 @@ TEST_F(OwnMmsiChange, ClearedOwnMmsiShowsTheVesselsAgainAndTheGpsPlacesTheOwnShi
     ASSERT_TRUE(wait_until([&] { return row_at(kBroadcasting, kAisLat); })) << "waited for its AIS report";
     ASSERT_TRUE(gps_fix_reaches(kBroadcasting)) << "waited for the first fix";
     ASSERT_TRUE(set_own_mmsi(ais_, links_, std::nullopt));
+    // Until its own next report the vessel has no position: not listed,
+    // rather than listed on top of the own ship with the GPS's speed.
+    auto picture = live();
+    EXPECT_TRUE(live_target(picture, kBroadcasting).is_null()) << "right after the clear: " << picture.dump();
+    EXPECT_FALSE(row(kBroadcasting)) << "the GPS's position stayed on the vessel";
 
     ASSERT_TRUE(set_own_mmsi(ais_, links_, kSecond));
     sender_.send(vdm_position_of(kSecond, kSecondLat));
     ASSERT_TRUE(gps_fix_reaches(kSecond)) << "waited for a fix under the second vessel";
     ASSERT_TRUE(set_own_mmsi(ais_, links_, std::nullopt));
+    picture = live();
+    for (const std::uint32_t mmsi : {kBroadcasting, kSecond}) {
+        EXPECT_TRUE(live_target(picture, mmsi).is_null()) << mmsi << " after the second clear: " << picture.dump();
+    }
 
     // Both broadcast again; the GPS goes on, now as the own ship's stand-in.
     sender_.send(links::testing::vdm_position);
@@ -204,7 +237,7 @@ TEST_F(OwnMmsiChange, ClearedOwnMmsiShowsTheVesselsAgainAndTheGpsPlacesTheOwnShi
         ASSERT_TRUE(former) << mmsi;
         EXPECT_FALSE(former->is_own) << mmsi;
     }
-    const auto picture = live();
+    picture = live();
     ASSERT_FALSE(picture["own"].is_null()) << picture.dump();
     EXPECT_EQ(picture["own"]["mmsi"], 0);
     EXPECT_EQ(picture["own"]["name"], "Tàu mình (GPS)");
@@ -251,7 +284,13 @@ TEST_F(OwnMmsiChange, FormerIdentityOfTheGpsIsNoSecondVesselUntilItsOwnAisComes)
     }
     EXPECT_TRUE(in_history) << vessels->dump();
 
-    // A real vessel of that MMSI shows as soon as its AIS reports come.
+    // A real vessel of that MMSI: its name first, which places it nowhere
+    // (not where the GPS left the former identity), then its position.
+    for (const std::string& sentence : vdm_static_of(kMistyped, "SEA STAR")) sender_.send(sentence);
+    ASSERT_TRUE(wait_until([&] { return stored_name(kMistyped) == "SEA STAR"; })) << "waited for its name";
+    picture = live();
+    EXPECT_TRUE(live_target(picture, kMistyped).is_null()) << "with its name only: " << picture.dump();
+    EXPECT_FALSE(row(kMistyped)) << "the GPS's position stayed on the vessel";
     sender_.send(vdm_position_of(kMistyped, kItsAisLat));
     ASSERT_TRUE(wait_until([&] { return row_at(kMistyped, kItsAisLat); })) << "waited for its AIS report";
     picture = live();

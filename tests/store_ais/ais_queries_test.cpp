@@ -293,30 +293,55 @@ TEST_F(AisStoreTest, StoreOwnMmsiMovesTheMark) {
 }
 
 // What the former own MMSI's row becomes when the setting is changed or
-// cleared: a vessel that AIS reports reached is an ordinary vessel again; a
-// row that only the own ship's GPS fixes built is the own ship's former
-// identity and stays marked, so it never shows as a vessel beside it. The
-// row marked by the own transponder's sentence of another MMSI keeps its
-// mark in every case.
+// cleared: a vessel that AIS reports reached is an ordinary vessel again,
+// without the position and motion the own ship's GPS may have left on it,
+// until its own next position report places it; a row that only the own
+// ship's GPS fixes built is the own ship's former identity and stays marked,
+// where the GPS left it, so it never shows as a vessel beside it. The row
+// marked by the own transponder's sentence of another MMSI keeps its mark
+// and its position in every case.
 TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
     constexpr std::uint32_t kFormer = 574999999;
     constexpr std::uint32_t kNext = 574999998;
-    enum class Former { GpsOnly, HeardOnAis, Absent };
+    // Heard on AIS, then the GPS fixes: the own ship's position is the
+    // row's last. Or the GPS first and then its AIS: the row's last is the
+    // vessel's own, which the store cannot tell from the GPS's.
+    enum class Former { GpsOnly, AisThenGps, GpsThenAis, Absent };
     struct Case {
         const char* what;
         Former former;
         std::optional<std::uint32_t> next;
         const char* marks;
+        // The former row: name, nav status, class, last seen, then position
+        // (lat, lon), course, speed, heading and position time.
+        const char* former_row;
     };
+    constexpr const char* kAisHeardRow =
+        "'SEA STAR'|'UnderWayUsingEngine'|class_a|2025-01-01T00:00:02.000Z|NULL|NULL|NULL|NULL|NULL|NULL";
     const Case cases[] = {
-        {"changed, GPS only", Former::GpsOnly, kNext, "574110001:1 574999998:1 574999999:1"},
-        {"changed, heard on AIS", Former::HeardOnAis, kNext, "574110001:1 574999998:1 574999999:0"},
-        {"changed, no row", Former::Absent, kNext, "574110001:1 574999998:1"},
-        {"cleared, GPS only", Former::GpsOnly, std::nullopt, "574110001:1 574999998:0 574999999:1"},
-        {"cleared, heard on AIS", Former::HeardOnAis, std::nullopt, "574110001:1 574999998:0 574999999:0"},
-        {"cleared, no row", Former::Absent, std::nullopt, "574110001:1 574999998:0"},
+        {"changed, GPS only", Former::GpsOnly, kNext, "574110001:1 574999998:1 574999999:1",
+         "NULL|NULL|unknown|2025-01-01T00:00:02.000Z|12.0|109.0|90.0|5.0|91.0|'2025-01-01T00:00:02.000Z'"},
+        {"changed, heard on AIS then the GPS", Former::AisThenGps, kNext, "574110001:1 574999998:1 574999999:0",
+         kAisHeardRow},
+        {"changed, the GPS then heard on AIS", Former::GpsThenAis, kNext, "574110001:1 574999998:1 574999999:0",
+         kAisHeardRow},
+        {"changed, no row", Former::Absent, kNext, "574110001:1 574999998:1", "no row"},
+        {"cleared, GPS only", Former::GpsOnly, std::nullopt, "574110001:1 574999998:0 574999999:1",
+         "NULL|NULL|unknown|2025-01-01T00:00:02.000Z|12.0|109.0|90.0|5.0|91.0|'2025-01-01T00:00:02.000Z'"},
+        {"cleared, heard on AIS then the GPS", Former::AisThenGps, std::nullopt,
+         "574110001:1 574999998:0 574999999:0", kAisHeardRow},
+        {"cleared, the GPS then heard on AIS", Former::GpsThenAis, std::nullopt,
+         "574110001:1 574999998:0 574999999:0", kAisHeardRow},
+        {"cleared, no row", Former::Absent, std::nullopt, "574110001:1 574999998:0", "no row"},
     };
     const UtcTime t0 = utc("2025-01-01T00:00:00Z");
+    // The own ship's GPS at 12.0 N 109.0 E making 5.0 kn on 90 degrees.
+    TargetReport gps_fix = testing::own_gps_fix(kFormer, t0 + seconds{2}, 12.0, 109.0, true);
+    gps_fix.cog = 90.0;
+    gps_fix.sog = 5.0;
+    gps_fix.heading = 91.0;
+    TargetReport heard = position_report(kFormer, t0 + seconds{1});
+    heard.name = "SEA STAR";
     for (const Case& c : cases) {
         exec("DELETE FROM ais_targets; DELETE FROM ais_track_samples; DELETE FROM app_settings");
         TargetReport vdo = position_report(574110001, t0);
@@ -324,16 +349,38 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
         ASSERT_TRUE(upsert_target(store, vdo).ok());
         ASSERT_TRUE(upsert_target(store, position_report(kNext, t0)).ok());
         ASSERT_TRUE(store_own_mmsi(store, kFormer).ok());
-        if (c.former != Former::Absent) {
-            ASSERT_TRUE(upsert_target(store, testing::own_gps_fix(kFormer, t0, 12.0, 109.0, true)).ok());
+        if (c.former == Former::AisThenGps) {
+            ASSERT_TRUE(upsert_target(store, heard).ok());
         }
-        if (c.former == Former::HeardOnAis) {
-            ASSERT_TRUE(upsert_target(store, position_report(kFormer, t0 + seconds{1})).ok());
+        if (c.former != Former::Absent) {
+            ASSERT_TRUE(upsert_target(store, gps_fix).ok());
+        }
+        if (c.former == Former::GpsThenAis) {
+            TargetReport later = heard;
+            later.last_seen_at = t0 + seconds{2};
+            ASSERT_TRUE(upsert_target(store, later).ok());
         }
         ASSERT_TRUE(store_own_mmsi(store, c.next).ok()) << c.what;
         EXPECT_EQ(query_text("SELECT group_concat(mmsi || ':' || is_own, ' ') FROM "
                              "(SELECT mmsi, is_own FROM ais_targets ORDER BY mmsi)"),
                   c.marks)
+            << c.what;
+        EXPECT_EQ(query_text("SELECT quote(name) || '|' || quote(nav_status) || '|' || ship_class || '|' || "
+                             "last_seen_at || '|' || quote(lat) || '|' || quote(lon) || '|' || quote(cog) || '|' || "
+                             "quote(sog) || '|' || quote(heading) || '|' || quote(position_at) "
+                             "FROM ais_targets WHERE mmsi = 574999999"),
+                  c.former_row)
+            << c.what;
+        EXPECT_EQ(query_text("SELECT group_concat(mmsi || '@' || lat, ' ') FROM "
+                             "(SELECT mmsi, lat FROM ais_targets WHERE mmsi != 574999999 ORDER BY mmsi)"),
+                  "574110001@12.5 574999998@12.5")
+            << c.what;
+
+        // Its own next position report places it where that report says.
+        ASSERT_TRUE(upsert_target(store, position_report(kFormer, t0 + seconds{3}, 13.0, 110.0)).ok());
+        EXPECT_EQ(query_text("SELECT is_own || '|' || lat || '|' || lon || '|' || cog || '|' || sog "
+                             "FROM ais_targets WHERE mmsi = 574999999"),
+                  "0|13.0|110.0|45.0|8.5")
             << c.what;
     }
 }
@@ -357,6 +404,25 @@ TEST_F(AisStoreTest, StoreOwnMmsiRepairsAnUnreadableSetting) {
     EXPECT_EQ(store_stats(store).error(), "Invalid column type Blob at index: 0, name: value");
     ASSERT_TRUE(store_own_mmsi(store, 222).ok());
     EXPECT_EQ(store_stats(store)->own_mmsi, 222u);
+}
+
+// A clear whose removal of the setting fails answers the failure and leaves
+// the former own vessel as it was: unmarked while the setting still names
+// it, it would be the own one and a vessel beside it at once.
+TEST_F(AisStoreTest, ClearThatCannotRemoveTheSettingChangesNothing) {
+    ASSERT_TRUE(store_own_mmsi(store, 111).ok());
+    ASSERT_TRUE(upsert_target(store, position_report(111, utc("2025-01-01T00:00:00Z"))).ok());
+    ASSERT_TRUE(upsert_target(store, testing::own_gps_fix(111, utc("2025-01-01T00:00:02Z"), 12.0, 109.0, true)).ok());
+    const std::string row = "SELECT is_own || '|' || quote(lat) || '|' || quote(position_at) FROM ais_targets";
+    ASSERT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
+    exec("CREATE TRIGGER keep_settings BEFORE DELETE ON app_settings "
+         "BEGIN SELECT RAISE(ABORT, 'settings kept for the test'); END;");
+
+    const Status cleared = store_own_mmsi(store, std::nullopt);
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_EQ(cleared.error(), "settings kept for the test");
+    EXPECT_EQ(query_text("SELECT value FROM app_settings WHERE key = 'own_mmsi'"), "111");
+    EXPECT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
 }
 
 TEST_F(AisStoreTest, PurgeKeepsTheCutoffAndDeletesOlder) {

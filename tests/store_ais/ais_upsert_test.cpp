@@ -224,8 +224,11 @@ TEST_F(AisStoreTest, FixBuiltUnderTheFormerOwnMmsiIsNotWrittenAfterTheChange) {
     auto late = upsert_target(store, own_gps_fix(kFormer, kT0 + seconds{2}, 12.1, 109.1, true));
     ASSERT_TRUE(late.ok()) << late.error();
     EXPECT_FALSE(*late);
-    EXPECT_EQ(query_text("SELECT is_own || '|' || lat || '|' || last_seen_at FROM ais_targets WHERE mmsi = 574000032"),
-              "0|12.0|2025-03-01T08:00:00.000Z");
+    // The change took the own ship's position off the vessel, and the late
+    // fix did not put it back.
+    EXPECT_EQ(query_text("SELECT is_own || '|' || quote(lat) || '|' || last_seen_at FROM ais_targets "
+                         "WHERE mmsi = 574000032"),
+              "0|NULL|2025-03-01T08:00:00.000Z");
     EXPECT_EQ(samples_of(kFormer), 1);
 
     // From then on the former own vessel is placed by its own AIS reports,
@@ -275,14 +278,23 @@ TEST_F(AisStoreTest, OwnShipFixesStandUnderTheSettingOrWithoutOne) {
 
 // A vessel once marked own stays marked, except the own ship's former
 // identity that only its GPS fixes built: the AIS of a real vessel of that
-// MMSI shows it as the vessel it is. Nothing that is still the own ship's
-// loses its mark.
+// MMSI shows it as the vessel it is, placed and moving only as its own
+// reports say, never where the own ship's GPS left the row. Nothing that is
+// still the own ship's loses its mark or its position.
 TEST_F(AisStoreTest, OnlyAnAisReportOfAFormerOwnIdentityBuiltByGpsUnmarksIt) {
     constexpr std::uint32_t kFormer = 574999999;
     constexpr std::uint32_t kTransponder = 574110001;
-    const auto own_identity = [this](std::uint32_t mmsi, std::optional<std::uint32_t> then) {
+    // The own ship's GPS at 12.0 N 109.0 E making 5.0 kn on 90 degrees.
+    const auto gps_fix = [](std::uint32_t mmsi, UtcTime at, bool from_setting) {
+        TargetReport fix = own_gps_fix(mmsi, at, 12.0, 109.0, from_setting);
+        fix.cog = 90.0;
+        fix.sog = 5.0;
+        fix.heading = 91.0;
+        return fix;
+    };
+    const auto own_identity = [&](std::uint32_t mmsi, std::optional<std::uint32_t> then) {
         ASSERT_TRUE(store_own_mmsi(store, mmsi).ok());
-        ASSERT_TRUE(upsert_target(store, own_gps_fix(mmsi, kT0, 12.0, 109.0, true)).ok());
+        ASSERT_TRUE(upsert_target(store, gps_fix(mmsi, kT0, true)).ok());
         if (then != mmsi) {
             ASSERT_TRUE(store_own_mmsi(store, then).ok());
         }
@@ -291,45 +303,73 @@ TEST_F(AisStoreTest, OnlyAnAisReportOfAFormerOwnIdentityBuiltByGpsUnmarksIt) {
     vdo.is_own = true;
     TargetReport former_vdo = position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0);
     former_vdo.is_own = true;
+    // A position report whose course and heading are not available.
+    TargetReport bare_position = position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0);
+    bare_position.cog.reset();
+    bare_position.heading.reset();
+    // Position (lat, lon), course, speed, heading and position time after
+    // the report.
+    constexpr const char* kReported = "13.0|110.0|45.0|8.5|44.0|'2025-03-01T08:00:01.000Z'";
+    constexpr const char* kGps = "12.0|109.0|90.0|5.0|91.0|'2025-03-01T08:00:00.000Z'";
+    constexpr const char* kNowhere = "NULL|NULL|NULL|NULL|NULL|NULL";
     struct Case {
         const char* what;
         std::function<void()> before;
         TargetReport report;
         bool own_after;
+        const char* position_after;
     };
     const Case cases[] = {
         {"former identity, changed", [&] { own_identity(kFormer, 574999998); },
-         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false},
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false, kReported},
         {"former identity, cleared", [&] { own_identity(kFormer, std::nullopt); },
-         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false},
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), false, kReported},
         {"former identity, its name only", [&] { own_identity(kFormer, std::nullopt); },
-         static_report(kFormer, kT0 + seconds{1}, "SEA STAR"), false},
+         static_report(kFormer, kT0 + seconds{1}, "SEA STAR"), false, kNowhere},
+        {"former identity, a position without course or heading", [&] { own_identity(kFormer, std::nullopt); },
+         bare_position, false, "13.0|110.0|NULL|8.5|NULL|'2025-03-01T08:00:01.000Z'"},
         {"the set own MMSI", [&] { own_identity(kFormer, kFormer); },
-         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), true},
+         position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0), true, kReported},
+        {"the set own MMSI, a name only", [&] { own_identity(kFormer, kFormer); },
+         static_report(kFormer, kT0 + seconds{1}, "SEA STAR"), true, kGps},
         {"the own transponder's sentence of the former identity", [&] { own_identity(kFormer, std::nullopt); },
-         former_vdo, true},
+         former_vdo, true, kReported},
         {"the GPS stand-in without an own MMSI",
-         [&] { ASSERT_TRUE(upsert_target(store, own_gps_fix(0, kT0, 12.0, 109.0)).ok()); },
-         position_report(0, kT0 + seconds{1}, 13.0, 110.0), true},
+         [&] { ASSERT_TRUE(upsert_target(store, gps_fix(0, kT0, false)).ok()); },
+         position_report(0, kT0 + seconds{1}, 13.0, 110.0), true, kReported},
+        {"the GPS stand-in without an own MMSI, a name only",
+         [&] { ASSERT_TRUE(upsert_target(store, gps_fix(0, kT0, false)).ok()); },
+         static_report(0, kT0 + seconds{1}, "SEA STAR"), true, kGps},
         {"the own transponder's MMSI",
          [&] {
              ASSERT_TRUE(upsert_target(store, vdo).ok());
              ASSERT_TRUE(upsert_target(store, own_gps_fix(kTransponder, kT0 + seconds{2}, 12.0, 109.0)).ok());
          },
-         position_report(kTransponder, kT0 + seconds{3}, 13.0, 110.0), true},
+         position_report(kTransponder, kT0 + seconds{3}, 13.0, 110.0), true,
+         "13.0|110.0|45.0|8.5|44.0|'2025-03-01T08:00:03.000Z'"},
     };
     for (const Case& c : cases) {
         exec("DELETE FROM ais_targets; DELETE FROM ais_track_samples; DELETE FROM app_settings");
         c.before();
         ASSERT_TRUE(upsert_target(store, c.report).ok()) << c.what;
-        EXPECT_EQ(query_text("SELECT is_own || '' FROM ais_targets WHERE mmsi = " + std::to_string(c.report.mmsi)),
-                  c.own_after ? "1" : "0")
+        const std::string mmsi = std::to_string(c.report.mmsi);
+        EXPECT_EQ(query_text("SELECT is_own || '' FROM ais_targets WHERE mmsi = " + mmsi), c.own_after ? "1" : "0")
             << c.what;
-        // The live picture lists the vessel as what it now is.
+        EXPECT_EQ(query_text("SELECT quote(lat) || '|' || quote(lon) || '|' || quote(cog) || '|' || quote(sog) || "
+                             "'|' || quote(heading) || '|' || quote(position_at) FROM ais_targets WHERE mmsi = " +
+                             mmsi),
+                  c.position_after)
+            << c.what;
+        // The live picture lists the vessel as what it now is, and a vessel
+        // without a position of its own not at all.
         auto live = live_targets(store, "2025-01-01T00:00:00Z", 10);
         ASSERT_TRUE(live.ok()) << live.error();
         const auto listed = std::find_if(live->begin(), live->end(),
                                          [&](const AisTarget& t) { return t.mmsi == c.report.mmsi; });
+        if (std::string_view(c.position_after) == kNowhere) {
+            EXPECT_EQ(listed, live->end()) << c.what;
+            continue;
+        }
         ASSERT_NE(listed, live->end()) << c.what;
         EXPECT_EQ(listed->is_own, c.own_after) << c.what;
     }

@@ -187,12 +187,18 @@ Result<std::optional<std::string>> ship_class_of(SqliteDb& db, std::uint32_t mms
 
 // The row of an MMSI that is no longer the own one becomes an ordinary
 // vessel again, unless only the own ship's GPS fixes built it: then it is
-// the own ship's former identity and keeps its mark (own_gps_row.hpp).
+// the own ship's former identity and keeps its mark and everything else
+// (own_gps_row.hpp). An ordinary vessel keeps nothing the GPS may have
+// written: it loses its position and motion in the same statement that
+// unmarks it, and is placed again by its own next position report.
 Status unmark_former_own(SqliteDb& db, std::uint32_t former) {
     auto ship_class = ship_class_of(db, former);
     if (!ship_class) return std::move(ship_class).take_error();
     if (!*ship_class || built_only_from_own_gps(**ship_class)) return {};
-    return run_with_mmsi(db, "UPDATE ais_targets SET is_own = 0 WHERE mmsi = ?1", former);
+    return run_with_mmsi(db,
+                         "UPDATE ais_targets SET is_own = 0, lat = NULL, lon = NULL, cog = NULL, sog = NULL, "
+                         "heading = NULL, position_at = NULL WHERE mmsi = ?1",
+                         former);
 }
 
 }  // namespace

@@ -71,8 +71,25 @@ bool merged_own_mark(const TargetReport& report, const std::optional<ExistingTar
     return report.mmsi == 0 || !built_only_from_own_gps(existing->ship_class);
 }
 
-Status write_target(SqliteDb& db, const TargetReport& report, const std::optional<ExistingTarget>& existing,
+// A row that loses its own mark with a report is a real vessel taking over
+// the own ship's former identity: it keeps nothing of the position and
+// motion the own ship's GPS wrote into it (own_gps_row.hpp) and is placed
+// only by its own position reports. Merged with a report without a
+// position, it has none, and is not shown on top of the own ship until its
+// first one comes.
+void forget_own_position(ExistingTarget& target) {
+    target.lat.reset();
+    target.lon.reset();
+    target.cog.reset();
+    target.sog.reset();
+    target.heading.reset();
+    target.position_at.reset();
+}
+
+Status write_target(SqliteDb& db, const TargetReport& report, std::optional<ExistingTarget> existing,
                     bool position_valid, const std::string& received_text) {
+    const bool own = merged_own_mark(report, existing);
+    if (existing && existing->is_own && !own) forget_own_position(*existing);
     const ExistingTarget none;
     const ExistingTarget& old = existing ? *existing : none;
     auto statement = db.prepare_cached(
@@ -95,7 +112,7 @@ Status write_target(SqliteDb& db, const TargetReport& report, const std::optiona
                                  position_valid ? report.lat : old.lat, position_valid ? report.lon : old.lon,
                                  either(report.cog, old.cog), either(report.sog, old.sog),
                                  either(report.heading, old.heading), either(report.nav_status, old.nav_status),
-                                 ship_class, merged_own_mark(report, existing),
+                                 ship_class, own,
                                  either(report.source_device_id, old.source_device_id), received_text, position_at);
         !bound) {
         return bound;
@@ -204,7 +221,7 @@ Result<bool> upsert_target(const AisStore& store, TargetReport report) {
 
     const bool position_valid = has_valid_position(report);
     const std::string received_text = format_store_time(report.last_seen_at);
-    if (auto written = write_target(db, report, *existing, position_valid, received_text); !written) {
+    if (auto written = write_target(db, report, std::move(*existing), position_valid, received_text); !written) {
         return std::move(written).take_error();
     }
 

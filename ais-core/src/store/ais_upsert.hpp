@@ -12,7 +12,8 @@
 // checked against the setting before anything of it is written. A vessel
 // once marked own stays marked, except the own ship's former identity that
 // only its GPS fixes built: a report of that MMSI not flagged own comes from
-// a real vessel and unmarks it (own_gps_row.hpp).
+// a real vessel and unmarks it, and takes off the row the position and
+// motion the GPS left there (own_gps_row.hpp).
 #pragma once
 
 #include "core/result.hpp"
