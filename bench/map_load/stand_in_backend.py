@@ -8,7 +8,8 @@ saved fishing zones (drawn on the map), the public catalogue of the sign-up
 form and the assistant's status. This answers those with small fixed
 answers in the service's envelope ("result", or "errorCode" and "message"),
 accepts any login with a non-empty password, and refreshes tokens. Zones
-can be drawn and archived, for the run. Sign-up
+can be drawn and archived, for the run; the assistant answers any question
+with one short text, streamed over a few seconds. Sign-up
 is open and can be walked through: any form is taken, and the code 123456
 completes it. Anything else is answered 404 with an error envelope, as the
 service would.
@@ -34,6 +35,11 @@ ZONES = [
     {"id": "zone-east", "name": "Đông Hòn Tre", "polygonGeoJson": {"type": "Polygon", "coordinates": [[
         [109.60, 12.00], [109.95, 12.05], [109.90, 12.40], [109.55, 12.35], [109.60, 12.00]]]}},
 ]
+
+# The assistant's answer to any question, a word every ANSWER_WORD_S.
+ANSWER = ("Gió đông bắc cấp 4 đến 5, sóng cao 1 đến 1,5 m. Ngư trường phía đông Hòn Tre "
+          "nước ấm hơn, cá ngừ thường ăn mồi lúc sáng sớm.")
+ANSWER_WORD_S = 0.25
 
 # Sign-up is announced where the program reads it: "signup" → "enabled".
 SIGNUP_CODE = "123456"
@@ -155,9 +161,31 @@ def make_handler(service):
                 if service.archive_zone(path.rsplit("/", 1)[1]):
                     return self.send(200, {"result": True})
                 return self.refuse(404, "not_found", "no such zone")
+            if method == "POST" and path == "/api/v1/ai/responses":
+                return self.stream_answer()
             if method == "GET" and path == "/api/v1/ai/status":
                 return self.send(200, {"result": {"configured": True, "model": "assistant", "provider": "bench"}})
             return self.refuse(404, "not_found", "no such endpoint in the bench's stand-in")
+
+        def stream_answer(self):
+            """The AI gateway's answer: a short text streamed as server-sent
+            events over a few seconds, so that it can be watched arriving."""
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                for word in ANSWER.split(" "):
+                    event = {"type": "response.output_text.delta", "delta": word + " "}
+                    self.wfile.write(("data: %s\n\n" % json.dumps(event, ensure_ascii=False)).encode())
+                    self.wfile.flush()
+                    time.sleep(ANSWER_WORD_S)
+                done = {"type": "response.completed", "response": {"model": "assistant"}}
+                self.wfile.write(("data: %s\n\n" % json.dumps(done)).encode())
+                self.wfile.flush()
+            except OSError:
+                pass  # the question was stopped
 
         def do_GET(self):
             self.route("GET")

@@ -18,7 +18,7 @@
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
-#include "sondrel_auth/auth_state.hpp"
+#include "shell/signed_in.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
 
@@ -137,16 +137,7 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
     builder.setup([&](webview::App& app) -> Status {
         Status status = app_setup(app);
         if (!status) return status;
-        // Signed in, as after the account panel's sign-in.
-        if (auto auth = app.state<AuthState>()) {
-            std::lock_guard session(auth->session_mutex);
-            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-            auth->session = Session{"access-1", "refresh-1", json{{"id", 1}}, now + 3600};
-            std::lock_guard checked(auth->keychain_checked_mutex);
-            auth->keychain_checked = true;
-        }
+        testing::sign_in_for_test(app);
         testing::give_up_after(app, 60'000, failure, "the page did not show the answer in time");
         auto main = app.window("main");
         const auto finish = [&, main] {

@@ -1,0 +1,198 @@
+// A conversation deleted in the conversations panel while the assistant
+// shows it, in the real window under Xvfb with a stand-in AI gateway on
+// loopback: the assistant shows none of it afterwards and its picker offers
+// it no more; the next question starts a new conversation (never one under
+// the deleted id, which the store would otherwise bring back), leaves the
+// box the moment it is sent, and a follow-up typed while the answer streams
+// stays in the box. The picture is kept in the build directory
+// (deleted-conversation-window.png).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "assistant/assistant_state.hpp"
+#include "lib/app_setup.hpp"
+#include "shell/app_under_xvfb.hpp"
+#include "shell/page_polling.hpp"
+#include "shell/quiet_updates.hpp"
+#include "shell/run_app.hpp"
+#include "shell/signed_in.hpp"
+#include "store/chat_conversations.hpp"
+#include "store/chat_store.hpp"
+#include "support/fake_backend.hpp"
+
+namespace sondrel {
+namespace {
+
+using nlohmann::json;
+using testing::poll_page;
+
+const std::string kDeletedSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/deleted-conversation-window.png";
+const std::string kOld = "earlier-wind";
+
+Status store_earlier_conversation(const ChatStore& chats) {
+    if (auto created = create_conversation(chats, kOld, "Gió ngày mai?"); !created) return Error{created.error()};
+    ChatMessage question;
+    question.id = kOld + "-q";
+    question.role = "user";
+    question.text = "Gió ngày mai?";
+    ChatMessage answer;
+    answer.id = kOld + "-a";
+    answer.role = "assistant";
+    answer.text = "Gió đông bắc cấp 5, giật cấp 6.";
+    for (const ChatMessage* message : {&question, &answer}) {
+        if (auto appended = append_chat_message(chats, kOld, *message); !appended) return Error{appended.error()};
+    }
+    return {};
+}
+
+// The answer streams in three parts, a second apart, so that the page can
+// be looked at while it comes.
+std::vector<testing::FakeAnswer> streamed_answer() {
+    std::vector<std::string> events;
+    for (const char* part : {"Ngư trường ", "phía đông ", "Hòn Tre."}) {
+        events.push_back(
+            testing::sse_event(json{{"type", "response.output_text.delta"}, {"delta", part}}.dump()));
+    }
+    events.push_back(testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})"));
+    return {testing::FakeAnswer::events(events, std::chrono::milliseconds(1000))};
+}
+
+constexpr const char* kPageLoaded = R"JS(
+return document.readyState === 'complete' && typeof window.sondrel === 'object';
+)JS";
+
+constexpr const char* kDeleteThenAsk = R"JS(
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await new Promise((r) => setTimeout(r, 50)); return done(); };
+const tab = async (name) => {
+  document.querySelector(`#tabs [data-tab="${name}"]`).click();
+  await frames();
+};
+const picker = document.getElementById('assistant-conversation');
+const messages = document.getElementById('assistant-messages');
+const box = document.getElementById('assistant-question');
+const seen = {};
+
+// The earlier conversation open in the assistant.
+await tab('assistant');
+await wait(() => [...picker.options].some((option) => option.value === 'earlier-wind'));
+picker.value = 'earlier-wind';
+picker.dispatchEvent(new Event('change'));
+seen.opened = await wait(() => messages.textContent.includes('giật cấp 6'));
+
+// Deleted in the conversations panel.
+await tab('chats');
+await wait(() => document.querySelector('#chat-list li.clickable') !== null);
+document.querySelector('#chat-list li.clickable').click();
+await wait(() => !document.getElementById('chat-view').hidden);
+document.querySelector('#chat-view button.danger').click();
+await wait(() => document.querySelector('.ask-box button.danger') !== null);
+document.querySelector('.ask-box button.danger').click();
+await wait(() => document.getElementById('chat-view').hidden);
+
+await tab('assistant');
+await wait(() => ![...picker.options].some((option) => option.value === 'earlier-wind'));
+seen.afterDelete = {
+  messages: messages.textContent,
+  picker: picker.value,
+  choices: [...picker.options].map((option) => option.value),
+};
+
+// The next question.
+box.value = 'Ngư trường nào tốt?';
+document.getElementById('assistant-form').requestSubmit();
+seen.boxWhenSent = box.value;
+seen.shownWhenSent = messages.textContent.includes('Ngư trường nào tốt?');
+await wait(() => messages.textContent.includes('phía đông'));
+box.value = 'Còn ngày mai?';
+seen.streaming = !document.getElementById('assistant-cancel').hidden;
+await wait(() => document.getElementById('assistant-cancel').hidden && messages.textContent.includes('Hòn Tre.'));
+await frames();
+seen.answered = {
+  messages: messages.textContent,
+  box: box.value,
+  picker: picker.value,
+  choices: [...picker.options].map((option) => option.value),
+};
+return seen;
+)JS";
+
+class DeletedConversationWindowTest : public testing::AppUnderXvfb {};
+
+TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStartsANewConversation) {
+    testing::FakeBackend backend;
+    backend.answer_in_turn("POST", "/api/v1/ai/responses", streamed_answer());
+    backend.answer("GET", "/api/v1/ai/status",
+                   testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
+    backend.answer("GET", "/api/v1/fishing-zones", testing::FakeAnswer::json(200, R"({"result":[]})"));
+    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
+    testing::QuietUpdateService updates;
+
+    json seen;
+    std::vector<ChatConversation> stored;
+    bool old_gone = false;
+    std::string failure;
+    Status snapshot = Error{"no snapshot taken"};
+
+    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
+    builder.setup([&](webview::App& app) -> Status {
+        Status status = app_setup(app);
+        if (!status) return status;
+        testing::sign_in_for_test(app);
+        if (auto state = app.state<AssistantState>()) {
+            if (Status made = store_earlier_conversation(state->chats); !made) return made;
+        }
+        testing::give_up_after(app, 90'000, failure, "the page did not get through the steps in time");
+        auto main = app.window("main");
+        poll_page(main, kPageLoaded, [](const json& ready) { return ready == true; },
+                  [&, main](json) {
+                      main->evaluate_script(kDeleteThenAsk, [&, main](Result<json> result) {
+                          seen = result ? *result : json{{"error", result.error()}};
+                          if (auto state = app.state<AssistantState>()) {
+                              if (auto listed = list_conversations(state->chats, std::nullopt, 500)) stored = *listed;
+                              if (auto old = load_chat_messages(state->chats, kOld)) old_gone = !old->has_value();
+                          }
+                          testing::save_snapshot_and_finish(app, main, kDeletedSnapshot, snapshot);
+                      });
+                  });
+        return {};
+    });
+
+    const AppContext context = build_context_on_startup_thread();
+    auto built = std::move(builder).build(app_settings(context));
+    ASSERT_TRUE(built) << built.error();
+    const int code = (*built)->run();
+    ::unsetenv("SONDREL_BACKEND_URL");
+
+    ASSERT_EQ(code, 0) << failure;
+    ASSERT_FALSE(seen.contains("error")) << seen.dump();
+    EXPECT_TRUE(seen.value("opened", false)) << seen.dump();
+
+    const json& after = seen["afterDelete"];
+    EXPECT_EQ(after.value("messages", "?"), "") << "nothing of the deleted conversation stays: " << after.dump();
+    EXPECT_EQ(after.value("picker", "?"), "") << "the picker is on a new conversation";
+    EXPECT_EQ(after["choices"], (json{""})) << after.dump();
+
+    EXPECT_EQ(seen.value("boxWhenSent", "?"), "") << "the question leaves the box as it is sent";
+    EXPECT_TRUE(seen.value("shownWhenSent", false)) << "and shows in the conversation";
+    EXPECT_TRUE(seen.value("streaming", false)) << seen.dump();
+
+    const json& answered = seen["answered"];
+    EXPECT_EQ(answered.value("box", ""), "Còn ngày mai?") << "the follow-up typed meanwhile stays";
+    const std::string shown = answered.value("messages", "");
+    EXPECT_EQ(shown.find("giật cấp 6"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Ngư trường phía đông Hòn Tre."), std::string::npos) << shown;
+
+    EXPECT_TRUE(old_gone) << "the deleted conversation was not brought back";
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_NE(stored[0].id, kOld);
+    EXPECT_EQ(stored[0].message_count, 2U);
+    EXPECT_EQ(answered.value("picker", ""), stored[0].id) << "the picker shows the new conversation";
+    EXPECT_TRUE(snapshot) << snapshot.error();
+}
+
+}  // namespace
+}  // namespace sondrel

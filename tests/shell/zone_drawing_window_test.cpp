@@ -1,0 +1,164 @@
+// Drawing a zone in the real window under Xvfb, signed in to a stand-in
+// service on loopback: while the zones panel is open every click on the map
+// is a corner, also one on a fishing spot's pin or on a vessel, which then
+// open nothing; behind another panel the drawing is kept, and a click on the
+// map means what it means there (the offer to save a spot); back in the
+// zones panel the drawing goes on where it was. The picture is kept in the
+// build directory (zone-drawing-window.png).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "assistant/assistant_state.hpp"
+#include "lib/app_setup.hpp"
+#include "shell/app_under_xvfb.hpp"
+#include "shell/page_polling.hpp"
+#include "shell/quiet_updates.hpp"
+#include "shell/run_app.hpp"
+#include "shell/signed_in.hpp"
+#include "store/ais_upsert.hpp"
+#include "store/spot_store.hpp"
+#include "support/fake_backend.hpp"
+#include "time/utc_time.hpp"
+
+namespace sondrel {
+namespace {
+
+using nlohmann::json;
+using testing::poll_page;
+
+const std::string kZoneSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/zone-drawing-window.png";
+
+// The map opens on its starting view (no own vessel here): the vessel lies
+// in its middle, the spot one degree north of it.
+constexpr double kVesselLat = 12.2;
+constexpr double kVesselLon = 109.2;
+constexpr double kSpotLat = 13.2;
+constexpr std::uint32_t kVessel = 574000777;
+
+constexpr const char* kReadyToDraw = R"JS(
+return document.readyState === 'complete' && typeof window.sondrel === 'object' &&
+  !document.getElementById('zone-draw').hidden &&
+  document.querySelectorAll('#map .spot-icon').length === 1 &&
+  document.getElementById('panel-vessels').textContent.includes('574000777');
+)JS";
+
+constexpr const char* kDraw = R"JS(
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const map = document.getElementById('map');
+const box = map.getBoundingClientRect();
+const clickAt = async (x, y, target = map) => {
+  const at = { clientX: x, clientY: y, bubbles: true, cancelable: true, button: 0 };
+  for (const type of ['mousedown', 'mouseup', 'click']) target.dispatchEvent(new MouseEvent(type, at));
+  await frames();
+};
+const tab = async (name) => {
+  document.querySelector(`#tabs [data-tab="${name}"]`).click();
+  await frames();
+};
+const corners = () => document.querySelectorAll('#map path.zone-corner').length;
+const state = () => ({
+  corners: corners(),
+  tab: document.querySelector('#tabs [aria-selected="true"]').dataset.tab,
+  spotForm: !document.getElementById('spot-form').hidden,
+  card: !document.getElementById('selected-vessel').hidden && document.getElementById('selected-vessel').textContent.includes('574000777'),
+  popup: document.querySelector('#map .map-popup') !== null,
+  drawForm: !document.getElementById('zone-form').hidden,
+});
+const seen = {};
+await tab('zones');
+document.getElementById('zone-draw').click();
+await frames();
+await clickAt(box.left + 80, box.top + 80);
+seen.sea = state();
+const pin = document.querySelector('#map .spot-icon').getBoundingClientRect();
+await clickAt(pin.left + pin.width / 2, pin.top + pin.height / 2, document.querySelector('#map .spot-icon'));
+seen.pin = state();
+await clickAt(box.left + box.width / 2, box.top + box.height / 2);
+seen.vessel = state();
+await tab('vessels');
+await clickAt(box.left + 80, box.top + box.height - 80);
+seen.otherPanel = state();
+map.querySelector('.leaflet-popup-close-button').click();
+await tab('zones');
+seen.back = state();
+await clickAt(box.left + box.width - 80, box.top + box.height - 80);
+seen.goesOn = state();
+return seen;
+)JS";
+
+class ZoneDrawingWindowTest : public testing::AppUnderXvfb {};
+
+TEST_F(ZoneDrawingWindowTest, EveryMapClickIsACornerOnlyWhileTheZonesPanelIsOpen) {
+    testing::FakeBackend backend;
+    backend.answer("GET", "/api/v1/fishing-zones", testing::FakeAnswer::json(200, R"({"result":[]})"));
+    backend.answer("GET", "/api/v1/ai/status",
+                   testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
+    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
+    testing::QuietUpdateService updates;
+
+    json seen;
+    std::string failure;
+    Status snapshot = Error{"no snapshot taken"};
+
+    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
+    builder.setup([&](webview::App& app) -> Status {
+        Status status = app_setup(app);
+        if (!status) return status;
+        testing::sign_in_for_test(app);
+        if (auto state = app.state<AssistantState>()) {
+            SpotInput spot;
+            spot.name = "Rạn Hòn Tre";
+            spot.lat = kSpotLat;
+            spot.lon = kVesselLon;
+            if (auto created = create_spot(state->spots, spot); !created) return Error{created.error()};
+            TargetReport vessel;
+            vessel.mmsi = kVessel;
+            vessel.ship_class = "class_a";
+            vessel.lat = kVesselLat;
+            vessel.lon = kVesselLon;
+            vessel.sog = 0.0;
+            vessel.last_seen_at = system_clock_now();
+            if (auto stored = upsert_target(state->ais, vessel); !stored) return Error{stored.error()};
+        }
+        testing::give_up_after(app, 60'000, failure, "the page was not ready to draw in time");
+        auto main = app.window("main");
+        poll_page(main, kReadyToDraw, [](const json& ready) { return ready == true; },
+                  [&, main](json) {
+                      main->evaluate_script(kDraw, [&, main](Result<json> result) {
+                          seen = result ? *result : json{{"error", result.error()}};
+                          testing::save_snapshot_and_finish(app, main, kZoneSnapshot, snapshot);
+                      });
+                  });
+        return {};
+    });
+
+    const AppContext context = build_context_on_startup_thread();
+    auto built = std::move(builder).build(app_settings(context));
+    ASSERT_TRUE(built) << built.error();
+    const int code = (*built)->run();
+    ::unsetenv("SONDREL_BACKEND_URL");
+
+    ASSERT_EQ(code, 0) << failure;
+    ASSERT_FALSE(seen.contains("error")) << seen.dump();
+    const auto expect = [&](const char* step, int corners, const char* tab) {
+        const json& at = seen[step];
+        EXPECT_EQ(at.value("corners", -1), corners) << step << ": " << at.dump();
+        EXPECT_EQ(at.value("tab", ""), tab) << step << ": " << at.dump();
+        EXPECT_FALSE(at.value("spotForm", true)) << step << ": no spot opened";
+        EXPECT_FALSE(at.value("card", true)) << step << ": no vessel chosen";
+    };
+    expect("sea", 1, "zones");
+    expect("pin", 2, "zones");
+    expect("vessel", 3, "zones");
+    expect("otherPanel", 3, "vessels");
+    EXPECT_TRUE(seen["otherPanel"].value("popup", false)) << "the click offers a spot there: " << seen.dump();
+    expect("back", 3, "zones");
+    EXPECT_TRUE(seen["back"].value("drawForm", false)) << "the drawing was kept";
+    expect("goesOn", 4, "zones");
+    EXPECT_TRUE(snapshot) << snapshot.error();
+}
+
+}  // namespace
+}  // namespace sondrel
