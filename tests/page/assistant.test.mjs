@@ -63,7 +63,10 @@ test("ids are accepted by the program; a stored message without parts shows its 
   assert.deepEqual(Object.keys(request), ["requestId", "conversationId", "userMessageId", "assistantMessageId", "message", "context", "language"]);
 });
 
-function setUp(answers) {
+// The panel over a recording bridge. Its ids are those of one question
+// (r1, u1, a1, c1) unless `makeId` gives others; `zones` are those a
+// question may carry.
+function setUp(answers, { makeId = null, zones = () => [] } = {}) {
   const calls = [];
   let handler = null;
   const invoke = async (command, args = {}) => {
@@ -83,9 +86,11 @@ function setUp(answers) {
     listen,
     mapContext: () => ({ center: [106.7, 10.8], zoom: 9 }),
     language: getLanguage,
-    makeId: () => ids[next++],
+    zones,
+    makeId: makeId || (() => ids[next++]),
   });
-  return { calls, panel, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
+  const asked = () => calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request);
+  return { calls, panel, asked, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
 }
 
 test("a question streams its answer, can be stopped, and the stored answer stays", async () => {
@@ -393,28 +398,9 @@ test("a preview the program cut ends at a word, with an ellipsis", () => {
 });
 
 // A panel whose ids are all different, for more than one question.
-function setUpCounting(answers, zones = () => []) {
-  const calls = [];
-  let handler = null;
-  const invoke = async (command, args = {}) => {
-    calls.push([command, args]);
-    if (!(command in answers)) throw "Command " + command + " not found";
-    const answer = answers[command];
-    return typeof answer === "function" ? answer(args) : answer;
-  };
+function setUpCounting(answers, zones) {
   let next = 0;
-  const panel = createAssistantPanel(invoke, {
-    listen: async (event, fn) => {
-      handler = fn;
-      return () => {};
-    },
-    mapContext: () => ({}),
-    language: getLanguage,
-    zones,
-    makeId: () => "id" + ++next,
-  });
-  const asked = () => calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request);
-  return { calls, panel, asked, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
+  return setUp(answers, { makeId: () => "id" + ++next, zones });
 }
 
 test("a failure the program stored is said once, in the conversation, not again under it", async () => {

@@ -87,9 +87,9 @@ test("'own MMSI saved' goes when another number is typed, or after a while; a wr
   assert.equal(shown("own-mmsi-message"), "MMSI không hợp lệ: 12a", "typing takes only a confirmation away");
 });
 
-test("'zone saved' goes after a while, not while the pointer is in its panel, where the list would move up under it", async (t) => {
-  t.mock.timers.enable({ apis: ["setTimeout"] });
-  const zones = [];
+// The zones panel over a service that keeps `zones`, with a zone "Gò Nổi"
+// of three corners drawn and named, ready to be saved.
+async function zonesPanelDrawing(zones) {
   const bridge = recordingBridge({
     sondrel_api: ({ method, body }) => {
       if (method === "POST") {
@@ -103,9 +103,19 @@ test("'zone saved' goes after a while, not while the pointer is in its panel, wh
     language: () => "vi", onZones() {}, onDraft() {}, onFocus() {}, confirm: () => true,
   });
   await panel.load();
+  await drawZone(panel);
+  return panel;
+}
+
+async function drawZone(panel) {
   await byId("zone-draw").dispatch("click");
   for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
   byId("zone-form").elements.name.value = "Gò Nổi";
+}
+
+test("'zone saved' goes after a while, not while the pointer is in its panel, where the list would move up under it", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  await zonesPanelDrawing([]);
   let pointed = true;
   byId("zones-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
   await byId("zone-form").dispatch("submit");
@@ -119,23 +129,7 @@ test("'zone saved' goes after a while, not while the pointer is in its panel, wh
 
 test("'zone saved' waits too while a question lies over its panel under the pointer", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout"] });
-  const zones = [{ id: "z0", name: "Hòn Tre", coordinates: [[109, 12], [110, 12], [110, 13]] }];
-  const bridge = recordingBridge({
-    sondrel_api: ({ method, body }) => {
-      if (method === "POST") {
-        zones.push({ id: "z" + zones.length, ...body });
-        return { status: 201, json: { result: zones.at(-1) } };
-      }
-      return { status: 200, json: { result: zones } };
-    },
-  });
-  const panel = createZonesPanel(bridge.invoke, {
-    language: () => "vi", onZones() {}, onDraft() {}, onFocus() {}, confirm: () => true,
-  });
-  await panel.load();
-  await byId("zone-draw").dispatch("click");
-  for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
-  byId("zone-form").elements.name.value = "Gò Nổi";
+  const panel = await zonesPanelDrawing([{ id: "z0", name: "Hòn Tre", coordinates: [[109, 12], [110, 12], [110, 13]] }]);
   // The panel at the right of the window; the question's overlay takes the
   // hover, so the engine says the panel is not under the pointer.
   const box = { left: 1160, top: 120, right: 1600, bottom: 1000 };
@@ -149,8 +143,7 @@ test("'zone saved' waits too while a question lies over its panel under the poin
   t.mock.timers.tick(DONE_SHOWN_MS);
   assert.equal(shown("zones-message"), null);
   move(1540, 380);
-  await byId("zone-draw").dispatch("click");
-  for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
+  await drawZone(panel);
   await byId("zone-form").dispatch("submit");
   document.dispatch("mouseout", { relatedTarget: null }); // the pointer left the window
   t.mock.timers.tick(DONE_SHOWN_MS);

@@ -26,6 +26,7 @@
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
+#include "shell/window_size.hpp"
 #include "store/ais_queries.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
@@ -265,10 +266,9 @@ TEST_F(AisWindowTest, AUdpFeedPastedTextAndTheDemoReachThePageAndASpotMadeThereT
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    auto built = std::move(builder).build(app_settings(context));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> run = testing::run_app_as_configured(std::move(builder));
+    ASSERT_TRUE(run) << run.error();
+    const int code = *run;
 
     EXPECT_EQ(code, 0) << failure;
     EXPECT_TRUE(udp_view.value("live", false)) << udp_view.dump();

@@ -19,6 +19,7 @@
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
+#include "shell/window_size.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
 
@@ -184,10 +185,9 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    auto built = std::move(builder).build(app_settings(context));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> run = testing::run_app_as_configured(std::move(builder));
+    ASSERT_TRUE(run) << run.error();
+    const int code = *run;
     ::unsetenv("SONDREL_BACKEND_URL");
 
     EXPECT_EQ(code, 0) << failure << "\nlast seen: " << last_view.dump();

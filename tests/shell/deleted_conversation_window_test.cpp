@@ -19,6 +19,8 @@
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
+#include "shell/stored_conversation.hpp"
+#include "shell/window_size.hpp"
 #include "store/chat_conversations.hpp"
 #include "store/chat_store.hpp"
 #include "support/fake_backend.hpp"
@@ -27,26 +29,8 @@ namespace sondrel {
 namespace {
 
 using nlohmann::json;
-using testing::poll_page;
-
 const std::string kDeletedSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/deleted-conversation-window.png";
 const std::string kOld = "earlier-wind";
-
-Status store_earlier_conversation(const ChatStore& chats) {
-    if (auto created = create_conversation(chats, kOld, "Gió ngày mai?"); !created) return Error{created.error()};
-    ChatMessage question;
-    question.id = kOld + "-q";
-    question.role = "user";
-    question.text = "Gió ngày mai?";
-    ChatMessage answer;
-    answer.id = kOld + "-a";
-    answer.role = "assistant";
-    answer.text = "Gió đông bắc cấp 5, giật cấp 6.";
-    for (const ChatMessage* message : {&question, &answer}) {
-        if (auto appended = append_chat_message(chats, kOld, *message); !appended) return Error{appended.error()};
-    }
-    return {};
-}
 
 // The answer streams in three parts, a second apart, so that the page can
 // be looked at while it comes.
@@ -143,28 +127,24 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
         if (!status) return status;
         testing::sign_in_for_test(app);
         if (auto state = app.state<AssistantState>()) {
-            if (Status made = store_earlier_conversation(state->chats); !made) return made;
+            if (Status made = testing::store_conversation(state->chats, kOld, "Gió ngày mai?"); !made) return made;
         }
         testing::give_up_after(app, 90'000, failure, "the page did not get through the steps in time");
-        auto main = app.window("main");
-        poll_page(main, kPageLoaded, [](const json& ready) { return ready == true; },
-                  [&, main](json) {
-                      main->evaluate_script(kDeleteThenAsk, [&, main](Result<json> result) {
-                          seen = result ? *result : json{{"error", result.error()}};
-                          if (auto state = app.state<AssistantState>()) {
-                              if (auto listed = list_conversations(state->chats, std::nullopt, 500)) stored = *listed;
-                              if (auto old = load_chat_messages(state->chats, kOld)) old_gone = !old->has_value();
-                          }
-                          testing::save_snapshot_and_finish(app, main, kDeletedSnapshot, snapshot);
-                      });
-                  });
+        const auto keep = [&](json result) {
+            seen = std::move(result);
+            if (auto state = app.state<AssistantState>()) {
+                if (auto listed = list_conversations(state->chats, std::nullopt, 500)) stored = *listed;
+                if (auto old = load_chat_messages(state->chats, kOld)) old_gone = !old->has_value();
+            }
+        };
+        testing::run_script_when_ready(app, app.window("main"), kPageLoaded, kDeleteThenAsk, keep, kDeletedSnapshot,
+                                       snapshot);
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    auto built = std::move(builder).build(app_settings(context));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> run = testing::run_app_as_configured(std::move(builder));
+    ASSERT_TRUE(run) << run.error();
+    const int code = *run;
     ::unsetenv("SONDREL_BACKEND_URL");
 
     ASSERT_EQ(code, 0) << failure;

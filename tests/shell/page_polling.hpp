@@ -60,4 +60,20 @@ inline void save_snapshot_and_finish(webview::App& app, const std::shared_ptr<we
     });
 }
 
+// Once `ready` gives true in the page, runs `script` there once and hands
+// its result (or {"error": why}) to `seen`; then saves the window's picture
+// to `path` and ends the run (save_snapshot_and_finish).
+inline void run_script_when_ready(webview::App& app, const std::shared_ptr<webview::Window>& window,
+                                  std::string ready, std::string script,
+                                  std::function<void(nlohmann::json)> seen, std::string path, Status& saved) {
+    poll_page(window, std::move(ready), [](const nlohmann::json& answer) { return answer == true; },
+              [&app, window, script = std::move(script), seen = std::move(seen), path = std::move(path),
+               &saved](nlohmann::json) {
+                  window->evaluate_script(script, [&app, window, seen, path, &saved](Result<nlohmann::json> result) {
+                      seen(result ? *result : nlohmann::json{{"error", result.error()}});
+                      save_snapshot_and_finish(app, window, path, saved);
+                  });
+              });
+}
+
 }  // namespace sondrel::testing

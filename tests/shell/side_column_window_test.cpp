@@ -23,6 +23,7 @@
 #include "shell/page_polling.hpp"
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
+#include "shell/stored_conversation.hpp"
 #include "shell/window_size.hpp"
 #include "store/chat_conversations.hpp"
 #include "store/chat_store.hpp"
@@ -52,26 +53,6 @@ std::string long_question() {
         ++chars;
     }
     return title.substr(0, at);
-}
-
-Status store_conversation(const ChatStore& chats, const std::string& id, const std::string& title) {
-    auto created = create_conversation(chats, id, "Gió ngày mai?");
-    if (!created) return Error{created.error()};
-    if (Status renamed = rename_conversation(chats, id, title); !renamed) return renamed;
-    ChatMessage question;
-    question.id = id + "-q";
-    question.role = "user";
-    question.text = "Gió ngày mai?";
-    ChatMessage answer;
-    answer.id = id + "-a";
-    answer.role = "assistant";
-    answer.text = "Gió đông bắc cấp 5, giật cấp 6.";
-    answer.meta = nlohmann::ordered_json{{"fishCharged", 0.25}, {"fishBalance", 9.75}};
-    for (const ChatMessage* message : {&question, &answer}) {
-        auto appended = append_chat_message(chats, id, *message);
-        if (!appended) return Error{appended.error()};
-    }
-    return {};
 }
 
 // Every language of the picker, every panel: what scrolls sideways and
@@ -222,8 +203,8 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         Status status = app_setup(app);
         if (!status) return status;
         if (auto state = app.state<AssistantState>()) {
-            if (Status stored = store_conversation(state->chats, "long-question", question); !stored) return stored;
-            if (Status stored = store_conversation(state->chats, "long-word", std::string(200, 'W')); !stored) {
+            if (Status stored = testing::store_conversation(state->chats, "long-question", question); !stored) return stored;
+            if (Status stored = testing::store_conversation(state->chats, "long-word", std::string(200, 'W')); !stored) {
                 return stored;
             }
         }

@@ -17,6 +17,7 @@
 #include "shell/quiet_updates.hpp"
 #include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
+#include "shell/window_size.hpp"
 #include "store/ais_upsert.hpp"
 #include "store/spot_store.hpp"
 #include "support/fake_backend.hpp"
@@ -26,8 +27,6 @@ namespace sondrel {
 namespace {
 
 using nlohmann::json;
-using testing::poll_page;
-
 const std::string kZoneSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/zone-drawing-window.png";
 
 // The map opens on its starting view (no own vessel here): the vessel lies
@@ -123,21 +122,14 @@ TEST_F(ZoneDrawingWindowTest, EveryMapClickIsACornerOnlyWhileTheZonesPanelIsOpen
             if (auto stored = upsert_target(state->ais, vessel); !stored) return Error{stored.error()};
         }
         testing::give_up_after(app, 60'000, failure, "the page was not ready to draw in time");
-        auto main = app.window("main");
-        poll_page(main, kReadyToDraw, [](const json& ready) { return ready == true; },
-                  [&, main](json) {
-                      main->evaluate_script(kDraw, [&, main](Result<json> result) {
-                          seen = result ? *result : json{{"error", result.error()}};
-                          testing::save_snapshot_and_finish(app, main, kZoneSnapshot, snapshot);
-                      });
-                  });
+        testing::run_script_when_ready(app, app.window("main"), kReadyToDraw, kDraw,
+                                       [&](json result) { seen = std::move(result); }, kZoneSnapshot, snapshot);
         return {};
     });
 
-    const AppContext context = build_context_on_startup_thread();
-    auto built = std::move(builder).build(app_settings(context));
-    ASSERT_TRUE(built) << built.error();
-    const int code = (*built)->run();
+    const Result<int> run = testing::run_app_as_configured(std::move(builder));
+    ASSERT_TRUE(run) << run.error();
+    const int code = *run;
     ::unsetenv("SONDREL_BACKEND_URL");
 
     ASSERT_EQ(code, 0) << failure;
