@@ -9,10 +9,9 @@ form and the assistant's status. This answers those with small fixed
 answers in the service's envelope ("result", or "errorCode" and "message"),
 accepts any login with a non-empty password, and refreshes tokens. Zones
 can be drawn and archived, for the run; the assistant answers any question
-with one short text, streamed over a few seconds. Sign-up
-is open and can be walked through: any form is taken, and the code 123456
-completes it. Anything else is answered 404 with an error envelope, as the
-service would.
+with one short text, streamed over a few seconds. Sign-up is open and can
+be walked through: any form is taken, and the code 123456 completes it.
+Anything else is answered 404 with an error envelope, as the service would.
 
 Standard library only; started and stopped by map_load.py, or by hand:
 
@@ -175,15 +174,16 @@ def make_handler(service):
             self.send_header("Connection", "close")
             self.end_headers()
             self.close_connection = True
+
+            def event(value):
+                self.wfile.write(("data: %s\n\n" % json.dumps(value, ensure_ascii=False)).encode())
+                self.wfile.flush()
+
             try:
                 for word in ANSWER.split(" "):
-                    event = {"type": "response.output_text.delta", "delta": word + " "}
-                    self.wfile.write(("data: %s\n\n" % json.dumps(event, ensure_ascii=False)).encode())
-                    self.wfile.flush()
+                    event({"type": "response.output_text.delta", "delta": word + " "})
                     time.sleep(ANSWER_WORD_S)
-                done = {"type": "response.completed", "response": {"model": "assistant"}}
-                self.wfile.write(("data: %s\n\n" % json.dumps(done)).encode())
-                self.wfile.flush()
+                event({"type": "response.completed", "response": {"model": "assistant"}})
             except OSError:
                 pass  # the question was stopped
 

@@ -316,18 +316,17 @@ export function createAssistantPanel(invoke, options) {
   // A conversation deleted elsewhere: gone from the picker and, when it is
   // the open one, from the panel; a question it is answering is stopped.
   function forget(id) {
-    if (turn && turn.conversation === id) {
+    const answering = turn !== null && turn.conversation === id;
+    if (answering) {
       turn.forgotten = true;
       invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
     }
-    if (conversationId === id || (turn && turn.forgotten)) {
+    if (conversationId === id || answering) {
       conversationId = null;
       messages = [];
       showFailure(null);
       render({ toEnd: true });
     }
-    conversations = conversations.filter((c) => c.id !== id);
-    renderPicker();
     return loadConversations();
   }
 

@@ -45,21 +45,20 @@ function latest(times) {
 // Times stamped ahead of the clock judging them, each counted from the
 // clock's time when it was first seen ahead. Not from the clock's time of
 // each look: that moves on with every answer, and a time counted from it
-// would stay fresh for ever. Only the keys of the last look are kept, so
-// the memory is never larger than one answer.
+// would stay fresh for ever. Only keys of the last look are kept, so the
+// memory is never larger than one answer, and none in normal running.
 function aheadOfClock() {
   let firstSeen = new Map(); // key → the clock's ms when it was first seen ahead of it
-  // `times` are [key, ms]; gives the ms each key counts from, by key.
+  // `times` are [key, ms]; gives, by key, the ms that each key seen ahead
+  // of the clock counts from (any other counts from its own time).
   return function countFrom(times, clockMs) {
     const kept = new Map();
-    const counted = new Map();
     for (const [key, ms] of times) {
       const from = firstSeen.get(key) ?? (ms > clockMs ? clockMs : null);
       if (from !== null) kept.set(key, from);
-      counted.set(key, from ?? ms);
     }
     firstSeen = kept;
-    return counted;
+    return kept;
   };
 }
 
@@ -86,15 +85,14 @@ function newestReportMs(live) {
 }
 
 // Whether no sentence has come for a minute at `nowMs`. `links` is the
-// links' status, or null while it is not known. The newest report counts
-// as heard too: the links' status is read less often than the live
-// picture, so when the feed comes back a report can be newer than the
-// last sentence the page knows of. Nothing heard at all counts from
-// `watchingSinceMs`, when the page began to look, so that a program just
-// started is given its minute. A report's time is judged by the answer's
-// time, a sentence's by `nowMs`.
-export function feedIsQuiet({ links, live, watchingSinceMs, nowMs }) {
-  const report = newestReportMs(live);
+// links' status, or null while it is not known; `report` is when the
+// newest report counts from (newestReportMs), which counts as heard too:
+// the links' status is read less often than the live picture, so when the
+// feed comes back a report can be newer than the last sentence the page
+// knows of. Nothing heard at all counts from `watchingSinceMs`, when the
+// page began to look, so that a program just started is given its minute.
+// A sentence's time is judged by `nowMs`.
+function feedIsQuiet({ links, report, watchingSinceMs, nowMs }) {
   const sentence = links ? latest(sentenceTexts(links).map((text) => heardMs(links.heard, text, nowMs))) : report;
   const since = Math.max(sentence ?? watchingSinceMs, report ?? -Infinity);
   return nowMs - since > QUIET_AFTER_MS;
@@ -105,10 +103,10 @@ export function feedIsQuiet({ links, live, watchingSinceMs, nowMs }) {
 // new data comes, with the age of the newest report, in the warning colour.
 export function liveChip({ live, links, watchingSinceMs, nowMs }) {
   const n = liveVesselCount(live).total;
-  if (!feedIsQuiet({ links, live, watchingSinceMs, nowMs })) {
+  const newest = newestReportMs(live);
+  if (!feedIsQuiet({ links, report: newest, watchingSinceMs, nowMs })) {
     return { text: t("chip.live", { n, at: clock(live.at) }), className: "chip chip-on" };
   }
-  const newest = newestReportMs(live);
   const text = newest === null ? t("chip.quietNoReport", { n }) : t("chip.quiet", { n, age: age(new Date(newest).toISOString(), nowMs) });
   return { text, className: "chip chip-warn" };
 }
@@ -145,7 +143,7 @@ export function createFreshness() {
     },
     chip({ live, links, watchingSinceMs, nowMs }) {
       const heardLinks = links && { ...links, heard: sentences(readTimes(sentenceTexts(links)), nowMs) };
-      const since = watching([["since", watchingSinceMs]], nowMs).get("since");
+      const since = watching([["since", watchingSinceMs]], nowMs).get("since") ?? watchingSinceMs;
       return liveChip({ live, links: heardLinks, watchingSinceMs: since, nowMs });
     },
   };

@@ -13,11 +13,7 @@
 #include <string>
 
 #include "assistant/assistant_state.hpp"
-#include "lib/app_setup.hpp"
-#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_updates.hpp"
-#include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/window_size.hpp"
 #include "store/spot_store.hpp"
@@ -117,15 +113,10 @@ document.querySelector('#assistant-messages [data-proposal] button.primary').cli
 return true;
 )JS";
 
-class AssistantWindowTest : public testing::AppUnderXvfb {};
+class AssistantWindowTest : public testing::SignedInWindowTest {};
 
 TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshesTheSpots) {
-    testing::FakeBackend backend;
     backend.answer_in_turn("POST", "/api/v1/ai/responses", gateway_answers());
-    backend.answer("GET", "/api/v1/ai/status", testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
-    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
-
-    testing::QuietUpdateService updates;
 
     json answered = json::object();
     json applied = json::object();
@@ -134,11 +125,7 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
 
-    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
-    builder.setup([&](webview::App& app) -> Status {
-        Status status = app_setup(app);
-        if (!status) return status;
-        testing::sign_in_for_test(app);
+    webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
         testing::give_up_after(app, 60'000, failure, "the page did not show the answer in time");
         auto main = app.window("main");
         const auto finish = [&, main] {
@@ -188,7 +175,6 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
     const Result<int> run = testing::run_app_as_configured(std::move(builder));
     ASSERT_TRUE(run) << run.error();
     const int code = *run;
-    ::unsetenv("SONDREL_BACKEND_URL");
 
     EXPECT_EQ(code, 0) << failure << "\nlast seen: " << last_view.dump();
     EXPECT_GT(answered.value("drawn", 0), 0) << "the chart is drawn";

@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "assistant/assistant_state.hpp"
-#include "lib/app_setup.hpp"
-#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_updates.hpp"
-#include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/stored_conversation.hpp"
 #include "shell/window_size.hpp"
@@ -104,16 +100,10 @@ seen.answered = {
 return seen;
 )JS";
 
-class DeletedConversationWindowTest : public testing::AppUnderXvfb {};
+class DeletedConversationWindowTest : public testing::SignedInWindowTest {};
 
 TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStartsANewConversation) {
-    testing::FakeBackend backend;
     backend.answer_in_turn("POST", "/api/v1/ai/responses", streamed_answer());
-    backend.answer("GET", "/api/v1/ai/status",
-                   testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
-    backend.answer("GET", "/api/v1/fishing-zones", testing::FakeAnswer::json(200, R"({"result":[]})"));
-    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
-    testing::QuietUpdateService updates;
 
     json seen;
     std::vector<ChatConversation> stored;
@@ -121,11 +111,7 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
 
-    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
-    builder.setup([&](webview::App& app) -> Status {
-        Status status = app_setup(app);
-        if (!status) return status;
-        testing::sign_in_for_test(app);
+    webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
         if (auto state = app.state<AssistantState>()) {
             if (Status made = testing::store_conversation(state->chats, kOld, "Gió ngày mai?"); !made) return made;
         }
@@ -145,7 +131,6 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     const Result<int> run = testing::run_app_as_configured(std::move(builder));
     ASSERT_TRUE(run) << run.error();
     const int code = *run;
-    ::unsetenv("SONDREL_BACKEND_URL");
 
     ASSERT_EQ(code, 0) << failure;
     ASSERT_FALSE(seen.contains("error")) << seen.dump();

@@ -11,11 +11,7 @@
 #include <string>
 
 #include "assistant/assistant_state.hpp"
-#include "lib/app_setup.hpp"
-#include "shell/app_under_xvfb.hpp"
 #include "shell/page_polling.hpp"
-#include "shell/quiet_updates.hpp"
-#include "shell/run_app.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/window_size.hpp"
 #include "store/ais_upsert.hpp"
@@ -87,25 +83,14 @@ seen.goesOn = state();
 return seen;
 )JS";
 
-class ZoneDrawingWindowTest : public testing::AppUnderXvfb {};
+class ZoneDrawingWindowTest : public testing::SignedInWindowTest {};
 
 TEST_F(ZoneDrawingWindowTest, EveryMapClickIsACornerOnlyWhileTheZonesPanelIsOpen) {
-    testing::FakeBackend backend;
-    backend.answer("GET", "/api/v1/fishing-zones", testing::FakeAnswer::json(200, R"({"result":[]})"));
-    backend.answer("GET", "/api/v1/ai/status",
-                   testing::FakeAnswer::json(200, R"({"result":{"configured":true,"model":"assistant"}})"));
-    ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
-    testing::QuietUpdateService updates;
-
     json seen;
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
 
-    webview::AppBuilder builder = assemble_app(updates.updater([] { return Status{Error{"no restart in this test"}}; }));
-    builder.setup([&](webview::App& app) -> Status {
-        Status status = app_setup(app);
-        if (!status) return status;
-        testing::sign_in_for_test(app);
+    webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
         if (auto state = app.state<AssistantState>()) {
             SpotInput spot;
             spot.name = "Rạn Hòn Tre";
@@ -130,7 +115,6 @@ TEST_F(ZoneDrawingWindowTest, EveryMapClickIsACornerOnlyWhileTheZonesPanelIsOpen
     const Result<int> run = testing::run_app_as_configured(std::move(builder));
     ASSERT_TRUE(run) << run.error();
     const int code = *run;
-    ::unsetenv("SONDREL_BACKEND_URL");
 
     ASSERT_EQ(code, 0) << failure;
     ASSERT_FALSE(seen.contains("error")) << seen.dump();
