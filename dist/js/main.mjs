@@ -119,7 +119,7 @@ function liveChip() {
   };
   if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
   else if (live) {
-    const { text, className } = freshness.chip({ live, links: linksStatus, watchingSinceMs: watchingSince, nowMs: Date.now() });
+    const { text, className } = freshness.chip({ live, links: linksStatus, watchingSinceMs: watchingSince });
     show(text, className);
   }
 }
