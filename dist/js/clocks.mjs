@@ -17,7 +17,7 @@ export function momentOf(clocks) {
 
 // How far the machine's clock may fall behind the monotonic one before it
 // counts as set back: the program judges its times in whole seconds.
-export const CLOCK_SET_BACK_MS = 1000;
+const CLOCK_SET_BACK_MS = 1000;
 
 // Whether the machine's clock was set back between the moments `then` and
 // `now`: it shows less time gone by than the monotonic clock. (A machine
