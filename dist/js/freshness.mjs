@@ -12,12 +12,15 @@
 // what was stamped before the step then lies in the future, newer than
 // anything heard after it, and a feed that stops after the step would look
 // heard for as long as the step. A time ahead of the clock that judges it
-// therefore counts from the moment it was first seen ahead, which only a
-// holder of what was seen can tell: the page keeps one (createFreshness)
-// and passes each answer through it.
+// therefore counts from when it was stamped as the monotonic clock tells
+// it, which goes on evenly through the step (clocks.mjs): the clock read
+// then as much ahead of the monotonic one as before the step. Only a
+// holder of what was seen can tell this: the page keeps one
+// (createFreshness) and passes each answer through it.
 import { t } from "./i18n.mjs";
 import { age, clock } from "./format.mjs";
 import { liveVesselCount } from "./vessel_counts.mjs";
+import { clockSetBack, machineClocks, momentOf } from "./clocks.mjs";
 
 export const QUIET_AFTER_MS = 60000;
 
@@ -42,23 +45,38 @@ function latest(times) {
   return times.reduce((found, ms) => (ms !== null && (found === null || ms > found) ? ms : found), null);
 }
 
-// Times stamped ahead of the clock judging them, each counted from the
-// clock's time when it was first seen ahead. Not from the clock's time of
-// each look: that moves on with every answer, and a time counted from it
-// would stay fresh for ever. Only keys of the last look are kept, so the
-// memory is never larger than one answer, and none in normal running.
+// Times stamped ahead of the clock judging them, each counted from when it
+// was stamped, on the monotonic clock: the time less the clock's lead over
+// the monotonic one before it was last set back, never later than the
+// first look that saw it ahead (the page may have seen no step: it just
+// opened). Kept on the monotonic clock from look to look, since a time
+// counted from the judging clock's time of each look would stay fresh for
+// ever, and one counted from its first look ahead would lose the silence
+// before the step. Only keys of the last look are kept, so the memory is
+// never larger than one answer, and none in normal running.
 function aheadOfClock() {
-  let firstSeen = new Map(); // key → the clock's ms when it was first seen ahead of it
-  // `times` are [key, ms]; gives, by key, the ms that each key seen ahead
-  // of the clock counts from (any other counts from its own time).
-  return function countFrom(times, clockMs) {
+  let heard = new Map(); // key → the monotonic ms it counts from
+  let last = null; // the moment of the last look
+  let leadBeforeStep = null; // the clock's ms less the monotonic ones before it was last set back
+  // `times` are [key, ms]; `now` is the moment of the look, the judging
+  // clock's ms as `wallMs`. Gives, by key, the ms on the judging clock that
+  // each key seen ahead of it counts from (any other counts from its own
+  // time).
+  return function countFrom(times, now) {
+    if (last && clockSetBack(last, now)) leadBeforeStep = last.wallMs - last.monotonicMs;
+    last = now;
+    const lead = now.wallMs - now.monotonicMs;
     const kept = new Map();
+    const from = new Map();
     for (const [key, ms] of times) {
-      const from = firstSeen.get(key) ?? (ms > clockMs ? clockMs : null);
-      if (from !== null) kept.set(key, from);
+      let at = heard.get(key);
+      if (at === undefined && ms > now.wallMs) at = leadBeforeStep === null ? now.monotonicMs : Math.min(ms - leadBeforeStep, now.monotonicMs);
+      if (at === undefined) continue;
+      kept.set(key, at);
+      from.set(key, at + lead);
     }
-    firstSeen = kept;
-    return kept;
+    heard = kept;
+    return from;
   };
 }
 
@@ -129,8 +147,8 @@ export function ownFixIsOld(live, vessel) {
 // What the page has heard, kept from answer to answer so that a step of
 // the machine's clock cannot make an old time new. Made once; each live
 // answer goes through read() before it is shown, and the header's chip is
-// asked of it.
-export function createFreshness() {
+// asked of it. `clocks` tell the time (clocks.mjs).
+export function createFreshness(clocks = machineClocks) {
   const reports = aheadOfClock(); // judged by the answer's time
   const sentences = aheadOfClock(); // judged by the page's now
   const watching = aheadOfClock();
@@ -139,12 +157,16 @@ export function createFreshness() {
     // by time text), which feedIsQuiet and ownFixIsOld read.
     read(live) {
       const texts = vesselsOf(live).map((vessel) => vessel.positionAt);
-      return { ...live, heard: reports(readTimes(texts), answerTimeMs(live)) };
+      const answered = { wallMs: answerTimeMs(live), monotonicMs: clocks.monotonicMs() };
+      return { ...live, heard: reports(readTimes(texts), answered) };
     },
-    chip({ live, links, watchingSinceMs, nowMs }) {
-      const heardLinks = links && { ...links, heard: sentences(readTimes(sentenceTexts(links)), nowMs) };
-      const since = watching([["since", watchingSinceMs]], nowMs).get("since") ?? watchingSinceMs;
-      return liveChip({ live, links: heardLinks, watchingSinceMs: since, nowMs });
+    // The header's chip now; `watchingSinceMs` is when the page began to
+    // look, on the machine's clock.
+    chip({ live, links, watchingSinceMs }) {
+      const now = momentOf(clocks);
+      const heardLinks = links && { ...links, heard: sentences(readTimes(sentenceTexts(links)), now) };
+      const since = watching([["since", watchingSinceMs]], now).get("since") ?? watchingSinceMs;
+      return liveChip({ live, links: heardLinks, watchingSinceMs: since, nowMs: now.wallMs });
     },
   };
 }

@@ -5,12 +5,12 @@
 // shown). Until the program offers a command, the part that needs it shows
 // a calm "not available" note with the program's reason.
 import { createBridge, errorText } from "./bridge.mjs";
-import { byId, el, button, setText } from "./dom.mjs";
+import { byId, el, button } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
 import { position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
 import { createLiveFeed } from "./live.mjs";
-import { createVesselChoice } from "./vessel_choice.mjs";
+import { createLivePicture } from "./live_picture.mjs";
 import { createMapView } from "./map_view.mjs";
 import { createTabs } from "./tabs.mjs";
 import { createVesselsPanel } from "./vessels_panel.mjs";
@@ -31,7 +31,6 @@ import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
 import { createAskDialog } from "./ask_dialog.mjs";
-import { createFreshness } from "./freshness.mjs";
 
 const { invoke, listen } = createBridge(window);
 const storage = (() => {
@@ -73,11 +72,6 @@ byId("app-header").addEventListener("dblclick", (event) => {
 
 // ---- map and selection ------------------------------------------------------
 
-let live = null;
-let liveError = null;
-let linksStatus = null; // the links' status while it can be read
-const watchingSince = Date.now();
-
 // The land's files, read once for the map and the assistant's small maps.
 const land = createLandSource(fetchBytes);
 
@@ -85,14 +79,14 @@ const land = createLandSource(fetchBytes);
 const mapView = createMapView(byId("map"), {
   L: window.L,
   land,
-  onVesselClick: (mmsi) => choice.select(mmsi),
+  onVesselClick: (mmsi) => picture.select(mmsi),
   onMapClick: (lat, lon, latlng) => (zones.placing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
   placing: () => zones.placing(),
   onError: (error) => console.error("base map:", errorText(error)),
 });
 
-const vessels = createVesselsPanel({ onSelect: (mmsi) => choice.select(mmsi) });
-const choice = createVesselChoice(invoke, { mapView, vessels, showPanel: () => tabs.show("vessels") });
+const vessels = createVesselsPanel({ onSelect: (mmsi) => picture.select(mmsi) });
+const picture = createLivePicture(invoke, { mapView, vessels, showPanel: (name) => tabs.show(name) });
 
 // A click on the map offers to keep the place as a fishing spot.
 function offerSpotAt(lat, lon, latlng) {
@@ -110,51 +104,21 @@ function offerSpotAt(lat, lon, latlng) {
 
 // ---- live polling ------------------------------------------------------------
 
-const freshness = createFreshness();
-function liveChip() {
-  const chip = byId("live-chip");
-  const show = (text, className) => {
-    setText(chip, text);
-    if (chip.className !== className) chip.className = className;
-  };
-  if (liveError !== null) show(t("chip.unavailable"), "chip chip-off");
-  else if (live) {
-    const { text, className } = freshness.chip({ live, links: linksStatus, watchingSinceMs: watchingSince, nowMs: Date.now() });
-    show(text, className);
-  }
-}
-
-const feed = createLiveFeed(invoke, {
-  show(fromProgram) {
-    const answer = freshness.read(fromProgram);
-    live = answer;
-    liveError = null;
-    vessels.showLive(answer);
-    mapView.showVessels(answer);
-    choice.follow(answer);
-    liveChip();
-  },
-  unavailable(reason) {
-    liveError = reason;
-    vessels.showUnavailable(reason);
-    liveChip();
-  },
-});
+const feed = createLiveFeed(invoke, { show: picture.show, unavailable: picture.unavailable });
 
 // ---- panels ----------------------------------------------------------------
 
 const links = createLinksPanel(invoke, {
   onStatus(status) {
-    linksStatus = status;
-    liveChip();
+    picture.showLinks(status);
     store.showLinks(status);
   },
 });
 const store = createStorePanel(invoke, { onChanged: () => livePoller.now() });
 const history = createHistoryPanel(invoke, {
-  onShowTrack: (mmsi, hours) => choice.select(mmsi, hours, true),
+  onShowTrack: picture.showTrack,
   onCleared: () => {
-    choice.select(null);
+    picture.historyCleared();
     livePoller.now();
   },
   confirm: ask.confirm,
@@ -229,13 +193,7 @@ const linksPoller = createPoller(links.poll, () => linksDelay(tabs.current() ===
 onLanguageChange((code) => {
   document.documentElement.lang = code;
   translateDocument(document);
-  if (live) {
-    vessels.showLive(live);
-    mapView.showVessels(live); // the markers' labels
-  }
-  else if (liveError !== null) vessels.showUnavailable(liveError);
-  choice.render();
-  liveChip();
+  picture.rerender();
   links.rerender();
   store.rerender();
   history.rerender();

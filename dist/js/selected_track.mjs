@@ -30,10 +30,22 @@
 //   moves, at the same pace, and the count follows: a line that holds every
 //   stored sample counts those it drops; a thinned one reads how many left
 //   the window (load_tracks over the part left behind, a few samples). This
-//   goes on while the vessel is silent too (its live record unchanged, or
-//   gone from the live answer), without reading the fresh part: the window
-//   slides whether or not the vessel reports, and a silent vessel's line
-//   holding every sample is kept without any read.
+//   goes on while the vessel is silent too (its live record unchanged),
+//   without reading the fresh part: the window slides whether or not the
+//   vessel reports, and a silent vessel's line holding every sample is
+//   kept without any read.
+// - a vessel that is not in the live answer may report all the same: the
+//   answer holds the 2,000 newest vessels only, and leaves out a second
+//   vessel marked own. So the samples since the newest one known are read
+//   at the same pace while it is not there (a few, or only that one when
+//   it is silent); never the whole window, which a vessel of which no
+//   sample is known would need.
+// The pace is kept on the monotonic clock, which runs on evenly whatever is
+// done to the machine's clock; that clock gives only the window's from and
+// to, in the times the store writes (clocks.mjs). When it is set back, the
+// window moves back with it: samples that had left it are in it again and
+// those stamped before the step lie beyond its end, so the window is read
+// whole, as History would read it then.
 // A read that fails keeps the line and shows the program's reason; the next
 // one, at the same pace, reads what the failed one would have (the whole
 // window again when the count is not known). A read that comes back after
@@ -43,6 +55,7 @@ import { errorText } from "./bridge.mjs";
 import { t } from "./i18n.mjs";
 import { loadTracksArgs, timeRange } from "./history.mjs";
 import { hasPosition } from "./live.mjs";
+import { clockSetBack } from "./clocks.mjs";
 
 export const TRACK_SAMPLE_SPACING_MS = 60 * 1000;
 export const TRACK_CATCH_UP_MS = 30 * 1000;
@@ -97,11 +110,36 @@ function positionTime(vessel) {
   return Number.isFinite(at) ? at : null;
 }
 
+// Whether the store may hold samples newer than the newest one known:
+// "yes" when the live position is newer than it by a sample's spacing, or
+// by any time while the position is older than a sample known (the store
+// keeps a sample of every report older than the vessel's latest one: of
+// every report for a while after the clock was set back); "maybe" when the
+// vessel is not in the live answer, which does not tell whether it
+// reports; "no" for a live vessel that adds none, and for one of which no
+// sample is known, since then only the whole window could be read.
+function newSamples(wanted) {
+  const { seenAt, newest, latestAt } = wanted;
+  if (seenAt !== null && !newest) return "yes";
+  const gap = seenAt !== null && newest ? seenAt - newest.at : null;
+  if (gap !== null && (gap >= TRACK_SAMPLE_SPACING_MS || (gap > 0 && seenAt < latestAt))) return "yes";
+  return wanted.vessel === null && newest ? "maybe" : "no";
+}
+
+// The newest sample of the window known from now on; `latestAt` keeps the
+// latest sample ever known, which after the clock was set back lies beyond
+// the window's end.
+function knowNewest(wanted, newest) {
+  wanted.newest = newest;
+  if (newest && !(newest.at <= wanted.latestAt)) wanted.latestAt = newest.at;
+}
+
 // `draw(points, own, fit)` shows the line ([lat, lon] points, oldest
 // first), `clear()` removes it, `changed()` tells that the text changed.
+// Every moment handed in is both clocks' times (clocks.mjs).
 export function createSelectedTrack(invoke, { draw, clear, changed }) {
-  // { mmsi, hours, vessel, seenAt, own, loaded, error, reading,
-  //   lastCatchUpAt, samples, newest, stored, rule, windowFrom, tail }
+  // { mmsi, hours, vessel, seenAt, own, loaded, error, reading, lastRead,
+  //   samples, newest, latestAt, stored, rule, windowFrom, tail }
   let chosen = null;
 
   const drawable = () => chosen.samples.filter(hasPosition);
@@ -128,10 +166,10 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
   }
 
   // The whole window: the line as the program thins it, and its count.
-  async function readWindow(wanted, nowMs, fit) {
+  async function readWindow(wanted, now, fit) {
     wanted.reading = true;
-    wanted.lastCatchUpAt = nowMs;
-    const args = loadTracksArgs([wanted.mmsi], wanted.hours, nowMs);
+    wanted.lastRead = now;
+    const args = loadTracksArgs([wanted.mmsi], wanted.hours, now.wallMs);
     try {
       const tracks = await invoke("load_tracks", args);
       if (chosen !== wanted) return;
@@ -139,7 +177,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
       const track = trackOf(tracks, wanted.mmsi);
       wanted.own = Boolean(track && track.isOwn) || Boolean(wanted.vessel && wanted.vessel.isOwn);
       wanted.samples = answered.map((sample, k) => keptSample(sample, k)).filter(Boolean);
-      wanted.newest = newestOf(answered);
+      knowNewest(wanted, newestOf(answered));
       wanted.windowFrom = Date.parse(args.from);
       wanted.stored = null;
       wanted.rule = null;
@@ -199,19 +237,21 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     }
   }
 
-  // The window moved on to `nowMs`: the samples stored since the newest
-  // one known put on the line when a new one is `expected`, those older
-  // than the window dropped, and the count kept.
-  async function catchUp(wanted, nowMs, expected) {
-    // With the count not known, or more samples missed than one answer
-    // holds (the store keeps one a minute), the window is read whole.
-    const missed = wanted.newest ? (nowMs - wanted.newest.at) / TRACK_SAMPLE_SPACING_MS : Infinity;
-    if (wanted.stored === null || (expected && missed >= TRACK_SAMPLES_MAX)) {
-      await readWindow(wanted, nowMs, false);
+  // The window moved on to the moment `now`: the samples stored since the
+  // newest one known put on the line when there may be new ones (`news`,
+  // newSamples), those older than the window dropped, and the count kept.
+  async function catchUp(wanted, now, news) {
+    // With the count not known, more samples missed than one answer holds
+    // (the store keeps one a minute), or the clock set back, the window is
+    // read whole.
+    const missed = wanted.newest ? (now.wallMs - wanted.newest.at) / TRACK_SAMPLE_SPACING_MS : Infinity;
+    if (wanted.stored === null || (news === "yes" && missed >= TRACK_SAMPLES_MAX) || clockSetBack(wanted.lastRead, now)) {
+      await readWindow(wanted, now, false);
       return;
     }
-    wanted.lastCatchUpAt = nowMs;
-    const window = timeRange(wanted.hours, nowMs);
+    wanted.lastRead = now;
+    const expected = news !== "no";
+    const window = timeRange(wanted.hours, now.wallMs);
     const fromMs = Date.parse(window.from);
     const newest = wanted.newest;
     const holdsAll = holdsEvery(wanted.rule);
@@ -250,12 +290,12 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
       }
     }
     if (whole) {
-      await readWindow(wanted, nowMs, false);
+      await readWindow(wanted, now, false);
       return;
     }
     if (fresh.length) {
       appendFresh(wanted, fresh);
-      wanted.newest = newestOf(fresh);
+      knowNewest(wanted, newestOf(fresh));
     }
     const before = wanted.samples.length;
     wanted.samples = wanted.samples.filter((sample) => sample.at >= fromMs);
@@ -270,28 +310,30 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
   }
 
   return {
-    // A vessel (and its time window) chosen: its whole window is read.
-    // `vessel` is its live record, if any.
-    choose(mmsi, hours, { nowMs, vessel = null, fit = false }) {
+    // A vessel (and its time window) chosen at the moment `now`: its whole
+    // window is read. `vessel` is its live record, if any.
+    choose(mmsi, hours, { now, vessel = null, fit = false }) {
       chosen = {
-        mmsi, hours, vessel, seenAt: positionTime(vessel), own: false, loaded: false, error: null, reading: false, lastCatchUpAt: nowMs,
-        samples: [], newest: null, stored: null, rule: null, windowFrom: null, tail: null,
+        mmsi, hours, vessel, seenAt: positionTime(vessel), own: false, loaded: false, error: null, reading: false, lastRead: now,
+        samples: [], newest: null, latestAt: null, stored: null, rule: null, windowFrom: null, tail: null,
       };
       clear();
       changed();
-      readWindow(chosen, nowMs, fit);
+      readWindow(chosen, now, fit);
     },
     drop() {
       chosen = null;
       clear();
     },
-    // Each live answer: `vessel` is the chosen vessel's record in it, null
-    // when it is not live.
-    follow(vessel, nowMs) {
+    // Each live answer, at the moment `now`: `vessel` is the chosen
+    // vessel's record in it, null when it is not there. The position time
+    // seen last is kept, earlier than the one before when the clock was
+    // set back.
+    follow(vessel, now) {
       if (!chosen) return;
       chosen.vessel = vessel;
       const at = positionTime(vessel);
-      if (at !== null && (chosen.seenAt === null || at > chosen.seenAt)) chosen.seenAt = at;
+      if (at !== null) chosen.seenAt = at;
       if (!chosen.loaded) return;
       const tail = tailOf(vessel);
       const moved = (tail === null) !== (chosen.tail === null) || (tail && (tail[0] !== chosen.tail[0] || tail[1] !== chosen.tail[1]));
@@ -299,12 +341,9 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
         chosen.tail = tail;
         redraw(false);
       }
-      if (chosen.reading || nowMs - chosen.lastCatchUpAt < TRACK_CATCH_UP_MS) return;
+      if (chosen.reading || now.monotonicMs - chosen.lastRead.monotonicMs < TRACK_CATCH_UP_MS) return;
       // A silent vessel adds no sample, but its window slides all the same.
-      const newest = chosen.newest;
-      const seen = chosen.seenAt;
-      const expected = seen !== null && (!newest || seen - newest.at >= TRACK_SAMPLE_SPACING_MS);
-      catchUp(chosen, nowMs, expected);
+      catchUp(chosen, now, newSamples(chosen));
     },
     // The line beside the time window: reading, the reason of a failure,
     // or the number of samples stored in the window.

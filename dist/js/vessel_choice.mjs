@@ -8,10 +8,12 @@
 import { DEFAULT_HISTORY_HOURS } from "./history.mjs";
 import { findVessel, hasPosition } from "./live.mjs";
 import { createSelectedTrack } from "./selected_track.mjs";
+import { machineClocks, momentOf } from "./clocks.mjs";
 
 // `mapView` and `vessels` are the map and the vessels panel, `showPanel()`
-// brings the vessels panel forward, `now()` gives the time in ms.
-export function createVesselChoice(invoke, { mapView, vessels, showPanel, now = () => Date.now() }) {
+// brings the vessels panel forward, `clocks` tell the time (clocks.mjs).
+export function createVesselChoice(invoke, { mapView, vessels, showPanel, clocks = machineClocks }) {
+  const now = () => momentOf(clocks);
   let live = null; // the latest live answer
   let selected = null; // { mmsi, hours }
 
@@ -35,7 +37,7 @@ export function createVesselChoice(invoke, { mapView, vessels, showPanel, now = 
       trackText: track.text(),
       onHours: (hours) => {
         selected.hours = hours;
-        track.choose(selected.mmsi, hours, { nowMs: now(), vessel: findVessel(live, selected.mmsi) });
+        track.choose(selected.mmsi, hours, { now: now(), vessel: findVessel(live, selected.mmsi) });
       },
       onClose: () => select(null),
       onCentre: () => {
@@ -58,7 +60,7 @@ export function createVesselChoice(invoke, { mapView, vessels, showPanel, now = 
     }
     showPanel();
     const vessel = findVessel(live, mmsi);
-    track.choose(mmsi, selected.hours, { nowMs: now(), vessel, fit: Boolean(fit) });
+    track.choose(mmsi, selected.hours, { now: now(), vessel, fit: Boolean(fit) });
     if (!fit && hasPosition(vessel)) mapView.reveal(vessel.lat, vessel.lon, vessels.cardBox());
   }
 

@@ -129,31 +129,37 @@ test("every language marks old figures with a word of its own around them", () =
 });
 
 // A page over a feed on a machine whose clock can be stepped. Each second
-// the clock moves on and the page reads an answer stamped with it, as it
-// polls; while the feed is heard the own vessel's fix and the link's last
-// sentence take the clock's time. A target reported once, before anything
-// else, and stays in the answers. `vessels: false` is a feed of sentences
-// that place no vessel; `sentences: false` one that is never heard at all.
+// both clocks move on and the page reads an answer stamped with the
+// machine's clock, as it polls; while the feed is heard the own vessel's
+// fix and the link's last sentence take that clock's time. A step moves
+// the machine's clock only. A target reported once, before anything else,
+// and stays in the answers. `vessels: false` is a feed of sentences that
+// place no vessel; `sentences: false` one that is never heard at all.
 function feedOnAMachine({ vessels = true, sentences = true } = {}) {
   let clockMs = NOW;
+  let monotonicMs = 5000;
   const stamp = () => new Date(clockMs).toISOString();
   const watchingSinceMs = clockMs;
   const target = vessel(574000001, 0, { positionAt: stamp() });
   let ownAt = vessels ? stamp() : null;
   let sentenceAt = sentences ? stamp() : null;
-  const freshness = createFreshness();
+  const freshness = createFreshness({ wallMs: () => clockMs, monotonicMs: () => monotonicMs });
   let seen = null;
   const look = () => {
     const own = ownAt && vessel(574110001, 0, { isOwn: true, positionAt: ownAt });
     const live = freshness.read(normalizeLive({ at: stamp(), own, targets: vessels ? [target] : [] }));
     const links = status(link("listening", null, sentences ? 12 : 0));
     links.links[0].lastMessageAt = sentenceAt;
-    seen = { chip: freshness.chip({ live, links, watchingSinceMs, nowMs: clockMs }), old: ownFixIsOld(live, live.own) };
+    seen = { chip: freshness.chip({ live, links, watchingSinceMs }), old: ownFixIsOld(live, live.own) };
+  };
+  const tick = () => {
+    clockMs += 1000;
+    monotonicMs += 1000;
   };
   const steps = {
     heard(seconds) {
       for (let i = 0; i < seconds; i++) {
-        clockMs += 1000;
+        tick();
         if (vessels) ownAt = stamp();
         if (sentences) sentenceAt = stamp();
         look();
@@ -161,7 +167,7 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
     },
     silent(seconds) {
       for (let i = 0; i < seconds; i++) {
-        clockMs += 1000;
+        tick();
         look();
       }
     },
@@ -172,9 +178,9 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
   return { steps, seen: () => seen };
 }
 
-test("silence reads as silence after the machine's clock is stepped, back or forward", () => {
+test("silence reads as silence after the machine's clock is stepped, back or forward, with its true age", () => {
   const HOUR = 3600;
-  // [what, the feed, what happens, the header warns, the own fix reads old]
+  // [what, the feed, what happens, the header warns, the own fix reads old, the header's age of the newest report]
   const cases = [
     ["the feed heard", {}, [["heard", 120]], false, false],
     ["the feed silent for 58 s", {}, [["heard", 120], ["silent", 58]], false, false],
@@ -188,18 +194,20 @@ test("silence reads as silence after the machine's clock is stepped, back or for
     ["nothing ever heard, set back an hour just after the page opened", { vessels: false, sentences: false }, [["silent", 5], ["clockStep", -HOUR], ["silent", 62]], true, false],
     ["set forward an hour, the feed going on", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 600]], false, false],
     ["set forward an hour, the feed going on, then silent for 62 s", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 30], ["silent", 62]], true, true],
+    // The age said is of when the newest report was heard, not a time to
+    // come, nor the step: a feed already silent keeps its silence.
+    ["set back an hour as the feed stops, 80 s on", {}, [["heard", 120], ["clockStep", -HOUR], ["silent", 80]], true, true, "1 phút"],
+    ["silent for 10 min, set back an hour, 5 s on", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 5]], true, true, "10 phút"],
+    ["silent for 10 min, set back an hour, 11 min on", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 660]], true, true, "21 phút"],
+    ["silent for 10 min, set back an hour twice", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 60], ["clockStep", -HOUR], ["silent", 600]], true, true, "21 phút"],
+    ["nothing ever heard, set back an hour 2 min after the page opened, 5 s on", { vessels: false, sentences: false }, [["silent", 120], ["clockStep", -HOUR], ["silent", 5]], true, false],
   ];
-  for (const [what, feed, happenings, quiet, old] of cases) {
+  for (const [what, feed, happenings, quiet, old, age] of cases) {
     const machine = feedOnAMachine(feed);
     for (const [step, seconds] of happenings) machine.steps[step](seconds);
     const { chip, old: fixOld } = machine.seen();
     assert.equal(chip.className, quiet ? "chip chip-warn" : "chip chip-on", what + ": " + chip.text);
     assert.equal(fixOld, old, what + ": the own fix");
+    if (age) assert.equal(chip.text, "2 tàu · không có dữ liệu mới · tin cuối " + age + " trước", what);
   }
-  // The age said is of when the newest report was heard, not a time to come.
-  const machine = feedOnAMachine();
-  machine.steps.heard(120);
-  machine.steps.clockStep(-HOUR);
-  machine.steps.silent(90);
-  assert.equal(machine.seen().chip.text, "2 tàu · không có dữ liệu mới · tin cuối 1 phút trước");
 });

@@ -49,12 +49,14 @@ test("a label never runs past its bar: a long unit takes a longer round distance
   setLanguage("vi");
 });
 
-// A map and the part of Leaflet the scale is drawn with. The map has no
-// size until shown, as one laid out in a hidden part of the page: until
-// then the label's line measures 0 wide, as does every element in it; once
-// shown, the line is as wide as its text, or as the width it is given.
-function hiddenMapWithScale(metresPerPixel) {
-  let size = { x: 0, y: 0 };
+// A map and the part of Leaflet the scale is drawn with. A map laid out in
+// a hidden part of the page has no size until shown: until then the
+// label's line measures 0 wide, as does every element in it; once shown,
+// the line is as wide as its text, or as the width it is given, unless it
+// is hidden itself. A map may give no measure (NaN metres a pixel) until
+// its view is set.
+function mapWithScale(metresPerPixel, { shown = false } = {}) {
+  let size = shown ? { x: 800, y: 600 } : { x: 0, y: 0 };
   const listeners = [];
   const map = {
     getSize: () => ({ ...size }),
@@ -101,16 +103,27 @@ function hiddenMapWithScale(metresPerPixel) {
       size = { x: 800, y: 600 };
       map.fire("resize");
     },
+    zoomTo(metres) {
+      metresPerPixel = metres;
+      map.fire("zoomend");
+    },
   };
 }
 
-test("a scale made while its map has no size still fits its label once the map is shown", () => {
+test("a label is never measured where it cannot be seen: shown on a map laid out late, or after a view without a measure, it fits its bar", () => {
   setLanguage("th");
-  const scale = hiddenMapWithScale((15 * NM) / 100);
-  scale.show();
-  const line = scale.line();
-  assert.equal(line.textContent, "20 ไมล์ทะเล", "10 nm would be 67 px, too short for its words");
-  assert.equal(line.style.width, Math.round((20 * NM) / ((15 * NM) / 100)) + "px");
-  assert.ok(measure(line.textContent) <= parseFloat(line.style.width));
+  const metres = (15 * NM) / 100;
+  const cases = [
+    ["a scale made while its map has no size, the map shown", mapWithScale(metres), (scale) => scale.show()],
+    ["a bar hidden while the map gave no measure, then a view", mapWithScale(Number.NaN, { shown: true }), (scale) => scale.zoomTo(metres)],
+  ];
+  for (const [what, scale, shown] of cases) {
+    shown(scale);
+    const line = scale.line();
+    assert.equal(line.hidden, false, what);
+    assert.equal(line.textContent, "20 ไมล์ทะเล", what + ": 10 nm would be 67 px, too short for its words");
+    assert.equal(line.style.width, Math.round((20 * NM) / metres) + "px", what);
+    assert.ok(measure(line.textContent) <= parseFloat(line.style.width), what);
+  }
   setLanguage("vi");
 });

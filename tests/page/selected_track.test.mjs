@@ -14,6 +14,8 @@ import { TRACK_CATCH_UP_MS, createSelectedTrack } from "../../dist/js/selected_t
 const MMSI = 574000123;
 const T0 = Date.parse("2025-03-01T10:00:00.000Z");
 const iso = (ms) => new Date(ms).toISOString();
+// A moment at which the machine's clock and the monotonic one agree.
+const moment = (ms) => ({ wallMs: ms, monotonicMs: ms });
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 // One vessel's samples as the store keeps them (oldest first), answered as
@@ -74,7 +76,7 @@ test("over twelve minutes the line ends at the vessel and the count follows the 
   let lon = 109.012;
   const live = (now) => ({ mmsi: MMSI, lat: 12, lon, positionAt: iso(now) });
 
-  track.choose(MMSI, hours, { nowMs: T0, vessel: live(T0), fit: true });
+  track.choose(MMSI, hours, { now: moment(T0), vessel: live(T0), fit: true });
   assert.equal(track.text(), "Đang xử lý…");
   await settle();
   assert.equal(track.text(), "8 điểm");
@@ -88,7 +90,7 @@ test("over twelve minutes the line ends at the vessel and the count follows the 
     if (now - latest >= 60e3) samples.push(sample(now, 12, lon)); // the store's minute rule
     const reads = store.calls.length;
     const draws = map.draws.length;
-    track.follow(live(now), now);
+    track.follow(live(now), moment(now));
     await settle();
     if (store.calls.length === reads && map.draws.length > draws) redrawsWithoutRead += 1;
     assert.deepEqual(map.last().points.at(-1), [12, lon], "the line ends at the vessel at " + iso(now));
@@ -110,22 +112,22 @@ test("the line runs to the live position only when it is newer than the last sam
   const store = fakeStore([sample(T0 - 120e3, 12, 109), sample(T0 - 60e3, 12, 109.01)]);
   const map = recordingMap();
   const track = createSelectedTrack(store.invoke, map.sink);
-  track.choose(MMSI, 24, { nowMs: T0, vessel: null });
+  track.choose(MMSI, 24, { now: moment(T0), vessel: null });
   await settle();
   assert.equal(map.last().points.length, 2);
   const draws = map.draws.length;
   // Not newer than the last sample: no tail, nothing drawn again.
-  track.follow({ mmsi: MMSI, lat: 12.5, lon: 109.5, positionAt: iso(T0 - 60e3) }, T0 + 2000);
-  track.follow({ mmsi: MMSI, lat: 12, lon: 109.01, positionAt: iso(T0) }, T0 + 2000);
+  track.follow({ mmsi: MMSI, lat: 12.5, lon: 109.5, positionAt: iso(T0 - 60e3) }, moment(T0 + 2000));
+  track.follow({ mmsi: MMSI, lat: 12, lon: 109.01, positionAt: iso(T0) }, moment(T0 + 2000));
   assert.equal(map.draws.length, draws);
   // Newer and moved: drawn once, not again while it stands.
   const moved = { mmsi: MMSI, lat: 12, lon: 109.02, positionAt: iso(T0 + 2000) };
-  track.follow(moved, T0 + 4000);
-  track.follow({ ...moved }, T0 + 6000);
+  track.follow(moved, moment(T0 + 4000));
+  track.follow({ ...moved }, moment(T0 + 6000));
   assert.equal(map.draws.length, draws + 1);
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01], [12, 109.02]]);
   // The vessel leaves the live picture: the stored line stays, without the tail.
-  track.follow(null, T0 + 8000);
+  track.follow(null, moment(T0 + 8000));
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01]]);
   assert.equal(store.calls.length, 1);
 });
@@ -135,8 +137,8 @@ test("an answer for an earlier vessel or window is thrown away", async () => {
   const invoke = (command, args) => new Promise((resolve) => pending.push({ args, resolve }));
   const map = recordingMap();
   const track = createSelectedTrack(invoke, map.sink);
-  track.choose(111, 24, { nowMs: T0 });
-  track.choose(222, 6, { nowMs: T0 });
+  track.choose(111, 24, { now: moment(T0) });
+  track.choose(222, 6, { now: moment(T0) });
   pending[1].resolve([{ mmsi: 222, isOwn: true, samples: [sample(T0 - 60e3, 1, 2), sample(T0, 3, 4)] }]);
   await settle();
   pending[0].resolve([{ mmsi: 111, isOwn: false, samples: [sample(T0, 5, 6)] }]);
@@ -144,10 +146,10 @@ test("an answer for an earlier vessel or window is thrown away", async () => {
   assert.deepEqual(map.draws, [{ points: [[1, 2], [3, 4]], own: true, fit: false }]);
   assert.equal(track.text(), "2 điểm");
   // A catch-up read under way when the window changes.
-  track.follow({ mmsi: 222, lat: 7, lon: 8, positionAt: iso(T0 + 60e3) }, T0 + 60e3);
+  track.follow({ mmsi: 222, lat: 7, lon: 8, positionAt: iso(T0 + 60e3) }, moment(T0 + 60e3));
   assert.equal(pending.length, 3);
   assert.equal(pending[2].args.from, iso(T0));
-  track.choose(222, 24, { nowMs: T0 + 61e3 });
+  track.choose(222, 24, { now: moment(T0 + 61e3) });
   pending[2].resolve([{ mmsi: 222, isOwn: true, samples: [sample(T0 + 60e3, 7, 8)] }]);
   await settle();
   assert.equal(track.text(), "Đang xử lý…");
@@ -165,23 +167,23 @@ test("a failed read shows the program's reason; the line stays and the next read
   const invoke = (command, args) => (failWith ? Promise.reject(failWith) : store.invoke(command, args));
   const map = recordingMap();
   const track = createSelectedTrack(invoke, map.sink);
-  track.choose(MMSI, 24, { nowMs: T0 });
+  track.choose(MMSI, 24, { now: moment(T0) });
   await settle();
   assert.equal(track.text(), "database is locked");
   assert.equal(map.draws.length, 0);
   // The next read, at the usual pace, starts from the window's beginning.
   failWith = null;
-  track.follow({ mmsi: MMSI, lat: 12, lon: 109.01, positionAt: iso(T0 + 30e3) }, T0 + 30e3);
+  track.follow({ mmsi: MMSI, lat: 12, lon: 109.01, positionAt: iso(T0 + 30e3) }, moment(T0 + 30e3));
   await settle();
   assert.equal(track.text(), "1 điểm");
   samples.push(sample(T0 + 30e3, 12, 109.01));
   failWith = "disk I/O error";
-  track.follow({ mmsi: MMSI, lat: 12, lon: 109.02, positionAt: iso(T0 + 62e3) }, T0 + 62e3);
+  track.follow({ mmsi: MMSI, lat: 12, lon: 109.02, positionAt: iso(T0 + 62e3) }, moment(T0 + 62e3));
   await settle();
   assert.equal(track.text(), "disk I/O error");
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.02]]);
   failWith = null;
-  track.follow({ mmsi: MMSI, lat: 12, lon: 109.03, positionAt: iso(T0 + 94e3) }, T0 + 94e3);
+  track.follow({ mmsi: MMSI, lat: 12, lon: 109.03, positionAt: iso(T0 + 94e3) }, moment(T0 + 94e3));
   await settle();
   assert.equal(track.text(), "2 điểm");
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01], [12, 109.03]]);
@@ -198,7 +200,7 @@ test("one point is said in the singular; the count is of the samples stored, and
     setLanguage(language);
     const map = recordingMap();
     const track = createSelectedTrack(fakeStore(samples).invoke, map.sink);
-    track.choose(MMSI, 24, { nowMs: T0 });
+    track.choose(MMSI, 24, { now: moment(T0) });
     await settle();
     assert.equal(track.text(), expected, language + " " + samples.length);
     assert.equal(drawn ? map.last().points.length : map.draws.length, drawn, language + " " + samples.length);
@@ -208,7 +210,7 @@ test("one point is said in the singular; the count is of the samples stored, and
   const invoke = async () => [{ mmsi: MMSI, isOwn: false, samples: [sample(T0 - 60e3, 1, 2), { sampledAt: "later", lat: 3, lon: 4 }, sample(T0, 5, 6)] }];
   const map = recordingMap();
   const track = createSelectedTrack(invoke, map.sink);
-  track.choose(MMSI, 24, { nowMs: T0 });
+  track.choose(MMSI, 24, { now: moment(T0) });
   await settle();
   assert.deepEqual(map.last().points, [[1, 2], [5, 6]]);
   setLanguage("vi");
@@ -236,7 +238,7 @@ test("followed for days, the line keeps at most 1,500 samples thinned evenly by 
     const store = fakeStore(samples);
     let drawn = null; // only the last line: days of lines would fill the memory
     const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
-    track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
+    track.choose(MMSI, hours, { now: moment(T0), vessel: liveAt(T0) });
     await settle();
     await settle();
     let checked = 0;
@@ -245,7 +247,7 @@ test("followed for days, the line keeps at most 1,500 samples thinned evenly by 
       const hidden = pause && now > T0 + pause[0] * HOUR && now < T0 + pause[1] * HOUR;
       if (hidden) continue;
       const reads = store.calls.length;
-      track.follow(liveAt(now + 30e3), now + 30e3);
+      track.follow(liveAt(now + 30e3), moment(now + 30e3));
       await settle();
       await settle();
       if (store.calls.length === reads) continue;
@@ -291,7 +293,7 @@ const liveAt = (ms) => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(ms) });
 async function chosenAt(invoke, hours) {
   const map = recordingMap();
   const track = createSelectedTrack(invoke, map.sink);
-  track.choose(MMSI, hours, { nowMs: T0, vessel: liveAt(T0) });
+  track.choose(MMSI, hours, { now: moment(T0), vessel: liveAt(T0) });
   await settle();
   await settle();
   return { map, track };
@@ -328,7 +330,7 @@ test("a read that fails keeps the line as drawn and gives the program's reason; 
     now += minutes * 60e3;
     const clears = map.clears;
     failing = kind;
-    track.follow(liveAt(now + 30e3), now);
+    track.follow(liveAt(now + 30e3), moment(now));
     // What stands once the live position has moved the line's end.
     const drawn = map.draws.length;
     const line = map.last().points;
@@ -346,7 +348,7 @@ test("a read that fails keeps the line as drawn and gives the program's reason; 
     }
     failing = null;
     now += 30e3;
-    track.follow(liveAt(now + 30e3), now);
+    track.follow(liveAt(now + 30e3), moment(now));
     await settle();
     await settle();
     assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points", kind + ": read again");
@@ -374,7 +376,7 @@ test("closing the card while a read runs throws nothing, draws nothing and reads
         if (!held) {
           samples.push(nthSample(samples.length, now + 60e3));
           now += 60e3;
-          track.follow(liveAt(now + 30e3), now);
+          track.follow(liveAt(now + 30e3), moment(now));
           await settle();
         }
         assert.ok(held, kind + " " + outcome + ": the read is under way");
@@ -407,7 +409,7 @@ function reportedFor(before) {
   return samples;
 }
 
-test("while the vessel is silent the window slides all the same: the count and the line keep to it, and the fresh part is not read", async () => {
+test("while the vessel is silent the window slides all the same: the count and the line keep to it, and the fresh part is read only while it is not in the live answer", async () => {
   setLanguage("en");
   const cases = [
     // [what, hours of the window, hours reported before T0, reads each slide may make]
@@ -421,20 +423,24 @@ test("while the vessel is silent the window slides all the same: the count and t
     const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
     // Its last report, the one stored last: no new sample is to come.
     const lastReport = { mmsi: MMSI, ...nthSample(samples.length - 1, T0), positionAt: iso(T0) };
-    track.choose(MMSI, hours, { nowMs: T0, vessel: lastReport });
+    track.choose(MMSI, hours, { now: moment(T0), vessel: lastReport });
     await settle();
     await settle();
-    const chosenReads = store.calls.length;
+    let readsWhileListed = 0;
     for (let now = T0 + TRACK_CATCH_UP_MS; now <= T0 + 45 * 60e3; now += TRACK_CATCH_UP_MS) {
       const at = what + ", " + (now - T0) / 1e3 + " s";
-      // Its record unchanged in the live answers for ten minutes, then gone from them.
+      // Its record unchanged in the live answers for ten minutes, then gone
+      // from them: a vessel left out of the answer may still report, and
+      // what it may have added since the newest sample is read.
+      const gone = now > T0 + 10 * 60e3;
       const reads = store.calls.length;
-      track.follow(now <= T0 + 10 * 60e3 ? { ...lastReport } : null, now);
+      track.follow(gone ? null : { ...lastReport }, moment(now));
       await settle();
       await settle();
-      for (const [command, args] of store.calls.slice(reads)) {
-        assert.ok(allowed.includes(readKind(command, args, now, hours)), at + ": read " + args.from + " to " + args.to);
-      }
+      const kinds = store.calls.slice(reads).map(([command, args]) => readKind(command, args, now, hours));
+      for (const kind of kinds) assert.ok(allowed.includes(kind) || (gone && kind === "since"), at + ": read " + kind);
+      assert.equal(kinds.includes("since"), gone, at + ": the samples since the newest one read");
+      if (!gone) readsWhileListed += kinds.length;
       const from = now - hours * HOUR;
       const count = store.count(from, now);
       assert.equal(track.text(), count + " points", at + ": the count of the window");
@@ -448,7 +454,7 @@ test("while the vessel is silent the window slides all the same: the count and t
         assert.equal(line.at(-1), samples.length - 1, at + ": the newest sample is on the line");
       }
     }
-    assert.equal(store.calls.length > chosenReads, allowed.length > 0, what + ": reads while silent");
+    assert.equal(readsWhileListed > 0, allowed.length > 0, what + ": reads while its record stands unchanged");
   }
   setLanguage("vi");
 });
@@ -463,12 +469,12 @@ test("a sample whose read failed is read once the vessel has fallen silent", asy
   const { track } = await chosenAt(invoke, hours);
   samples.push(nthSample(samples.length, T0 + 60e3));
   failing = true;
-  track.follow(liveAt(T0 + 60e3), T0 + 60e3);
+  track.follow(liveAt(T0 + 60e3), moment(T0 + 60e3));
   await settle();
   assert.equal(track.text(), "database is locked");
   failing = false;
   const now = T0 + 60e3 + TRACK_CATCH_UP_MS;
-  track.follow(null, now);
+  track.follow(null, moment(now));
   await settle();
   assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
   setLanguage("vi");
@@ -495,7 +501,7 @@ test("a catch-up read slower than the pace is not overlapped by the next one, so
   holding = true;
   let now = T0 + 60e3;
   for (; now <= T0 + 60e3 + 3 * TRACK_CATCH_UP_MS; now += 2000) {
-    track.follow({ ...reported }, now);
+    track.follow({ ...reported }, moment(now));
     await settle();
   }
   assert.ok(release, "the read is held");
@@ -505,7 +511,7 @@ test("a catch-up read slower than the pace is not overlapped by the next one, so
   await settle();
   assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
   now += TRACK_CATCH_UP_MS;
-  track.follow({ ...reported }, now);
+  track.follow({ ...reported }, moment(now));
   await settle();
   assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
   setLanguage("vi");
@@ -526,7 +532,7 @@ test("a catch-up answer at the program's limit has the window read whole, so the
   samples.push(ahead);
   const now = T0 + 1600 * 2000 + 1000;
   const reads = store.calls.length;
-  track.follow(liveAt(now), now);
+  track.follow(liveAt(now), moment(now));
   for (let k = 0; k < 4; k += 1) await settle();
   const since = store.calls[reads];
   assert.equal(since[1].from, iso(T0), "the samples since the newest known are read");
@@ -536,5 +542,67 @@ test("a catch-up answer at the program's limit has the window read whole, so the
   );
   assert.equal(track.text(), store.count(now - hours * HOUR, now) + " points");
   assert.equal(track.text(), 120 + 1600 + " points");
+  setLanguage("vi");
+});
+
+// A report received at `ms` kept as the store keeps it: a sample when the
+// vessel has none yet, or when the whole seconds from its latest sample are
+// 60 or more, or -1 or less (a report older than it, as after the clock was
+// set back); in time order.
+function storeReport(samples, ms) {
+  const latest = samples.length ? Date.parse(samples.at(-1).sampledAt) : null;
+  const seconds = latest === null ? null : Math.trunc((ms - latest) / 1000);
+  if (seconds !== null && seconds >= 0 && seconds < 60) return;
+  if (samples.some((s) => Date.parse(s.sampledAt) === ms)) return;
+  const after = samples.findIndex((s) => Date.parse(s.sampledAt) > ms);
+  samples.splice(after < 0 ? samples.length : after, 0, sample(ms, 9, 108));
+}
+
+test("catch-up reads keep their pace on the monotonic clock whatever is done to the machine's clock, and the count stays the store's", async () => {
+  setLanguage("en");
+  const cases = [
+    // [what, hours of the window, hours reported before T0, in the live
+    //  answer, the machine's clock stepped at 5 min by, catch-ups from then on (at least, at most)]
+    ["a line holding every sample, the clock set back an hour", 6, 10, true, -HOUR, [24, 51]],
+    ["a thinned line, the clock set back an hour", 30, 40, true, -HOUR, [50, 51]],
+    ["a thinned line, the clock left alone", 30, 40, true, 0, [50, 51]],
+    ["a line holding every sample, the clock set forward an hour", 6, 10, true, HOUR, [24, 51]],
+    ["a vessel left out of the live answer (beyond the 2,000 newest)", 6, 10, false, 0, [50, 51]],
+    ["a vessel never seen: no sample, not in the live answer", 6, 0, false, 0, [0, 0]],
+  ];
+  for (const [what, hours, before, listed, step, [atLeast, atMost]] of cases) {
+    const samples = before ? reportedFor(before) : [];
+    const store = fakeStore(samples);
+    const track = createSelectedTrack(store.invoke, { draw() {}, clear() {}, changed() {} });
+    // A vessel reporting every 10 s while it has reported before.
+    let reportedAt = T0;
+    const record = () => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(reportedAt) });
+    track.choose(MMSI, hours, { now: moment(T0), vessel: listed ? record() : null });
+    for (let k = 0; k < 3; k += 1) await settle();
+    let lastCatchUp = T0;
+    let catchUps = 0;
+    for (let mono = T0 + 2000; mono <= T0 + 30 * 60e3; mono += 2000) {
+      const wall = mono + (mono >= T0 + 5 * 60e3 ? step : 0);
+      const now = { wallMs: wall, monotonicMs: mono };
+      const at = what + ", " + (mono - T0) / 1e3 + " s";
+      if (before && (mono - T0) % 10000 === 0) {
+        reportedAt = wall;
+        storeReport(samples, wall);
+      }
+      const reads = store.calls.length;
+      track.follow(listed ? record() : null, now);
+      for (let k = 0; k < 3; k += 1) await settle();
+      if (store.calls.length === reads) continue;
+      assert.ok(mono - lastCatchUp >= TRACK_CATCH_UP_MS, at + ": read " + (mono - lastCatchUp) / 1e3 + " s after the one before");
+      lastCatchUp = mono;
+      if (mono >= T0 + 5 * 60e3) catchUps += 1;
+      assert.equal(track.text(), store.count(wall - hours * HOUR, wall) + " points", at + ": the count of the window, as History has it");
+    }
+    assert.ok(catchUps >= atLeast && catchUps <= atMost, what + ": " + catchUps + " catch-ups in 25 min");
+    const end = T0 + 30 * 60e3 + step;
+    assert.equal(track.text(), store.count(end - hours * HOUR, end) + " points", what + ": the count at the end");
+    const whole = store.calls.filter(([command, args]) => command === "load_tracks" && Date.parse(args.to) - Date.parse(args.from) === hours * HOUR);
+    assert.equal(whole.length, step < 0 ? 2 : 1, what + ": reads of the whole window");
+  }
   setLanguage("vi");
 });
