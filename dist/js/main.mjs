@@ -5,9 +5,8 @@
 // shown). Until the program offers a command, the part that needs it shows
 // a calm "not available" note with the program's reason.
 import { createBridge, errorText } from "./bridge.mjs";
-import { byId, el, button } from "./dom.mjs";
+import { byId } from "./dom.mjs";
 import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
-import { position } from "./format.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
 import { createLiveFeed } from "./live.mjs";
 import { createLivePicture } from "./live_picture.mjs";
@@ -24,7 +23,7 @@ import { createUpdatePanel } from "./update_panel.mjs";
 import { createPlansPanel } from "./plans_panel.mjs";
 import { isPayWindowClosed } from "./plans.mjs";
 import { createAccountPanel } from "./account_panel.mjs";
-import { createZonesPanel } from "./zones_panel.mjs";
+import { createZonesOnMap } from "./zones_on_map.mjs";
 import { userName } from "./account.mjs";
 import { createAssistantPanel } from "./assistant_panel.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
@@ -80,27 +79,13 @@ const mapView = createMapView(byId("map"), {
   L: window.L,
   land,
   onVesselClick: (mmsi) => picture.select(mmsi),
-  onMapClick: (lat, lon, latlng) => (zones.placing() ? zones.addPoint(lat, lon) : offerSpotAt(lat, lon, latlng)),
+  onMapClick: (lat, lon, latlng) => zones.mapClick(lat, lon, latlng),
   placing: () => zones.placing(),
   onError: (error) => console.error("base map:", errorText(error)),
 });
 
 const vessels = createVesselsPanel({ onSelect: (mmsi) => picture.select(mmsi) });
 const picture = createLivePicture(invoke, { mapView, vessels, showPanel: (name) => tabs.show(name) });
-
-// A click on the map offers to keep the place as a fishing spot.
-function offerSpotAt(lat, lon, latlng) {
-  const save = button(t("spots.saveHere"), () => {
-    mapView.closePopup();
-    tabs.show("spots");
-    spots.newAt(lat, lon);
-  }, "primary");
-  // The popup stands in the page while open: its label follows a change of
-  // language like the page's own.
-  save.dataset.t = "spots.saveHere";
-  const content = el("div", { className: "map-popup" }, [el("div", { text: position(lat, lon) }), save]);
-  mapView.popupAt(latlng, content);
-}
 
 // ---- live polling ------------------------------------------------------------
 
@@ -141,21 +126,17 @@ const chats = createChatsPanel(invoke, {
 });
 const plans = createPlansPanel(invoke);
 listen("pay-window", (event) => isPayWindowClosed(event) && plans.payWindowClosed()).catch(() => {});
-const zones = createZonesPanel(invoke, {
+const zones = createZonesOnMap(invoke, {
   language: getLanguage,
-  // The zones a question may carry follow at once.
-  onZones: (list) => {
-    mapView.showZones(list);
-    assistant.zonesChanged();
-  },
-  onDraft: (points) => {
-    mapView.showDraft(points);
-    assistant.zonesChanged();
-  },
-  onFocus: (ring) => mapView.fit(ring),
   confirm: ask.confirm,
+  mapView,
+  zonesChanged: () => assistant.zonesChanged(),
+  newSpotAt: (lat, lon) => {
+    tabs.show("spots");
+    spots.newAt(lat, lon);
+  },
 });
-const account = createAccountPanel(invoke, { language: getLanguage, onSession: () => { accountChip(); zones.load(); } });
+const account = createAccountPanel(invoke, { language: getLanguage, onSession: () => { accountChip(); zones.sessionChanged(); } });
 function accountChip() {
   const session = account.session();
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");

@@ -57,19 +57,31 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     }
   }
 
+  // Only the answer to the latest reading counts: the list asked for before
+  // a sign-out may come after the one asked for since.
+  let readings = 0;
+
   async function load() {
+    const reading = ++readings;
+    let signedOut = false;
     try {
       const answer = await invoke("sondrel_api", zonesListArgs(language()));
+      if (reading !== readings) return;
       const read = readZoneList(answer, language());
       signedIn = read.signedIn === true;
+      signedOut = read.signedIn === false;
       zones = "failure" in read ? null : read.zones || [];
       listFailure = "failure" in read ? () => readZoneList(answer, language()).failure : null;
     } catch (error) {
+      if (reading !== readings) return;
       const reason = errorText(error);
       zones = null;
       listFailure = () => reason;
     }
-    if (!signedIn) draft = null;
+    // The drawing belongs to whoever drew it: it goes with a sign-out, but
+    // not with a list that could not be read (the network is often down at
+    // sea, and the list is read again at every change of language).
+    if (signedOut) draft = null;
     render();
     onZones(signedIn && zones ? zones.map((zone) => ({ name: zoneName(zone), ring: zoneRing(zone) })) : []);
   }

@@ -13,6 +13,7 @@ import {
 
 const byId = freshDocumentEachTest("vi");
 const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
+const { createZonesOnMap } = await import("../../dist/js/zones_on_map.mjs");
 
 const signedOut = { status: 401, json: { errorCode: "signed_out", message: "Your Sondrel session has ended. Please sign in again." } };
 const unreachable = { status: 503, json: { errorCode: "unreachable", message: "Cannot reach the Sondrel server." } };
@@ -126,12 +127,15 @@ function zoneService() {
   return service;
 }
 
+// What the panel hands on is copied as it is handed: a corner added to the
+// drawing must reach the map by the panel saying so, not by the map
+// holding the panel's own array.
 function panelOn(service, language, extra = {}) {
   const seen = { drawn: null, draft: null };
   const panel = createZonesPanel(service.bridge.invoke, {
     language: () => language.current,
-    onZones: (z) => { seen.drawn = z; },
-    onDraft: (p) => { seen.draft = p; },
+    onZones: (z) => { seen.drawn = structuredClone(z); },
+    onDraft: (p) => { seen.draft = structuredClone(p); },
     onFocus() {},
     confirm: () => true,
     ...extra,
@@ -263,26 +267,178 @@ test("a saved zone is listed with its corners: the point that closes its ring is
     "a question carries a zone of three corners or more");
 });
 
-test("a drawing takes map clicks only while the zones panel is open, and is kept behind another panel", async () => {
+// The zones panel as the page wires it (zones_on_map.mjs): a map that keeps
+// copies of what it is asked to draw and of its popups, and an assistant
+// whose zone picker reads the zones a question may carry whenever it is
+// told of a change.
+function zonesOnPage(service) {
+  const map = { zones: null, draft: null, popups: [], closed: 0 };
+  const picker = { told: null };
+  const newSpots = [];
+  const zones = createZonesOnMap(service.bridge.invoke, {
+    language: () => "vi",
+    confirm: () => true,
+    mapView: {
+      showZones: (list) => { map.zones = structuredClone(list); },
+      showDraft: (points) => { map.draft = structuredClone(points); },
+      fit() {},
+      popupAt: (latlng, content) => map.popups.push({ latlng, content }),
+      closePopup: () => { map.closed += 1; },
+    },
+    zonesChanged: () => { picker.told = structuredClone(zones.attachable()); },
+    newSpotAt: (lat, lon) => newSpots.push([lat, lon]),
+  });
+  byId("panel-zones").hidden = false;
+  // After each step: the drawing's corners and the saved zones' names on the
+  // map, and the picker told of what a question may carry now.
+  const shows = (step, corners, names) => {
+    assert.deepEqual(map.draft, corners, step + ": the drawing on the map");
+    assert.deepEqual(map.zones.map((zone) => zone.name), names, step + ": the saved zones on the map");
+    assert.deepEqual(picker.told, zones.attachable(), step + ": the zone picker was told");
+  };
+  return { zones, map, newSpots, shows };
+}
+
+const GO = { id: "z0", name: "Gò", coordinates: [[109, 12], [109.5, 12], [109.5, 12.5]] };
+const latlng = (lat, lon) => ({ lat, lng: lon });
+// The zones a question may carry, by key.
+const carriedKeys = (zones) => zones.attachable().map((zone) => zone.key);
+
+test("the map and the assistant's zone picker follow every change of the saved zones and of the drawing", async () => {
   const service = zoneService();
-  service.zones = [];
-  const { panel, seen } = panelOn(service, { current: "vi" });
-  await panel.load();
-  const zonesPanel = byId("panel-zones");
-  zonesPanel.hidden = false;
+  service.zones = [GO];
+  const { zones, shows } = zonesOnPage(service);
+  await zones.sessionChanged();
+  shows("read", [], ["Gò"]);
+
   await byId("zone-draw").dispatch("click");
-  panel.addPoint(12, 109);
-  assert.equal(panel.placing(), true);
+  const corners = [[12, 109], [12, 110], [13, 110]];
+  for (const [i, [lat, lon]] of corners.entries()) {
+    zones.mapClick(lat, lon, latlng(lat, lon));
+    shows("corner " + (i + 1), corners.slice(0, i + 1), ["Gò"]);
+  }
+  assert.deepEqual(carriedKeys(zones), ["saved:z0", "draft"], "three corners make a zone a question can carry");
+  await byId("zone-undo").dispatch("click");
+  shows("undone", corners.slice(0, 2), ["Gò"]);
+  assert.deepEqual(carriedKeys(zones), ["saved:z0"]);
 
-  zonesPanel.hidden = true; // the skipper went to the vessels
-  assert.equal(panel.placing(), false, "a click there means what it means on that panel");
-  assert.equal(panel.drawing(), true);
-  assert.deepEqual(seen.draft, [[12, 109]], "the corners so far stay on the map");
-
-  zonesPanel.hidden = false; // and came back
-  assert.equal(panel.placing(), true);
-  panel.addPoint(12, 110);
-  assert.deepEqual(seen.draft, [[12, 109], [12, 110]]);
+  zones.mapClick(13, 110, latlng(13, 110));
+  shows("drawn again", corners, ["Gò"]);
   await byId("zone-cancel").dispatch("click");
-  assert.equal(panel.placing(), false);
+  shows("cancelled", [], ["Gò"]);
+  assert.equal(byId("zone-form").hidden, true);
+  assert.deepEqual(carriedKeys(zones), ["saved:z0"]);
+
+  await byId("zone-draw").dispatch("click");
+  for (const [lat, lon] of corners) zones.mapClick(lat, lon, latlng(lat, lon));
+  byId("zone-form").elements.name.value = "Mới";
+  await byId("zone-form").dispatch("submit");
+  shows("saved", [], ["Gò", "Mới"]);
+  assert.deepEqual(carriedKeys(zones), ["saved:z0", "saved:z1"]);
+
+  await archiveButtonOf(byId("zone-list").children[0]).dispatch("click");
+  shows("archived", [], ["Mới"]);
+});
+
+test("a drawing takes the map's clicks only while the zones panel is open; otherwise a click offers a spot", async () => {
+  const cases = [
+    { drawing: true, open: true, corner: true },
+    { drawing: true, open: false, corner: false }, // kept behind another panel
+    { drawing: false, open: true, corner: false },
+    { drawing: false, open: false, corner: false },
+  ];
+  for (const { drawing, open, corner } of cases) {
+    const what = JSON.stringify({ drawing, open });
+    const { zones, map, newSpots } = zonesOnPage(zoneService());
+    await zones.sessionChanged();
+    if (drawing) {
+      await byId("zone-draw").dispatch("click");
+      zones.mapClick(12, 109, latlng(12, 109));
+    }
+    byId("panel-zones").hidden = !open;
+    // The map view asks this before a vessel or a spot's pin takes a click.
+    assert.equal(zones.placing(), corner, what);
+    zones.mapClick(12.5, 109.5, latlng(12.5, 109.5));
+    const drawn = drawing ? [[12, 109]] : [];
+    assert.deepEqual(map.draft, corner ? [...drawn, [12.5, 109.5]] : drawn, what);
+    if (corner) {
+      assert.equal(map.popups.length, 0, what);
+      continue;
+    }
+    assert.equal(map.popups.length, 1, what);
+    const { latlng: at, content } = map.popups[0];
+    assert.deepEqual(at, latlng(12.5, 109.5), what);
+    const save = content.children[1];
+    assert.equal(save.textContent, "Lưu ngư trường tại đây", what);
+    assert.equal(save.dataset.t, "spots.saveHere", what + ": renamed with the page");
+    await save.dispatch("click");
+    assert.equal(map.closed, 1, what);
+    assert.deepEqual(newSpots, [[12.5, 109.5]], what);
+    assert.equal(zones.placing(), false, what);
+    assert.deepEqual(map.draft, drawn, what + ": a drawing behind another panel is kept as it is");
+  }
+});
+
+test("a drawing goes on where it was when its panel is open again, and Cancel takes it off the map", async () => {
+  const { zones, map } = zonesOnPage(zoneService());
+  await zones.sessionChanged();
+  const zonesPanel = byId("panel-zones");
+  await byId("zone-draw").dispatch("click");
+  zones.mapClick(12, 109, latlng(12, 109));
+  zonesPanel.hidden = true; // the skipper went to the vessels
+  zones.mapClick(13, 111, latlng(13, 111));
+  zonesPanel.hidden = false; // and came back
+  assert.equal(zones.placing(), true);
+  zones.mapClick(12, 110, latlng(12, 110));
+  assert.deepEqual(map.draft, [[12, 109], [12, 110]]);
+  await byId("zone-cancel").dispatch("click");
+  assert.equal(zones.placing(), false);
+  assert.deepEqual(map.draft, []);
+  zones.mapClick(12, 111, latlng(12, 111));
+  assert.deepEqual(map.draft, [], "after Cancel a click is no corner");
+});
+
+test("signing out takes the zones and the drawing off the map and out of the picker; a list not read keeps them", async () => {
+  const service = zoneService();
+  service.zones = [GO];
+  const { zones, map, shows } = zonesOnPage(service);
+  await zones.sessionChanged();
+  await byId("zone-draw").dispatch("click");
+  const corners = [[12, 109], [12, 110], [13, 110]];
+  for (const [lat, lon] of corners) zones.mapClick(lat, lon, latlng(lat, lon));
+
+  // The session is read again at every change of language, also at sea
+  // without a network.
+  service.answer = unreachable;
+  await zones.sessionChanged();
+  assert.equal(byId("zones-unavailable").hidden, false);
+  assert.equal(byId("zone-form").hidden, false, "the drawing is still there to be saved");
+  assert.deepEqual(map.draft, corners);
+  service.answer = null;
+  await zones.sessionChanged();
+  shows("read again", corners, ["Gò"]);
+
+  service.answer = signedOut;
+  await zones.sessionChanged();
+  shows("signed out", [], []);
+  assert.deepEqual(zones.attachable(), []);
+  assert.equal(byId("zone-form").hidden, true);
+  assert.equal(byId("zone-draw").hidden, true);
+  assert.equal(byId("zones-signed-out").textContent, "Đăng nhập để xem các vùng đánh bắt đã lưu.");
+
+  // A list asked for before a sign-out and answered after it is old news,
+  // its zones as much as its failure.
+  for (const late of [(answer) => answer.resolve(reply(200, { result: [GO] })), (answer) => answer.reject("timed out")]) {
+    const answer = {};
+    service.answer = new Promise((resolve, reject) => Object.assign(answer, { resolve, reject }));
+    const before = zones.sessionChanged();
+    service.answer = signedOut;
+    await zones.sessionChanged();
+    late(answer);
+    await before;
+    shows("after the old answer", [], []);
+    assert.equal(byId("zone-draw").hidden, true);
+    assert.equal(byId("zone-list").children.length, 0);
+    assert.equal(byId("zones-unavailable").hidden, true);
+  }
 });

@@ -3,8 +3,9 @@
 // is a corner, also one on a fishing spot's pin or on a vessel, which then
 // open nothing; behind another panel the drawing is kept, and a click on the
 // map means what it means there (the offer to save a spot); back in the
-// zones panel the drawing goes on where it was. The picture is kept in the
-// build directory (zone-drawing-window.png).
+// zones panel the drawing goes on where it was. Left behind another panel
+// again, it lets the pin open its spot and the vessel its card. The picture
+// is kept in the build directory (zone-drawing-window.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,7 +59,9 @@ const state = () => ({
   tab: document.querySelector('#tabs [aria-selected="true"]').dataset.tab,
   spotForm: !document.getElementById('spot-form').hidden,
   card: !document.getElementById('selected-vessel').hidden && document.getElementById('selected-vessel').textContent.includes('574000777'),
-  popup: document.querySelector('#map .map-popup') !== null,
+  // A closed popup fades out before it leaves the page.
+  popup: [...document.querySelectorAll('#map .leaflet-popup')]
+    .some((popup) => popup.querySelector('.map-popup') && popup.style.opacity !== '0'),
   drawForm: !document.getElementById('zone-form').hidden,
 });
 const seen = {};
@@ -67,8 +70,15 @@ document.getElementById('zone-draw').click();
 await frames();
 await clickAt(box.left + 80, box.top + 80);
 seen.sea = state();
-const pin = document.querySelector('#map .spot-icon').getBoundingClientRect();
-await clickAt(pin.left + pin.width / 2, pin.top + pin.height / 2, document.querySelector('#map .spot-icon'));
+const pinCentre = () => {
+  const pin = document.querySelector('#map .spot-icon').getBoundingClientRect();
+  return { x: pin.left + pin.width / 2, y: pin.top + pin.height / 2 };
+};
+const clickPin = () => { const at = pinCentre(); return clickAt(at.x, at.y, document.querySelector('#map .spot-icon')); };
+// The vessel lies in the map's middle now; the offer of a spot pans the map
+// later, so it is found from its pin, one degree north of it.
+const vesselFromPin = { x: box.left + box.width / 2 - pinCentre().x, y: box.top + box.height / 2 - pinCentre().y };
+await clickPin();
 seen.pin = state();
 await clickAt(box.left + box.width / 2, box.top + box.height / 2);
 seen.vessel = state();
@@ -80,6 +90,12 @@ await tab('zones');
 seen.back = state();
 await clickAt(box.left + box.width - 80, box.top + box.height - 80);
 seen.goesOn = state();
+await tab('vessels');
+await clickPin();
+seen.pinBehind = state();
+await tab('vessels');
+await clickAt(pinCentre().x + vesselFromPin.x, pinCentre().y + vesselFromPin.y);
+seen.vesselBehind = state();
 return seen;
 )JS";
 
@@ -118,21 +134,29 @@ TEST_F(ZoneDrawingWindowTest, EveryMapClickIsACornerOnlyWhileTheZonesPanelIsOpen
 
     ASSERT_EQ(code, 0) << failure;
     ASSERT_FALSE(seen.contains("error")) << seen.dump();
-    const auto expect = [&](const char* step, int corners, const char* tab) {
+    // What a step leaves open besides the drawing.
+    struct Open {
+        bool spot_form = false;
+        bool card = false;
+        bool offer = false;  // the popup that offers to save a spot
+    };
+    const auto expect = [&](const char* step, int corners, const char* tab, Open open = {}) {
         const json& at = seen[step];
         EXPECT_EQ(at.value("corners", -1), corners) << step << ": " << at.dump();
         EXPECT_EQ(at.value("tab", ""), tab) << step << ": " << at.dump();
-        EXPECT_FALSE(at.value("spotForm", true)) << step << ": no spot opened";
-        EXPECT_FALSE(at.value("card", true)) << step << ": no vessel chosen";
+        EXPECT_EQ(at.value("spotForm", !open.spot_form), open.spot_form) << step << ": the spot's form: " << at.dump();
+        EXPECT_EQ(at.value("card", !open.card), open.card) << step << ": the vessel's card: " << at.dump();
+        EXPECT_EQ(at.value("popup", !open.offer), open.offer) << step << ": the offer of a spot: " << at.dump();
     };
     expect("sea", 1, "zones");
     expect("pin", 2, "zones");
     expect("vessel", 3, "zones");
-    expect("otherPanel", 3, "vessels");
-    EXPECT_TRUE(seen["otherPanel"].value("popup", false)) << "the click offers a spot there: " << seen.dump();
+    expect("otherPanel", 3, "vessels", {.offer = true});
     expect("back", 3, "zones");
     EXPECT_TRUE(seen["back"].value("drawForm", false)) << "the drawing was kept";
     expect("goesOn", 4, "zones");
+    expect("pinBehind", 4, "spots", {.spot_form = true});
+    expect("vesselBehind", 4, "vessels", {.spot_form = true, .card = true});
     EXPECT_TRUE(snapshot) << snapshot.error();
 }
 
