@@ -11,6 +11,7 @@ const { DONE_SHOWN_MS } = await import("../../dist/js/dom.mjs");
 const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
 const { createStorePanel } = await import("../../dist/js/store_panel.mjs");
 const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
+const { createChatsPanel } = await import("../../dist/js/chats_panel.mjs");
 
 const shown = (id) => (byId(id).hidden ? null : byId(id).textContent);
 
@@ -149,3 +150,27 @@ test("'zone saved' waits too while a question lies over its panel under the poin
   t.mock.timers.tick(DONE_SHOWN_MS);
   assert.equal(shown("zones-message"), null);
 });
+
+test("'conversation deleted' goes after a while, not while the pointer is on the list it would move", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const conversation = { id: "c1", title: "Gió mùa", createdAt: "", updatedAt: "" };
+  let listed = [{ ...conversation, messageCount: 0, preview: "" }];
+  const bridge = recordingBridge({
+    chat_list: () => listed,
+    chat_get: { conversation, messages: [] },
+    chat_delete: () => { listed = []; return true; },
+  });
+  const panel = createChatsPanel(bridge.invoke, { confirm: () => true, prompt: () => null });
+  await panel.load();
+  await byId("chat-list").children[0].dispatch("click");
+  let pointed = true;
+  byId("chats-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
+  await byId("chat-view").children[0].children[3].dispatch("click");
+  assert.equal(shown("chats-message"), "Đã xóa cuộc hội thoại.");
+  t.mock.timers.tick(3 * DONE_SHOWN_MS);
+  assert.equal(shown("chats-message"), "Đã xóa cuộc hội thoại.", "the pointer is on the list");
+  pointed = false;
+  t.mock.timers.tick(DONE_SHOWN_MS);
+  assert.equal(shown("chats-message"), null);
+});
+
