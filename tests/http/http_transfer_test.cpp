@@ -1,5 +1,6 @@
-// Reading the answer: whole or piece by piece, with a cap, and what a body
-// that breaks off after the headers gives.
+// Reading the answer: whole or piece by piece, with a cap, what a body
+// that breaks off after the headers gives, and a caller giving up on a
+// server that sends nothing.
 #include "http/http_request.hpp"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,49 @@ TEST(HttpTransfer, StalledBodyTimesOut) {
     EXPECT_EQ(outcome.response().body_failure->kind, FailureKind::timeout);
     EXPECT_EQ(outcome.response().body, "first");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
+}
+
+// No byte comes to call the head or body callbacks, before the head or
+// after a first piece; the stop check still ends the transfer (long before
+// the client's 10 s limit), and the server sees its connection closed.
+TEST(HttpTransfer, AStopCheckEndsATransferThatReceivesNothing) {
+    FakeBackend backend;
+    FakeAnswer first_then_nothing = FakeAnswer::events({"first"});
+    first_then_nothing.then_silent = true;
+    backend.answer("GET", "/before-head", FakeAnswer::silence());
+    backend.answer("GET", "/after-a-piece", first_then_nothing);
+    auto client = client_for(backend);
+
+    struct Case {
+        const char* path;
+        bool head_arrives;
+    };
+    std::size_t silences = 0;
+    for (const Case c : {Case{"/before-head", false}, Case{"/after-a-piece", true}}) {
+        std::string body;
+        // Stops once the server holds the request, or has sent its piece.
+        const auto stop = [&] { return c.head_arrives ? !body.empty() : !backend.requests_to(c.path).empty(); };
+        http::Outcome outcome = new_http_request(client, "GET", backend.base_url() + c.path)
+                                    .on_body([&](std::string_view piece) {
+                                        body += piece;
+                                        return true;
+                                    })
+                                    .stop_when(stop)
+                                    .send();
+        if (c.head_arrives) {
+            ASSERT_TRUE(outcome.ok()) << c.path << ": " << outcome.failure().text;
+            EXPECT_EQ(outcome.response().status(), 200);
+            ASSERT_TRUE(outcome.response().body_failure.has_value());
+            EXPECT_EQ(outcome.response().body_failure->kind, FailureKind::stopped) << outcome.response().body_failure->text;
+            EXPECT_EQ(body, "first");
+        } else {
+            ASSERT_FALSE(outcome.ok()) << c.path;
+            EXPECT_EQ(outcome.failure().kind, FailureKind::stopped) << outcome.failure().text;
+        }
+        ++silences;
+        EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == silences; }))
+            << c.path << ": the server still holds the connection";
+    }
 }
 
 }  // namespace
