@@ -114,18 +114,24 @@ async function drawZone(panel) {
   byId("zone-form").elements.name.value = "Gò Nổi";
 }
 
+// `act()` puts `text` on the line `id` of a panel that the pointer is in:
+// it stays there while the pointer does, and goes a while after it left.
+async function waitsForThePointer(t, id, text, act) {
+  let pointed = true;
+  byId(id).closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
+  await act();
+  assert.equal(shown(id), text);
+  t.mock.timers.tick(3 * DONE_SHOWN_MS);
+  assert.equal(shown(id), text, "the pointer is on the list");
+  pointed = false;
+  t.mock.timers.tick(DONE_SHOWN_MS);
+  assert.equal(shown(id), null);
+}
+
 test("'zone saved' goes after a while, not while the pointer is in its panel, where the list would move up under it", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout"] });
   await zonesPanelDrawing([]);
-  let pointed = true;
-  byId("zones-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
-  await byId("zone-form").dispatch("submit");
-  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.");
-  t.mock.timers.tick(3 * DONE_SHOWN_MS);
-  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.", "the pointer is on the list");
-  pointed = false;
-  t.mock.timers.tick(DONE_SHOWN_MS);
-  assert.equal(shown("zones-message"), null);
+  await waitsForThePointer(t, "zones-message", "Đã lưu vùng Gò Nổi.", () => byId("zone-form").dispatch("submit"));
 });
 
 test("'zone saved' waits too while a question lies over its panel under the pointer", async (t) => {
@@ -163,14 +169,7 @@ test("'conversation deleted' goes after a while, not while the pointer is on the
   const panel = createChatsPanel(bridge.invoke, { confirm: () => true, prompt: () => null });
   await panel.load();
   await byId("chat-list").children[0].dispatch("click");
-  let pointed = true;
-  byId("chats-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
-  await byId("chat-view").children[0].children[3].dispatch("click");
-  assert.equal(shown("chats-message"), "Đã xóa cuộc hội thoại.");
-  t.mock.timers.tick(3 * DONE_SHOWN_MS);
-  assert.equal(shown("chats-message"), "Đã xóa cuộc hội thoại.", "the pointer is on the list");
-  pointed = false;
-  t.mock.timers.tick(DONE_SHOWN_MS);
-  assert.equal(shown("chats-message"), null);
+  const remove = byId("chat-view").children[0].children[3];
+  await waitsForThePointer(t, "chats-message", "Đã xóa cuộc hội thoại.", () => remove.dispatch("click"));
 });
 
