@@ -1,14 +1,16 @@
 // Reading the answer: whole or piece by piece, with a cap, what a body
 // that breaks off after the headers gives, and a caller giving up on a
-// server that sends nothing.
+// server that sends nothing, or that takes no connection.
 #include "http/http_request.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "http_test_support.hpp"
+#include "support/loopback.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -177,6 +179,33 @@ TEST(HttpTransfer, AStopCheckEndsATransferThatReceivesNothing) {
         EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == silences; }))
             << c.path << ": the server still holds the connection";
     }
+}
+
+// A server whose queue of connections is full takes no more: the transfer
+// is still connecting (for the client's 5 s) when the stop check ends it.
+TEST(HttpTransfer, AStopCheckEndsATransferThatIsStillConnecting) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const std::uint16_t port = bind_loopback(server);
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    // Fills the queue, which is never emptied.
+    const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback_address(port);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    http::ClientOptions options;
+    options.connect_timeout = std::chrono::seconds(5);
+    options.request_timeout = std::chrono::seconds(10);
+    auto client = http::Client::create(options).value();
+    const auto started = std::chrono::steady_clock::now();
+    http::Outcome outcome =
+        new_http_request(client, "GET", "http://127.0.0.1:" + std::to_string(port) + "/")
+            .stop_when([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300); })
+            .send();
+    ::close(queued);
+    ::close(server);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.failure().kind, FailureKind::stopped) << outcome.failure().text;
 }
 
 }  // namespace
