@@ -21,9 +21,15 @@
 // before the turn began) and the box is still empty.
 //
 // Earlier conversations are continued from chat_list and chat_get;
-// assistant_status says whether the assistant can be used. A conversation
-// deleted in the conversations panel leaves this one at once (forget): the
-// next question starts a new conversation, never one under the deleted id.
+// assistant_status says whether the assistant can be used, and is read
+// again after every answer, which may have shown that it changed. A
+// conversation deleted in the conversations panel leaves this one at once
+// (forget): a question it was answering is stopped and dropped, so the
+// next question starts a new conversation (never one under the deleted id)
+// and the picker opens another one, without waiting for the program to end
+// the dropped answer. Nothing of a dropped answer reaches the screen after
+// that, but what it changed in the store shows: a spot it saved or deleted
+// is in the spot book.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
@@ -80,7 +86,8 @@ export function createAssistantPanel(invoke, options) {
   const picker = byId("assistant-conversation");
   let conversationId = null;
   let messages = []; // stored messages of the open conversation
-  let turn = null; // the question being answered: { state, question }
+  let turn = null; // the question being answered: { state, question, conversation, forgotten }
+  const dropped = new Set(); // request ids of dropped answers the program still works on
   let conversations = [];
   const proposalStates = new Map(); // proposal id -> "applied" or "dismissed"
   let zoneKey = NO_ZONE;
@@ -130,7 +137,7 @@ export function createAssistantPanel(invoke, options) {
     const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
     const view = clear(byId("assistant-messages"));
     for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown, fishLine(fishChargedOf(m))));
-    const answering = turn && !turn.forgotten;
+    const answering = turn !== null;
     if (answering) {
       view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
       const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
@@ -236,37 +243,39 @@ export function createAssistantPanel(invoke, options) {
     render({ toEnd: true });
     const worded = language();
     const request = chatRequest({ question: trimmed, conversationId: conversation, language: worded, context: questionContext(), ids });
-    let sent = true;
+    let answer = null;
     let failed = null;
     try {
-      const answer = await invoke("assistant_chat", { request });
-      if (!asked.forgotten) {
-        conversationId = answer.conversationId;
-        messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
-      }
+      answer = await invoke("assistant_chat", { request });
     } catch (error) {
-      // The program stored the question (and the failure) when it got that
-      // far; before that (not signed in, no network) nothing was sent.
-      sent = Boolean(asked.state.conversationId);
-      if (sent && !asked.forgotten) {
-        conversationId = asked.state.conversationId;
-        messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
-        messages.push({
-          id: ids.assistantMessageId, role: "error", text: errorText(error), parts: asked.state.parts,
-          meta: { fishCharged: asked.state.fishCharged },
-        });
-      }
       failed = { text: errorText(error), language: worded };
     }
+    dropped.delete(ids.requestId);
+    // Its conversation was deleted while it was answered: nothing of it
+    // comes back on screen, and nothing of it is to be sent again.
+    if (asked.forgotten) return true;
     turn = null;
-    // The conversation was deleted while it was answered: nothing of it
-    // comes back on screen.
-    showFailure(failed && !sent && !asked.forgotten ? failed : null);
+    // The program stored the question (and the failure) when it got that
+    // far; before that (not signed in, no network) nothing was sent.
+    const sent = !failed || Boolean(asked.state.conversationId);
+    if (!failed) {
+      conversationId = answer.conversationId;
+      messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
+    } else if (sent) {
+      conversationId = asked.state.conversationId;
+      messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
+      messages.push({
+        id: ids.assistantMessageId, role: "error", text: failed.text, parts: asked.state.parts,
+        meta: { fishCharged: asked.state.fishCharged },
+      });
+    }
+    showFailure(failed && !sent ? failed : null);
     render();
     loadConversations();
-    // Whether the failure stands (signed out, out of fish): the status line
-    // says so, in place of the line under the box.
-    if (failed && !asked.forgotten) await showStatus();
+    // Whether a failure stands (signed out, out of fish), or no longer does
+    // once an answer came: the status line says so, in place of the line
+    // under the box.
+    await showStatus();
     return sent;
   }
 
@@ -303,7 +312,11 @@ export function createAssistantPanel(invoke, options) {
 
   const listening = Promise.resolve(listen("assistant-event", (event) => {
     const payload = event && event.payload;
-    if (!turn || turn.forgotten || !applyEvent(turn.state, payload)) return;
+    if (payload && dropped.has(payload.request_id)) {
+      if (payload.kind === "spots_changed") onSpotsChanged();
+      return;
+    }
+    if (!turn || !applyEvent(turn.state, payload)) return;
     if (payload.kind === "map_action") {
       const place = flyToOf(payload.action);
       if (place) onFlyTo(place);
@@ -314,12 +327,15 @@ export function createAssistantPanel(invoke, options) {
   })).catch(() => null);
 
   // A conversation deleted elsewhere: gone from the picker and, when it is
-  // the open one, from the panel; a question it is answering is stopped.
+  // the open one, from the panel; a question it is answering is stopped
+  // and dropped at once.
   function forget(id) {
     const answering = turn !== null && turn.conversation === id;
     if (answering) {
       turn.forgotten = true;
+      dropped.add(turn.state.requestId);
       invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
+      turn = null;
     }
     if (conversationId === id || answering) {
       conversationId = null;

@@ -2,10 +2,12 @@
 // after the last keystroke), one conversation's messages (chat_get), rename
 // (chat_rename) and delete (chat_delete). Nothing here writes a message.
 // The assistant shows the same conversations: a rename or a delete here is
-// told (onRenamed, onDeleted) so that no panel keeps showing what is no
-// longer so, and a conversation open here is read again with the list, since
-// the assistant may have added to it meanwhile.
-import { byId, clear, el, button, showMessage } from "./dom.mjs";
+// told (onRenamed, onDeleted) once the program has done it, so that no panel
+// keeps showing what is no longer so, and a conversation open here is read
+// again with the list, since the assistant may have added to it meanwhile.
+// Only the latest reading of a conversation is shown: one that comes back
+// after another was opened, or after it was closed, is dropped.
+import { byId, clear, el, button, showDone, showMessage } from "./dom.mjs";
 import { nameControl, t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -17,6 +19,7 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
   const search = byId("chat-search");
   let conversations = null;
   let opened = null; // the answer of chat_get on show
+  let readings = 0; // counts the readings of a conversation and the closings: the latest wins
 
   function message(text, isError) {
     showMessage(byId("chats-message"), text, isError);
@@ -52,7 +55,7 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
       el("span", { className: "spacer" }),
       button(t("chats.rename"), () => rename(conversation)),
       button(t("chats.delete"), () => remove(conversation), "danger"),
-      nameControl(button("×", () => { opened = null; renderOpened(); }, "close"), "close"),
+      nameControl(button("×", () => close(), "close"), "close"),
     ]));
     for (const m of messages) {
       view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [
@@ -69,14 +72,20 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
     renderList();
   }
 
+  function close() {
+    readings += 1;
+    opened = null;
+    renderOpened();
+  }
+
   // The list again, and the open conversation as it now stands.
   async function refresh() {
     await load();
     if (!opened) return;
-    const id = opened.conversation.id;
+    const reading = ++readings;
     try {
-      const answer = await invoke("chat_get", { id });
-      if (!opened || opened.conversation.id !== id) return;
+      const answer = await invoke("chat_get", { id: opened.conversation.id });
+      if (reading !== readings) return;
       opened = answer && answer.conversation ? answer : null;
       renderOpened();
     } catch (_) {
@@ -85,13 +94,15 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
   }
 
   async function open(id) {
+    const reading = ++readings;
     try {
       const answer = await invoke("chat_get", { id });
+      if (reading !== readings) return;
       opened = answer && answer.conversation ? answer : null;
       message(opened ? "" : () => t("chats.gone"), !opened);
       renderOpened();
     } catch (error) {
-      message(errorText(error), true);
+      if (reading === readings) message(errorText(error), true);
     }
   }
 
@@ -114,9 +125,8 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
     try {
       await invoke("chat_delete", { id: conversation.id });
       onDeleted(conversation.id);
-      opened = null;
-      renderOpened();
-      message(() => t("chats.deleted"), false);
+      close();
+      showDone(byId("chats-message"), () => t("chats.deleted"));
       await load();
     } catch (error) {
       message(errorText(error), true);

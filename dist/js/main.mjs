@@ -17,7 +17,6 @@ import { createLinksPanel } from "./links_panel.mjs";
 import { createStorePanel } from "./store_panel.mjs";
 import { createHistoryPanel } from "./history_panel.mjs";
 import { createSpotsPanel } from "./spots_panel.mjs";
-import { createChatsPanel } from "./chats_panel.mjs";
 import { followUserGuide } from "../guide/user_guide.mjs";
 import { createUpdatePanel } from "./update_panel.mjs";
 import { createPlansPanel } from "./plans_panel.mjs";
@@ -25,7 +24,7 @@ import { isPayWindowClosed } from "./plans.mjs";
 import { createAccountPanel } from "./account_panel.mjs";
 import { createZonesOnMap } from "./zones_on_map.mjs";
 import { userName } from "./account.mjs";
-import { createAssistantPanel } from "./assistant_panel.mjs";
+import { createConversationPanels } from "./conversation_panels.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
 import { createLandSource, fetchBytes } from "./basemap.mjs";
@@ -116,14 +115,6 @@ const spots = createSpotsPanel(invoke, {
   onFocus: (lat, lon) => mapView.focus(lat, lon, 11),
   confirm: ask.confirm,
 });
-// A conversation renamed or deleted there leaves no stale copy in the
-// assistant's panel.
-const chats = createChatsPanel(invoke, {
-  confirm: ask.confirm,
-  prompt: ask.prompt,
-  onRenamed: () => assistant.conversationsChanged(),
-  onDeleted: (id) => assistant.forget(id),
-});
 const plans = createPlansPanel(invoke);
 listen("pay-window", (event) => isPayWindowClosed(event) && plans.payWindowClosed()).catch(() => {});
 const zones = createZonesOnMap(invoke, {
@@ -143,15 +134,20 @@ function accountChip() {
 }
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
 const artifactCards = createArtifactCards({ L: window.L, Chart: window.Chart, land });
-const assistant = createAssistantPanel(invoke, {
-  listen,
-  mapContext: () => mapContextOf(mapView.map),
-  language: getLanguage,
-  artifactCards,
-  zones: () => zones.attachable(),
-  onFlyTo: (place) => mapView.showPlace(place),
-  onSpotsChanged: () => spots.load(),
+const conversations = createConversationPanels(invoke, {
+  assistant: {
+    listen,
+    mapContext: () => mapContextOf(mapView.map),
+    language: getLanguage,
+    artifactCards,
+    zones: () => zones.attachable(),
+    onFlyTo: (place) => mapView.showPlace(place),
+    onSpotsChanged: () => spots.load(),
+  },
+  confirm: ask.confirm,
+  prompt: ask.prompt,
 });
+const { assistant } = conversations;
 
 const tabs = createTabs(byId("tabs"), (name) => {
   if (name === "ais") {
@@ -163,9 +159,8 @@ const tabs = createTabs(byId("tabs"), (name) => {
   // The history grows with every report: it is read again each time it is
   // shown (and says when it was read).
   if (name === "history") history.load();
-  if (name === "chats") chats.load();
   if (name === "plans") plans.load();
-  if (name === "assistant") assistant.load();
+  conversations.shown(name);
 });
 
 const livePoller = createPoller(feed.poll, feed.delay);
@@ -179,13 +174,12 @@ onLanguageChange((code) => {
   store.rerender();
   history.rerender();
   spots.rerender();
-  chats.rerender();
   plans.rerender();
   account.rerender();
   zones.rerender();
   accountChip();
   account.load(); // the program's own messages, in the new language
-  assistant.rerender();
+  conversations.rerender();
 });
 
 // ---- start -------------------------------------------------------------------

@@ -79,6 +79,7 @@ struct Hop {
     std::optional<std::chrono::seconds> stall_timeout;
     const HeadCallback* on_head = nullptr;
     const BodyCallback* on_body = nullptr;
+    const StopCheck* stop_when = nullptr;
 
     // Results.
     ResponseHead head;
@@ -190,13 +191,23 @@ extern "C" size_t on_body_piece(char* data, size_t size, size_t count, void* use
     }
 }
 
-// libcurl's low-speed check averages over several seconds, so a stream
-// that sent something and then went silent is not caught by it; this one
-// looks only at the time since the last byte. libcurl calls it at least
-// once a second.
+// The caller's stop check, and the stall limit: libcurl calls this at
+// least once a second, also while nothing arrives. Its own low-speed check
+// averages over several seconds, so a stream that sent something and then
+// went silent is not caught by it; the stall limit looks only at the time
+// since the last byte.
 extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& hop = *static_cast<Hop*>(user);
-    if (Clock::now() - hop.last_arrival <= *hop.stall_timeout) return 0;
+    try {
+        if (*hop.stop_when && (*hop.stop_when)()) {
+            hop.stopped = Failure{FailureKind::stopped, "the transfer was stopped"};
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        hop.stopped = Failure{FailureKind::stopped, error.what()};
+        return 1;
+    }
+    if (!hop.stall_timeout || Clock::now() - hop.last_arrival <= *hop.stall_timeout) return 0;
     hop.stopped = Failure{FailureKind::timeout,
                           "no data arrived for " + std::to_string(hop.stall_timeout->count()) + " s"};
     return 1;
@@ -331,6 +342,11 @@ RequestBuilder& RequestBuilder::on_body(BodyCallback callback) {
     return *this;
 }
 
+RequestBuilder& RequestBuilder::stop_when(StopCheck check) {
+    stop_when_ = std::move(check);
+    return *this;
+}
+
 Outcome RequestBuilder::send() const {
     if (error_) return Failure{FailureKind::other, *error_};
     const ClientOptions& options = client_->options();
@@ -383,6 +399,7 @@ Outcome RequestBuilder::send() const {
         hop.stall_timeout = stall_timeout_;
         hop.on_head = &on_head_;
         hop.on_body = &on_body_;
+        hop.stop_when = &stop_when_;
 
         // The transfer reads the very parse the checks looked at.
         UrlHandle hop_url(curl_url_dup(url.handle.get()));
@@ -403,7 +420,7 @@ Outcome RequestBuilder::send() const {
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
         }
         if (remaining_ms > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, remaining_ms);
-        if (stall_timeout_) {
+        if (stall_timeout_ || stop_when_) {
             curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
             curl_easy_setopt(e, CURLOPT_XFERINFODATA, static_cast<void*>(&hop));
             curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
@@ -439,6 +456,7 @@ Outcome RequestBuilder::send() const {
             return code == CURLE_OK ? Failure{FailureKind::connection, "no answer"} : libcurl_failure();
         }
         if (hop.next) {
+            if (hop.stopped) return std::move(*hop.stopped);  // the caller gave up during the 3xx
             // 303, and 301/302 after a POST, go on as GET without the body.
             const std::uint16_t status = hop.head.status;
             if ((status == 303 && message.method != "HEAD") ||

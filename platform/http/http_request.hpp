@@ -20,7 +20,10 @@
 // request failed). With on_body the body is handed over piece by piece as
 // it arrives instead of being collected; on_head sees the final answer's
 // status and headers before the first piece. Either callback stops the
-// transfer by returning false.
+// transfer by returning false. Those two run only when something arrives;
+// a caller that must be able to give up on a server that sends nothing
+// (connecting, before the head, in a silent body) asks with stop_when,
+// which the transfer calls about once a second whatever arrives.
 //
 // Usage (the session's JSON requests, the updater's download, the
 // assistant's event stream all look like this):
@@ -54,6 +57,8 @@ namespace sondrel::http {
 // Returns false to stop the transfer.
 using HeadCallback = std::function<bool(const ResponseHead& head)>;
 using BodyCallback = std::function<bool(std::string_view piece)>;
+// Returns true to stop the transfer.
+using StopCheck = std::function<bool()>;
 
 class RequestBuilder {
 public:
@@ -80,6 +85,11 @@ public:
     RequestBuilder& stall_timeout(std::chrono::seconds limit);
     RequestBuilder& on_head(HeadCallback callback);
     RequestBuilder& on_body(BodyCallback callback);
+    // Called from the sending thread about once a second (more often while
+    // data flow) from the start of the transfer to its end; true stops it
+    // with a failure of kind stopped: a transport failure before the head,
+    // a failed body read after it.
+    RequestBuilder& stop_when(StopCheck check);
 
     // Sends the request (again, when called twice).
     Outcome send() const;
@@ -102,6 +112,7 @@ private:
     std::optional<std::chrono::seconds> stall_timeout_;
     HeadCallback on_head_;
     BodyCallback on_body_;
+    StopCheck stop_when_;
 };
 
 RequestBuilder new_http_request(std::shared_ptr<const Client> client, std::string_view method,

@@ -22,7 +22,7 @@ enum class FailureKind {
     timeout,     // the connect or whole-request limit, or a stalled transfer
     connection,  // refused, unresolvable, TLS, cut, nothing received
     too_large,   // the body passed the request's cap (body reads only)
-    stopped,     // a head or body callback asked to stop (body reads only)
+    stopped,     // a callback of the caller's asked to stop
     other,       // invalid URL, method or header; anything else
 };
 

@@ -1,7 +1,8 @@
 // The chat command with the real turn against the fake gateway: what a
-// question leaves in the chat store when its answer streams in whole, and
-// when the stream breaks off halfway (the question, the parts received and
-// the error text); the cards the model's tools leave in the stored answer
+// question leaves in the chat store when its answer streams in whole, when
+// the stream breaks off halfway (the question, the parts received and the
+// error text), and when it is cancelled while the gateway sends nothing;
+// the cards the model's tools leave in the stored answer
 // and send to the page; and the guide a turn reads while the page replaces
 // it.
 #include "assistant/chat_command.hpp"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 
 #include "assistant/gateway_events.hpp"
 #include "assistant/guide/set_guide_command.hpp"
@@ -18,6 +20,7 @@
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -134,6 +137,35 @@ TEST_F(ChatTurnTest, ABrokenStreamStoresTheQuestionThePartsAndTheError) {
     EXPECT_EQ(messages[1].role, "error");
     EXPECT_EQ(messages[1].text, answered.error());
     EXPECT_EQ(json(messages[1].parts), json::parse(R"([{"text":"Half an ","type":"text"}])"));
+}
+
+// The model called a tool, and the gateway took the next request and sends
+// nothing: a cancel ends the turn, and the answer is stored and answered as
+// cancelled, with the tool it ran. The client's limit lies beyond the
+// test's wait, so that a cancel not seen until then fails the wait.
+TEST_F(ChatTurnTest, ACancelWhileTheGatewaySendsNothingStoresTheAnswerAsCancelled) {
+    client = gateway_test_client(2 * kWaitLimit);
+    backend.answer_in_turn("POST", kResponses,
+                           {calling({function_call("spots-1", "list_fishing_spots", json::object())}),
+                            FakeAnswer::silence()});
+    std::future<Result<nlohmann::ordered_json>> asked =
+        std::async(std::launch::async, [this] { return ask("Which spots do I have?"); });
+    EXPECT_TRUE(wait_until([this] { return backend.requests_to(kResponses).size() == 2; }));
+    EXPECT_TRUE(assistant_cancel(state->running_requests, "req-1"));
+    EXPECT_TRUE(ready_within(asked)) << "the turn went on after the cancel";
+    const auto answered = asked.get();
+    ASSERT_TRUE(answered) << answered.error();
+    EXPECT_EQ((*answered)["message"]["meta"]["cancelled"], true);
+
+    const auto messages = stored();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].role, "assistant");
+    EXPECT_EQ(messages[1].meta["cancelled"], true);
+    ASSERT_EQ(messages[1].parts.size(), 1u) << messages[1].parts.dump();
+    EXPECT_EQ(messages[1].parts[0]["type"], "tool");
+    EXPECT_EQ(messages[1].parts[0]["state"], "ok");
+    EXPECT_TRUE(wait_until([this] { return backend.closed_while_silent() == 1; }))
+        << "the gateway still holds the request";
 }
 
 TEST_F(ChatTurnTest, AMapAndOneProposalAreStoredAndSentTheSecondProposalIsRefused) {

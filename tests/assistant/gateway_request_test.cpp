@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "assistant/gateway_events.hpp"
@@ -168,21 +168,53 @@ TEST_F(GatewayRequestTest, ABodyThatBreaksOffLosesTheConnection) {
     EXPECT_EQ(json(parts.parts), json::parse(R"([{"text":"half","type":"text"}])")) << "what came first stays";
 }
 
-TEST_F(GatewayRequestTest, ACancelStopsASilentGatewayAtItsNextPiece) {
+// The gateway took the request and sends nothing more, before its head or
+// after a first piece. A cancel ends the request all the same, as
+// cancelled with what had come, and the gateway sees the connection
+// closed. The client's limit lies beyond the test's wait, so that a cancel
+// not seen until then fails the wait instead of passing as a late cancel.
+TEST_F(GatewayRequestTest, ACancelEndsTheRequestWhileTheGatewaySendsNothing) {
     sign_in(3600);
-    backend.answer("POST", kResponses, FakeAnswer::events({delta("first"), delta("second"), kCompleted}, 1s));
-    // The cancel comes while the gateway is silent after its first piece.
-    std::thread canceller([this] {
-        wait_until([this] { return !app.events_of("text_delta").empty(); }, 10s);
+    client = gateway_test_client(2 * kWaitLimit);
+    FakeAnswer first_then_nothing = FakeAnswer::events({delta("first")});
+    first_then_nothing.headers = {{"x-fish-charged", "0.25"}};
+    first_then_nothing.then_silent = true;
+    struct Case {
+        FakeAnswer answer;
+        json parts;
+        std::optional<double> fish_charged;
+    };
+    const Case cases[] = {
+        {FakeAnswer::silence(), json::array(), std::nullopt},
+        {first_then_nothing, json::parse(R"([{"text":"first","type":"text"}])"), 0.25},
+    };
+    std::size_t silences = 0;
+    for (const Case& c : cases) {
+        backend.answer("POST", kResponses, c.answer);
+        parts = {};
+        cancel = new_cancel_flag();
+        const std::size_t sent_before = backend.requests_to(kResponses).size();
+        const std::size_t deltas_before = app.events_of("text_delta").size();
+        const bool speaks = !c.parts.empty();
+        std::future<GatewayResult> exchanged = std::async(std::launch::async, [this] { return exchange(); });
+        // The cancel comes once the gateway holds the request, or has sent
+        // its piece.
+        EXPECT_TRUE(wait_until([&] {
+            return backend.requests_to(kResponses).size() > sent_before &&
+                   (!speaks || app.events_of("text_delta").size() > deltas_before);
+        }));
         cancel.cancel();
-    });
-    const GatewayResult result = exchange();
-    canceller.join();
-    EXPECT_FALSE(result.failure);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(result.stop_reason, std::nullopt);
-    EXPECT_EQ(json(parts.parts), json::parse(R"([{"text":"firstsecond","type":"text"}])"))
-        << "the piece that arrived after the cancel is handled, then reading stops";
+        EXPECT_TRUE(ready_within(exchanged)) << "the request went on after the cancel";
+        const GatewayResult result = exchanged.get();
+        EXPECT_FALSE(result.failure) << result.failure->text;
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.stop_reason, std::nullopt);
+        EXPECT_EQ(result.fish_charged, c.fish_charged);
+        EXPECT_EQ(json(parts.parts), c.parts) << "what came before the cancel stays";
+        ++silences;
+        EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == silences; }))
+            << "the gateway still holds the request";
+    }
 }
 
 TEST_F(GatewayRequestTest, NoServerIsUnreachable) {

@@ -34,11 +34,13 @@ public:
     }
 };
 
-// 15 s to connect, 300 s for a whole request, as the gateway's client.
-inline std::shared_ptr<http::Client> gateway_test_client() {
+// 15 s to connect, 300 s for a whole request, as the gateway's client; a
+// test that waits out a silent gateway when its fault is in gives a shorter
+// limit, so that the fault fails it before CTest's time-out does.
+inline std::shared_ptr<http::Client> gateway_test_client(std::chrono::seconds limit = std::chrono::seconds(300)) {
     http::ClientOptions options;
     options.connect_timeout = std::chrono::seconds(15);
-    options.request_timeout = std::chrono::seconds(300);
+    options.request_timeout = limit;
     return http::Client::create(options).value();
 }
 

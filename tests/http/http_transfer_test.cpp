@@ -1,13 +1,16 @@
-// Reading the answer: whole or piece by piece, with a cap, and what a body
-// that breaks off after the headers gives.
+// Reading the answer: whole or piece by piece, with a cap, what a body
+// that breaks off after the headers gives, and a caller giving up on a
+// server that sends nothing, or that takes no connection.
 #include "http/http_request.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "http_test_support.hpp"
+#include "support/loopback.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -133,6 +136,76 @@ TEST(HttpTransfer, StalledBodyTimesOut) {
     EXPECT_EQ(outcome.response().body_failure->kind, FailureKind::timeout);
     EXPECT_EQ(outcome.response().body, "first");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
+}
+
+// No byte comes to call the head or body callbacks, before the head or
+// after a first piece; the stop check still ends the transfer (long before
+// the client's 10 s limit), and the server sees its connection closed.
+TEST(HttpTransfer, AStopCheckEndsATransferThatReceivesNothing) {
+    FakeBackend backend;
+    FakeAnswer first_then_nothing = FakeAnswer::events({"first"});
+    first_then_nothing.then_silent = true;
+    backend.answer("GET", "/before-head", FakeAnswer::silence());
+    backend.answer("GET", "/after-a-piece", first_then_nothing);
+    auto client = client_for(backend);
+
+    struct Case {
+        const char* path;
+        bool head_arrives;
+    };
+    std::size_t silences = 0;
+    for (const Case c : {Case{"/before-head", false}, Case{"/after-a-piece", true}}) {
+        std::string body;
+        // Stops once the server holds the request, or has sent its piece.
+        const auto stop = [&] { return c.head_arrives ? !body.empty() : !backend.requests_to(c.path).empty(); };
+        http::Outcome outcome = new_http_request(client, "GET", backend.base_url() + c.path)
+                                    .on_body([&](std::string_view piece) {
+                                        body += piece;
+                                        return true;
+                                    })
+                                    .stop_when(stop)
+                                    .send();
+        if (c.head_arrives) {
+            ASSERT_TRUE(outcome.ok()) << c.path << ": " << outcome.failure().text;
+            EXPECT_EQ(outcome.response().status(), 200);
+            ASSERT_TRUE(outcome.response().body_failure.has_value());
+            EXPECT_EQ(outcome.response().body_failure->kind, FailureKind::stopped) << outcome.response().body_failure->text;
+            EXPECT_EQ(body, "first");
+        } else {
+            ASSERT_FALSE(outcome.ok()) << c.path;
+            EXPECT_EQ(outcome.failure().kind, FailureKind::stopped) << outcome.failure().text;
+        }
+        ++silences;
+        EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == silences; }))
+            << c.path << ": the server still holds the connection";
+    }
+}
+
+// A server whose queue of connections is full takes no more: the transfer
+// is still connecting (for the client's 5 s) when the stop check ends it.
+TEST(HttpTransfer, AStopCheckEndsATransferThatIsStillConnecting) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    const std::uint16_t port = bind_loopback(server);
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    // Fills the queue, which is never emptied.
+    const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback_address(port);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    http::ClientOptions options;
+    options.connect_timeout = std::chrono::seconds(5);
+    options.request_timeout = std::chrono::seconds(10);
+    auto client = http::Client::create(options).value();
+    const auto started = std::chrono::steady_clock::now();
+    http::Outcome outcome =
+        new_http_request(client, "GET", "http://127.0.0.1:" + std::to_string(port) + "/")
+            .stop_when([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300); })
+            .send();
+    ::close(queued);
+    ::close(server);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.failure().kind, FailureKind::stopped) << outcome.failure().text;
 }
 
 }  // namespace

@@ -467,11 +467,13 @@ test("a conversation deleted elsewhere leaves the panel, and the next question s
   assert.match(byId("assistant-messages").textContent, /Fresh answer/);
 });
 
-test("a conversation deleted while it is answered stops the answer and leaves nothing of it", async () => {
+test("a conversation deleted while it is answered stops the answer, leaves nothing of it and holds nothing back", async () => {
+  const other = { id: "c9", title: "Old", createdAt: "", updatedAt: "" };
   let fail;
   const { calls, panel, asked, send } = setUpCounting({
     assistant_status: { signedIn: true, message: null },
-    chat_list: [],
+    chat_list: [{ ...other, messageCount: 1, preview: "" }],
+    chat_get: { conversation: other, messages: [{ id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" }] },
     assistant_cancel: null,
     assistant_chat: () => new Promise((_, reject) => { fail = reject; }),
   });
@@ -489,14 +491,44 @@ test("a conversation deleted while it is answered stops the answer and leaves no
   send({ kind: "text_delta", request_id: request.requestId, text: " from the north" });
   assert.equal(byId("assistant-messages").textContent, "", "what the stopped turn still sends is not shown");
 
+  // The program has not ended the dropped turn yet; the picker opens
+  // another conversation all the same.
+  const picker = byId("assistant-conversation");
+  picker.value = "c9";
+  await picker.dispatch("change");
+  assert.match(byId("assistant-messages").textContent, /Earlier question/);
+
   // The program could not store the answer in a conversation that is gone.
   fail("FOREIGN KEY constraint failed");
   assert.equal(await asking, true);
-  assert.equal(byId("assistant-messages").textContent, "");
+  assert.match(byId("assistant-messages").textContent, /^You ?Earlier question$/);
   assert.equal(byId("assistant-message").hidden, true, "no failure for a question the skipper threw away");
+  assert.equal(picker.value, "c9");
 
   panel.ask("Wind tomorrow?");
-  assert.notEqual(asked()[1].conversationId, request.conversationId);
+  assert.equal(asked()[1].conversationId, "c9");
+});
+
+test("the status line is read again after an answer, so an old failure does not stand above it", async () => {
+  const unreachable = "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.";
+  let reachable = false;
+  const { panel } = setUpCounting({
+    assistant_status: () => ({ signedIn: true, message: reachable ? null : unreachable }),
+    chat_list: [],
+    assistant_chat: ({ request }) => {
+      reachable = true; // the network came back meanwhile
+      return {
+        conversationId: request.conversationId, title: "Wind",
+        message: { id: request.assistantMessageId, role: "assistant", text: "Force 5.", parts: [], meta: {} },
+      };
+    },
+  });
+  panel.load();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(byId("assistant-status").textContent, unreachable);
+  await panel.ask("Wind tonight?");
+  assert.match(byId("assistant-messages").textContent, /Force 5\./);
+  assert.equal(byId("assistant-status").textContent, "The AI assistant is ready.");
 });
 
 test("a zone archived or a drawing given up leaves the zone picker at once", async () => {

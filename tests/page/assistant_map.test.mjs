@@ -1,7 +1,9 @@
 // What the assistant does to the page beyond its answer text: it moves the
 // main map (fly_to), proposes a map view as a card the skipper applies or
 // dismisses, refreshes the spot book after changing it, and carries the
-// zone the skipper attached to the question.
+// zone the skipper attached to the question. An answer dropped with its
+// deleted conversation does none of it, but the spot book still shows the
+// spots it changed.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
@@ -79,17 +81,21 @@ test("the attached zone goes longitude first; a zone being drawn is never a save
   assert.equal(zoneContextOf({ name: "x" }), null);
 });
 
+// The panel over a bridge whose answers to assistant_chat wait until the
+// test ends them: `finish` the latest with its answer, or `pending[i]`
+// (resolve, reject) any of them.
 function setUp({ zones = [] } = {}) {
   const calls = [];
   const moves = [];
   let spotRefreshes = 0;
   let handler = null;
-  let finish;
+  const pending = [];
   const invoke = async (command, args = {}) => {
     calls.push([command, args]);
-    if (command === "assistant_chat") return new Promise((resolve) => { finish = resolve; });
+    if (command === "assistant_chat") return new Promise((resolve, reject) => { pending.push({ resolve, reject }); });
     if (command === "chat_list") return [];
     if (command === "assistant_status") return { model: "m", message: null };
+    if (command === "assistant_cancel") return null;
     throw "Command " + command + " not found";
   };
   let next = 0;
@@ -97,16 +103,16 @@ function setUp({ zones = [] } = {}) {
     listen: async (_, fn) => { handler = fn; return () => {}; },
     mapContext: () => ({ center: [106.7, 10.8], zoom: 9 }),
     language: () => "en",
-    makeId: () => ["r1", "u1", "a1", "c1", "r2", "u2", "a2"][next++],
+    makeId: () => ["r1", "u1", "a1", "c1", "r2", "u2", "a2", "c2", "r3", "u3", "a3", "c3"][next++],
     zones: () => zones,
     onFlyTo: (place) => moves.push(place),
     onSpotsChanged: () => { spotRefreshes += 1; },
   });
   return {
-    calls, moves, panel,
+    calls, moves, panel, pending,
     spotRefreshes: () => spotRefreshes,
     send: (payload) => handler({ event: "assistant-event", id: 1, payload }),
-    finish: (answer) => finish(answer),
+    finish: (answer) => pending.at(-1).resolve(answer),
   };
 }
 
@@ -191,3 +197,63 @@ test("the question carries the zone picked, and a zone gone falls back to none",
   const second = calls.filter(([c]) => c === "assistant_chat")[1][1].request;
   assert.equal(second.context.zone, undefined);
 });
+
+// A question whose conversation was deleted while it was answered is
+// dropped: whatever its turn still sends or answers, and whenever (while
+// the next question is answered, or after), nothing of it reaches the
+// screen, but a spot it saved is in the spot book.
+const droppedEndings = [
+  ["answers after the next answer came", true, (ending) => ending.resolve({
+    conversationId: "c1", title: "Spot",
+    message: { id: "a1", role: "assistant", text: "Saved the spot.", parts: [], meta: { cancelled: true }, createdAt: "" },
+  })],
+  ["fails while the next answer streams", false, (ending) => ending.reject("FOREIGN KEY constraint failed")],
+];
+for (const [how, nextAnswered, end] of droppedEndings) {
+  test(`a dropped answer that ${how} moves no map and shows nothing; the spot it saved is in the spot book`, async () => {
+    const { calls, moves, panel, pending, send, spotRefreshes } = setUp();
+    await panel.listening;
+    const dropping = panel.ask("Save this spot and take me there");
+    send({ kind: "conversation", request_id: "r1", conversation_id: "c1", title: "Spot" });
+    await panel.forget("c1");
+
+    // The next question goes at once, while the dropped turn still works.
+    const asking = panel.ask("Wind tonight?");
+    const requests = calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request);
+    assert.equal(requests.length, 2, "not held back by the dropped answer");
+    assert.equal(requests[1].conversationId, "c2");
+    send({ kind: "text_delta", request_id: "r2", text: "Force 5" });
+
+    send({ kind: "map_action", request_id: "r1", action: { type: "fly_to", lat: 10.5, lon: 109, zoom: 9, label: "Spot" } });
+    send({ kind: "map_action", request_id: "r1", action: propose });
+    send({ kind: "spots_changed", request_id: "r1" });
+    send({ kind: "text_delta", request_id: "r1", text: "Saved the spot." });
+    assert.deepEqual(moves, [], "the map stays where the skipper has it");
+    assert.equal(spotRefreshes(), 1, "the spot it saved shows in the spot book");
+
+    const answerNext = () => pending[1].resolve({
+      conversationId: "c2", title: "Wind",
+      message: { id: "a2", role: "assistant", text: "Force 5.", parts: [], meta: {}, createdAt: "" },
+    });
+    if (nextAnswered) {
+      answerNext();
+      await asking;
+    }
+    end(pending[0]);
+    assert.equal(await dropping, true, "nothing of it comes back to the box");
+    const view = byId("assistant-messages");
+    if (!nextAnswered) {
+      send({ kind: "text_delta", request_id: "r2", text: " from the north" });
+      assert.match(view.textContent, /Wind tonight\?.*Force 5 from the north/, "the answer being given goes on");
+      assert.equal(byId("assistant-cancel").hidden, false, "and can still be stopped");
+      answerNext();
+      await asking;
+    }
+    assert.match(view.textContent, /Wind tonight\?.*Force 5\./);
+    assert.doesNotMatch(view.textContent, /Spot|Saved|Tuna/);
+    assert.equal(byId("assistant-message").hidden, true, "no failure under the box");
+    panel.ask("And tomorrow?");
+    assert.equal(calls.filter(([c]) => c === "assistant_chat")[2][1].request.conversationId, "c2",
+      "the open conversation is the one answered, never the dropped one's");
+  });
+}

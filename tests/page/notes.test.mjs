@@ -11,6 +11,7 @@ const { DONE_SHOWN_MS } = await import("../../dist/js/dom.mjs");
 const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
 const { createStorePanel } = await import("../../dist/js/store_panel.mjs");
 const { createZonesPanel } = await import("../../dist/js/zones_panel.mjs");
+const { createChatsPanel } = await import("../../dist/js/chats_panel.mjs");
 
 const shown = (id) => (byId(id).hidden ? null : byId(id).textContent);
 
@@ -113,18 +114,24 @@ async function drawZone(panel) {
   byId("zone-form").elements.name.value = "Gò Nổi";
 }
 
+// `act()` puts `text` on the line `id` of a panel that the pointer is in:
+// it stays there while the pointer does, and goes a while after it left.
+async function waitsForThePointer(t, id, text, act) {
+  let pointed = true;
+  byId(id).closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
+  await act();
+  assert.equal(shown(id), text);
+  t.mock.timers.tick(3 * DONE_SHOWN_MS);
+  assert.equal(shown(id), text, "the pointer is on the list");
+  pointed = false;
+  t.mock.timers.tick(DONE_SHOWN_MS);
+  assert.equal(shown(id), null);
+}
+
 test("'zone saved' goes after a while, not while the pointer is in its panel, where the list would move up under it", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout"] });
   await zonesPanelDrawing([]);
-  let pointed = true;
-  byId("zones-message").closest = (selector) => (selector === ".panel" ? { matches: (state) => state === ":hover" && pointed } : null);
-  await byId("zone-form").dispatch("submit");
-  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.");
-  t.mock.timers.tick(3 * DONE_SHOWN_MS);
-  assert.equal(shown("zones-message"), "Đã lưu vùng Gò Nổi.", "the pointer is on the list");
-  pointed = false;
-  t.mock.timers.tick(DONE_SHOWN_MS);
-  assert.equal(shown("zones-message"), null);
+  await waitsForThePointer(t, "zones-message", "Đã lưu vùng Gò Nổi.", () => byId("zone-form").dispatch("submit"));
 });
 
 test("'zone saved' waits too while a question lies over its panel under the pointer", async (t) => {
@@ -149,3 +156,20 @@ test("'zone saved' waits too while a question lies over its panel under the poin
   t.mock.timers.tick(DONE_SHOWN_MS);
   assert.equal(shown("zones-message"), null);
 });
+
+test("'conversation deleted' goes after a while, not while the pointer is on the list it would move", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const conversation = { id: "c1", title: "Gió mùa", createdAt: "", updatedAt: "" };
+  let listed = [{ ...conversation, messageCount: 0, preview: "" }];
+  const bridge = recordingBridge({
+    chat_list: () => listed,
+    chat_get: { conversation, messages: [] },
+    chat_delete: () => { listed = []; return true; },
+  });
+  const panel = createChatsPanel(bridge.invoke, { confirm: () => true, prompt: () => null });
+  await panel.load();
+  await byId("chat-list").children[0].dispatch("click");
+  const remove = byId("chat-view").children[0].children[3];
+  await waitsForThePointer(t, "chats-message", "Đã xóa cuộc hội thoại.", () => remove.dispatch("click"));
+});
+

@@ -1,11 +1,15 @@
 // A conversation deleted in the conversations panel while the assistant
-// shows it, in the real window under Xvfb with a stand-in AI gateway on
-// loopback: the assistant shows none of it afterwards and its picker offers
-// it no more; the next question starts a new conversation (never one under
-// the deleted id, which the store would otherwise bring back), leaves the
-// box the moment it is sent, and a follow-up typed while the answer streams
-// stays in the box. The picture is kept in the build directory
-// (deleted-conversation-window.png).
+// shows it and a question in it waits on a stand-in AI gateway (on loopback)
+// that took the request and sends nothing, in the real window under Xvfb:
+// the program gives that request up at once (the gateway sees its
+// connection closed), the assistant shows none of the conversation
+// afterwards and its picker offers it no more; the next question goes at
+// once into a new conversation (never one under the deleted id, which the
+// store would otherwise bring back), leaves the box the moment it is sent,
+// and a follow-up typed while the answer streams stays in the box. Sent to
+// the silent gateway too, the follow-up is stopped with Stop: the program
+// ends that request at once and stores the answer as cancelled. The
+// picture is kept in the build directory (deleted-conversation-window.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,17 +31,33 @@ namespace {
 using nlohmann::json;
 const std::string kDeletedSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/deleted-conversation-window.png";
 const std::string kOld = "earlier-wind";
+constexpr const char* kResponses = "/api/v1/ai/responses";
 
-// The answer streams in three parts, a second apart, so that the page can
-// be looked at while it comes.
-std::vector<testing::FakeAnswer> streamed_answer() {
+// The question asked in the conversation that is then deleted, and the
+// follow-up that is stopped, find a gateway that sends nothing. The
+// question between them is answered in three parts, a second apart, so
+// that the page can be looked at while it comes.
+std::vector<testing::FakeAnswer> silent_and_streamed_answers() {
     std::vector<std::string> events;
     for (const char* part : {"Ngư trường ", "phía đông ", "Hòn Tre."}) {
         events.push_back(
             testing::sse_event(json{{"type", "response.output_text.delta"}, {"delta", part}}.dump()));
     }
     events.push_back(testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})"));
-    return {testing::FakeAnswer::events(events, std::chrono::milliseconds(1000))};
+    return {testing::FakeAnswer::silence(), testing::FakeAnswer::events(events, std::chrono::milliseconds(1000)),
+            testing::FakeAnswer::silence()};
+}
+
+// Tells the page, ten times a second, what the stand-in gateway saw: the
+// requests it took, and the silent ones whose connection the program
+// closed.
+void show_gateway_to_page(std::shared_ptr<webview::Window> window, const testing::FakeBackend& backend) {
+    const json saw = {{"requests", backend.requests_to(kResponses).size()},
+                      {"closed", backend.closed_while_silent()}};
+    window->evaluate_script("window.gatewaySaw = " + saw.dump() + "; return true;",
+                            [window, &backend](Result<json>) {
+                                testing::run_after(100, [window, &backend] { show_gateway_to_page(window, backend); });
+                            });
 }
 
 constexpr const char* kPageLoaded = R"JS(
@@ -54,14 +74,21 @@ const tab = async (name) => {
 const picker = document.getElementById('assistant-conversation');
 const messages = document.getElementById('assistant-messages');
 const box = document.getElementById('assistant-question');
+const cancel = document.getElementById('assistant-cancel');
+const form = document.getElementById('assistant-form');
+const gateway = (key) => (window.gatewaySaw || {})[key];
 const seen = {};
 
-// The earlier conversation open in the assistant.
+// The earlier conversation open in the assistant, and a question in it
+// that the gateway took and does not answer.
 await tab('assistant');
 await wait(() => [...picker.options].some((option) => option.value === 'earlier-wind'));
 picker.value = 'earlier-wind';
 picker.dispatchEvent(new Event('change'));
 seen.opened = await wait(() => messages.textContent.includes('giật cấp 6'));
+box.value = 'Gió đêm nay?';
+form.requestSubmit();
+seen.heldFirst = await wait(() => gateway('requests') === 1 && !cancel.hidden);
 
 // Deleted in the conversations panel.
 await tab('chats');
@@ -80,16 +107,17 @@ seen.afterDelete = {
   picker: picker.value,
   choices: [...picker.options].map((option) => option.value),
 };
+seen.firstGivenUp = await wait(() => gateway('closed') === 1);
 
 // The next question.
 box.value = 'Ngư trường nào tốt?';
-document.getElementById('assistant-form').requestSubmit();
+form.requestSubmit();
 seen.boxWhenSent = box.value;
 seen.shownWhenSent = messages.textContent.includes('Ngư trường nào tốt?');
 await wait(() => messages.textContent.includes('phía đông'));
 box.value = 'Còn ngày mai?';
-seen.streaming = !document.getElementById('assistant-cancel').hidden;
-await wait(() => document.getElementById('assistant-cancel').hidden && messages.textContent.includes('Hòn Tre.'));
+seen.streaming = !cancel.hidden;
+await wait(() => cancel.hidden && messages.textContent.includes('Hòn Tre.'));
 await frames();
 seen.answered = {
   messages: messages.textContent,
@@ -97,16 +125,25 @@ seen.answered = {
   picker: picker.value,
   choices: [...picker.options].map((option) => option.value),
 };
+
+// The follow-up, which the gateway takes and does not answer, stopped.
+form.requestSubmit();
+seen.heldFollowUp = await wait(() => gateway('requests') === 3 && !cancel.hidden);
+cancel.click();
+seen.stopped = await wait(() => cancel.hidden && gateway('closed') === 2);
+seen.boxAfterStop = box.value;
+await frames();
 return seen;
 )JS";
 
 class DeletedConversationWindowTest : public testing::SignedInWindowTest {};
 
 TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStartsANewConversation) {
-    backend.answer_in_turn("POST", "/api/v1/ai/responses", streamed_answer());
+    backend.answer_in_turn("POST", kResponses, silent_and_streamed_answers());
 
     json seen;
     std::vector<ChatConversation> stored;
+    std::vector<ChatMessage> last_messages;  // of the one conversation stored at the end
     bool old_gone = false;
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
@@ -121,8 +158,14 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
             if (auto state = app.state<AssistantState>()) {
                 if (auto listed = list_conversations(state->chats, std::nullopt, 500)) stored = *listed;
                 if (auto old = load_chat_messages(state->chats, kOld)) old_gone = !old->has_value();
+                if (stored.size() == 1) {
+                    if (auto loaded = load_chat_messages(state->chats, stored[0].id); loaded && *loaded) {
+                        last_messages = (*loaded)->messages;
+                    }
+                }
             }
         };
+        show_gateway_to_page(app.window("main"), backend);
         testing::run_script_when_ready(app, app.window("main"), kPageLoaded, kDeleteThenAsk, keep, kDeletedSnapshot,
                                        snapshot);
         return {};
@@ -135,6 +178,8 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     ASSERT_EQ(code, 0) << failure;
     ASSERT_FALSE(seen.contains("error")) << seen.dump();
     EXPECT_TRUE(seen.value("opened", false)) << seen.dump();
+    EXPECT_TRUE(seen.value("heldFirst", false)) << "the first question reached the gateway: " << seen.dump();
+    EXPECT_TRUE(seen.value("firstGivenUp", false)) << "the program gave up the deleted conversation's request";
 
     const json& after = seen["afterDelete"];
     EXPECT_EQ(after.value("messages", "?"), "") << "nothing of the deleted conversation stays: " << after.dump();
@@ -151,11 +196,27 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     EXPECT_EQ(shown.find("giật cấp 6"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Ngư trường phía đông Hòn Tre."), std::string::npos) << shown;
 
+    EXPECT_TRUE(seen.value("heldFollowUp", false)) << seen.dump();
+    EXPECT_TRUE(seen.value("stopped", false)) << "Stop ended the request the gateway held: " << seen.dump();
+    EXPECT_EQ(seen.value("boxAfterStop", "?"), "") << "the stopped follow-up is in the conversation";
+
     EXPECT_TRUE(old_gone) << "the deleted conversation was not brought back";
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_NE(stored[0].id, kOld);
-    EXPECT_EQ(stored[0].message_count, 2U);
     EXPECT_EQ(answered.value("picker", ""), stored[0].id) << "the picker shows the new conversation";
+    ASSERT_EQ(last_messages.size(), 4U);
+    EXPECT_EQ(last_messages[2].text, "Còn ngày mai?");
+    EXPECT_EQ(last_messages[3].role, "assistant");
+    EXPECT_EQ(last_messages[3].meta.value("cancelled", false), true) << last_messages[3].meta.dump();
+
+    const auto sent = backend.requests_to(kResponses);
+    ASSERT_EQ(sent.size(), 3U);
+    const std::vector<std::string> conversations = {kOld, stored[0].id, stored[0].id};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::string* conversation = sent[i].header("x-conversation-id");
+        ASSERT_NE(conversation, nullptr);
+        EXPECT_EQ(*conversation, conversations[i]) << "request " << i;
+    }
     EXPECT_TRUE(snapshot) << snapshot.error();
 }
 

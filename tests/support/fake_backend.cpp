@@ -1,8 +1,12 @@
 #include "support/fake_backend.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -21,7 +25,39 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+int port_of(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The socket of this process that connects the server's port to the
+// client's, or -1. The library hands its handlers no socket; the request's
+// client port names the connection as well.
+int connection_socket(int server_port, int client_port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{}) continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t local_size = sizeof local;
+        socklen_t peer_size = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) continue;
+        if (port_of(local) == server_port && port_of(peer) == client_port) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
+
+FakeAnswer FakeAnswer::silence() {
+    FakeAnswer answer;
+    answer.then_silent = true;
+    return answer;
+}
 
 FakeAnswer FakeAnswer::json(int status, std::string body) {
     FakeAnswer answer;
@@ -157,6 +193,25 @@ bool FakeBackend::pause(std::chrono::milliseconds duration) {
     return !stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
+void FakeBackend::stay_silent(int client_port) {
+    const int socket = connection_socket(port_, client_port);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+        }
+        // Only looked at, never read: the client sends nothing more on it
+        // but its closing.
+        pollfd watched{socket, POLLRDHUP, 0};
+        if (socket < 0) {
+            if (!pause(std::chrono::milliseconds(20))) return;
+        } else if (::poll(&watched, 1, 20) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            ++closed_while_silent_;
+            return;
+        }
+    }
+}
+
 void FakeBackend::handle(const void* raw_request, void* raw_response) {
     const auto& request = *static_cast<const httplib::Request*>(raw_request);
     auto& response = *static_cast<httplib::Response*>(raw_response);
@@ -185,13 +240,17 @@ void FakeBackend::handle(const void* raw_request, void* raw_response) {
     FakeAnswer answer = responder ? responder(record)
                                   : FakeAnswer::json(404, R"({"errorCode":"not_found","message":"no route"})");
 
+    if (answer.then_silent && answer.chunks.empty()) {
+        stay_silent(record.client_port);
+        return;
+    }
     if (answer.delay_before_headers.count() > 0 && !pause(answer.delay_before_headers)) return;
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
 
     if (!answer.chunks.empty()) {
         response.set_chunked_content_provider(
-            answer.content_type, [this, answer](std::size_t, httplib::DataSink& sink) {
+            answer.content_type, [this, answer, client = record.client_port](std::size_t, httplib::DataSink& sink) {
                 for (std::size_t round = 0; round < answer.repeat_chunks; ++round) {
                     for (std::size_t i = 0; i < answer.chunks.size(); ++i) {
                         if ((i > 0 || round > 0) && answer.pause_between_chunks.count() > 0 &&
@@ -201,6 +260,10 @@ void FakeBackend::handle(const void* raw_request, void* raw_response) {
                         if (!sink.write(answer.chunks[i].data(), answer.chunks[i].size())) return false;
                         chunk_bytes_sent_ += answer.chunks[i].size();
                     }
+                }
+                if (answer.then_silent) {
+                    stay_silent(client);
+                    return false;
                 }
                 sink.done();
                 return true;

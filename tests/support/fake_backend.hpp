@@ -11,6 +11,10 @@
 // body, the client's port), and connections are counted by the client's
 // address and port, so that a test can see whether its client reused one.
 // A request to a path no route names is answered 404 and recorded too.
+// A route may also go silent, before its status line or after some chunks,
+// and hold the connection without a byte more until the client gives up on
+// it (which the fake counts) or the fake stops: a server that took the
+// request and then sent nothing.
 //
 // Keep-alive connections stay open for thousands of requests, as a real
 // server's would, so that connection reuse is the client's doing. An idle
@@ -61,10 +65,16 @@ struct FakeAnswer {
     // The headers announce the whole body's length, but the connection is
     // closed after this many bytes of it.
     std::optional<std::size_t> close_after_bytes;
+    // Once the chunks are out (with no chunks: before the status line),
+    // nothing more is sent, and the connection is held open until the
+    // client closes it or the fake stops.
+    bool then_silent = false;
 
     static FakeAnswer json(int status, std::string body);
     // A "text/event-stream" answer of these events, one chunk each.
     static FakeAnswer events(std::vector<std::string> events, std::chrono::milliseconds pause = {});
+    // A request taken and never answered: not even a status line.
+    static FakeAnswer silence();
 };
 
 // One server-sent event with a single data line.
@@ -133,11 +143,16 @@ public:
     std::size_t connection_count() const;
     // Bytes of chunked bodies the server has handed to its connections.
     std::size_t chunk_bytes_sent() const { return chunk_bytes_sent_.load(); }
+    // Silent answers (then_silent) whose client closed the connection.
+    std::size_t closed_while_silent() const { return closed_while_silent_.load(); }
 
 private:
     void handle(const void* request, void* response);
     // Waits unless the server is stopping; false when it is.
     bool pause(std::chrono::milliseconds duration);
+    // Sends nothing until the client of that port closes its connection
+    // (counted) or the server stops.
+    void stay_silent(int client_port);
 
     FakeBackendOptions options_;
     TempDir dir_;
@@ -154,6 +169,7 @@ private:
     std::vector<RecordedRequest> requests_;
     std::set<int> client_ports_;
     std::atomic<std::size_t> chunk_bytes_sent_{0};
+    std::atomic<std::size_t> closed_while_silent_{0};
 };
 
 }  // namespace sondrel::testing

@@ -18,6 +18,13 @@ GatewayResult failed(std::string text) {
     return result;
 }
 
+// A request given up before its answer came: nothing of it to keep.
+GatewayResult cancelled_before_answer() {
+    GatewayResult result;
+    result.cancelled = true;
+    return result;
+}
+
 // The token, or the failure that ends the turn.
 std::optional<GatewayResult> token_or_failure(const SessionCheck& check, UiLanguage language, std::string& token) {
     switch (check.state) {
@@ -74,9 +81,16 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
                     return reader.on_head(head);
                 })
                 .on_body([&](std::string_view piece) { return reader.on_piece(piece); })
+                // The reader sees the flag only when something arrives; a
+                // gateway that sends nothing is given up on here.
+                .stop_when([&turn] { return turn.cancel.cancelled(); })
                 .send();
-        if (!outcome.ok()) return failed(transport_failure_text(outcome.failure(), turn.language));
+        if (!outcome.ok()) {
+            if (turn.cancel.cancelled()) return cancelled_before_answer();
+            return failed(transport_failure_text(outcome.failure(), turn.language));
+        }
         if (!refused) return reader.finish(outcome.response().body_failure);
+        if (turn.cancel.cancelled()) return cancelled_before_answer();
         retried = true;
         if (std::optional<GatewayResult> failure = token_or_failure(force_refresh(auth), turn.language, token)) {
             return std::move(*failure);

@@ -6,6 +6,10 @@
 // other error answer. Every way this can fail ends as a text for the user:
 // signed out, the server unreachable (no connection, a time limit), or the
 // HTTP client's own description after a fixed prefix.
+//
+// A cancel ends the request within about a second at any point, also while
+// connecting or while the gateway sends nothing at all: the transfer is
+// given up and the request ends cancelled with what it had received.
 #pragma once
 
 #include <memory>

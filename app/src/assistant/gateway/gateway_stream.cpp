@@ -215,6 +215,9 @@ void GatewayStreamReader::handle_event(const nlohmann::json& root) {
 
 GatewayResult GatewayStreamReader::finish(const std::optional<http::Failure>& failure) {
     if (result_) return std::move(*result_);
+    // A transfer given up for the cancel (or cut while it came) ends as the
+    // cancel, with what it had received.
+    if (failure && cancelled()) return finish_gateway_call(std::move(call_), true);
     if (success_) {
         if (failure) return fail_gateway_call(std::move(call_), connection_lost_text(turn_.language, failure->text));
         return finish_gateway_call(std::move(call_), false);

@@ -13,9 +13,12 @@
 // The reader is pushed: the HTTP layer hands it the head and then the body
 // piece by piece, and it says after each piece whether to go on. The cancel
 // flag is looked at once the head is in and after every piece, so a
-// cancelled turn stops at the next piece and keeps what it has. A body that
-// breaks off (no final chunk, a time limit) is a failure with the
-// connection-lost text; the parts received before it stay.
+// cancelled turn stops at the next piece and keeps what it has; while
+// nothing arrives, the transfer's own stop check gives up on it (see
+// gateway_request.hpp), and the body that broke off for it ends as the
+// cancel too. Any other body that breaks off (no final chunk, a time limit)
+// is a failure with the connection-lost text; the parts received before it
+// stay.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +93,8 @@ public:
     bool on_piece(std::string_view piece);
 
     // Once the transfer is over: the body ended (`failure` empty) or broke
-    // off. A result reached earlier (an ending event, a cancellation) wins.
+    // off. A result reached earlier (an ending event, a cancellation) wins;
+    // a body that broke off once the turn was cancelled is the cancel.
     GatewayResult finish(const std::optional<http::Failure>& failure);
 
     bool done() const { return result_.has_value(); }

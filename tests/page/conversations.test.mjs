@@ -1,0 +1,178 @@
+// The assistant and the conversations panel made together, over one
+// stand-in store: a rename in the panel reaches the assistant's picker; a
+// delete reaches the assistant only once the program has done it, and then
+// frees it at once from a question it was answering; showing the panel
+// reads the open conversation again, and only the latest reading of a
+// conversation is shown.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { freshDocumentEachTest } from "./fake_dom.mjs";
+
+const byId = freshDocumentEachTest("en");
+const { createConversationPanels } = await import("../../dist/js/conversation_panels.mjs");
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+const all = (node) => [node, ...node.children.flatMap(all)];
+const findButton = (root, text) => all(root).find((n) => n.tagName === "BUTTON" && n.textContent === text);
+
+// A store of conversations by id, each with its messages; `answers` adds
+// or replaces commands. The assistant's ids are q1, q2, ... in turn.
+function setUp(store, answers = {}) {
+  const calls = [];
+  const listing = () => Object.values(store).map(({ conversation, messages }) => ({
+    ...conversation, messageCount: messages.length, preview: "",
+  }));
+  const commands = {
+    chat_list: listing,
+    chat_get: ({ id }) => store[id] || null,
+    chat_rename: ({ id, title }) => { store[id].conversation.title = title; return null; },
+    chat_delete: ({ id }) => { delete store[id]; return true; },
+    assistant_status: { signedIn: true, message: null },
+    assistant_cancel: null,
+    ...answers,
+  };
+  const invoke = async (command, args = {}) => {
+    calls.push([command, args]);
+    if (!(command in commands)) throw "Command " + command + " not found";
+    const answer = commands[command];
+    return typeof answer === "function" ? answer(args) : answer;
+  };
+  let handler = null;
+  let next = 0;
+  const panels = createConversationPanels(invoke, {
+    assistant: {
+      listen: async (_, fn) => { handler = fn; return () => {}; },
+      mapContext: () => ({}),
+      language: () => "en",
+      makeId: () => "q" + ++next,
+    },
+    confirm: () => true,
+    prompt: () => "Northeast wind",
+  });
+  return {
+    calls,
+    panels,
+    send: (payload) => handler({ event: "assistant-event", id: 1, payload }),
+    asked: () => calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request),
+  };
+}
+
+function stored(id, title, texts) {
+  return {
+    conversation: { id, title, createdAt: "", updatedAt: "" },
+    messages: texts.map((text, i) => ({ id: id + "-" + i, role: i % 2 ? "assistant" : "user", text, parts: [], meta: {}, createdAt: "" })),
+  };
+}
+
+// Opens the conversation of that title in the conversations panel.
+async function openInPanel(panels, title) {
+  panels.shown("chats");
+  await settle();
+  const entry = byId("chat-list").children.find((item) => item.textContent.includes(title));
+  await entry.dispatch("click");
+}
+
+const pickerTitles = () => byId("assistant-conversation").children.map((option) => option.textContent);
+
+test("a rename in the conversations panel reaches the assistant's picker", async () => {
+  const { panels } = setUp({ c1: stored("c1", "Wind", ["Wind?", "Force 5."]) });
+  panels.shown("assistant");
+  await settle();
+  assert.deepEqual(pickerTitles(), ["New conversation", "Wind"]);
+  await openInPanel(panels, "Wind");
+  await findButton(byId("chat-view"), "Rename").dispatch("click");
+  await settle();
+  assert.deepEqual(pickerTitles(), ["New conversation", "Northeast wind"]);
+});
+
+test("a delete reaches the assistant only once the program has done it, and then frees it at once", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] }); // "Conversation deleted." goes by itself
+  let refuse = "database is locked";
+  const store = { c1: stored("c1", "Wind", ["Wind?", "Force 5."]), c2: stored("c2", "Tuna", ["Tuna?", "East."]) };
+  const { calls, panels, asked, send } = setUp(store, {
+    chat_delete: ({ id }) => {
+      if (refuse) throw refuse;
+      delete store[id];
+      return true;
+    },
+    // The gateway sends nothing: the answer never comes by itself.
+    assistant_chat: () => new Promise(() => {}),
+  });
+  const { assistant } = panels;
+  await assistant.listening;
+  panels.shown("assistant");
+  await settle();
+  const picker = byId("assistant-conversation");
+  picker.value = "c1";
+  await picker.dispatch("change");
+  assistant.ask("And tomorrow?");
+  send({ kind: "conversation", request_id: "q1", conversation_id: "c1", title: "Wind" });
+  send({ kind: "text_delta", request_id: "q1", text: "Looking" });
+
+  await openInPanel(panels, "Wind");
+  const remove = () => findButton(byId("chat-view"), "Delete").dispatch("click");
+  await remove();
+  await settle();
+  assert.equal(byId("chats-message").textContent, "database is locked");
+  assert.equal(calls.some(([c]) => c === "assistant_cancel"), false, "the answer goes on");
+  assert.match(byId("assistant-messages").textContent, /Force 5\..*And tomorrow\?.*Looking/);
+  assert.equal(byId("assistant-cancel").hidden, false);
+  assert.ok(pickerTitles().includes("Wind"));
+
+  refuse = null;
+  await remove();
+  await settle();
+  assert.deepEqual(calls.find(([c]) => c === "assistant_cancel")[1], { requestId: "q1" });
+  assert.equal(byId("assistant-messages").textContent, "");
+  assert.deepEqual(pickerTitles(), ["New conversation", "Tuna"]);
+  // The program has not ended the stopped turn; nothing waits for it.
+  assistant.ask("Squid tonight?");
+  assert.equal(asked().length, 2);
+  assert.notEqual(asked()[1].conversationId, "c1");
+  assert.match(byId("assistant-messages").textContent, /Squid tonight\?/);
+});
+
+test("showing the conversations panel reads the open conversation again; an out-of-date reading never replaces a later one", async () => {
+  const store = { c1: stored("c1", "Wind", ["Wind?"]), c2: stored("c2", "Tuna", ["Tuna?", "East."]) };
+  const slow = new Set(); // conversations read slowly
+  let arrive = null; // gives the slow reading its answer
+  const { panels } = setUp(store, {
+    chat_get: ({ id }) => (slow.has(id) ? new Promise((resolve) => { arrive = () => resolve(store[id]); }) : store[id] || null),
+  });
+  const view = byId("chat-view");
+  await openInPanel(panels, "Wind");
+  // The assistant answered in it meanwhile.
+  store.c1.messages.push({ id: "c1-1", role: "assistant", text: "Force 5.", parts: [], meta: {}, createdAt: "" });
+  panels.shown("chats");
+  await settle();
+  assert.match(view.textContent, /Force 5\./, "the open conversation as it now stands");
+
+  // Wind is read again slowly; Tuna, opened meanwhile, comes first.
+  slow.add("c1");
+  panels.shown("chats");
+  await settle();
+  await openInPanel(panels, "Tuna");
+  assert.match(view.textContent, /East\./);
+  arrive();
+  await settle();
+  assert.match(view.textContent, /East\./, "the conversation opened last stays");
+  assert.doesNotMatch(view.textContent, /Force 5/);
+
+  // Wind clicked and read slowly, Tuna clicked meanwhile.
+  const entry = (title) => byId("chat-list").children.find((item) => item.textContent.includes(title));
+  entry("Wind").dispatch("click");
+  await entry("Tuna").dispatch("click");
+  arrive();
+  await settle();
+  assert.match(view.textContent, /East\./, "the conversation clicked last stays");
+  slow.clear();
+
+  // And a reading that comes back after the conversation was closed.
+  slow.add("c2");
+  panels.shown("chats");
+  await settle();
+  await findButton(view, "×").dispatch("click");
+  arrive();
+  await settle();
+  assert.equal(view.hidden, true, "a closed conversation stays closed");
+});
