@@ -8,6 +8,7 @@
 #include "assistant/chat_json.hpp"
 #include "chat_store/chat_test_support.hpp"
 #include "store/chat_conversations.hpp"
+#include "support/refusing_trigger.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
@@ -259,7 +260,7 @@ TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
         append("c1", "m1", "user", "hello");
         advance(std::chrono::milliseconds(5));
         const std::string before = every_row();
-        execute(std::string("CREATE TEMP TRIGGER refuse ") + c.refused + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        execute(testing::refusing_trigger(c.refused));
         EXPECT_EQ(c.write(), "refused") << c.what;
         EXPECT_EQ(every_row(), before) << c.what;
 

@@ -15,6 +15,7 @@
 #include "commands/ais_state_fixture.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "store/ais_queries.hpp"
+#include "support/refusing_trigger.hpp"
 
 namespace sondrel {
 namespace {
@@ -228,7 +229,7 @@ TEST_F(AisCommandsTest, ClearingTheHistoryKeepsTheOwnMmsiAndFailingKeepsEverythi
     ASSERT_TRUE(seed_demo(*ais_, *links_));
     const std::string rows = testing::every_target_row(store_);
     const std::string tracks = testing::every_track(store_);
-    execute("CREATE TEMP TRIGGER refuse BEFORE DELETE ON ais_targets BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    execute(testing::refusing_trigger("BEFORE DELETE ON ais_targets"));
     EXPECT_EQ(text_of(clear_history(*ais_)), "error: refused");
     EXPECT_EQ(testing::every_target_row(store_), rows);
     EXPECT_EQ(testing::every_track(store_), tracks);
@@ -267,14 +268,13 @@ TEST_F(AisCommandsTest, OwnMmsiChangeThatFailsReachesNeitherTheStoreNorTheLinks)
     store_report(seen(100, 1s));
     store_report(seen(300, 1s));
     const std::string rows = testing::every_target_row(store_);
-    execute("CREATE TEMP TRIGGER refuse_marks BEFORE UPDATE OF is_own ON ais_targets "
-            "BEGIN SELECT RAISE(ABORT, 'marks refused'); END");
-    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 300)), "error: marks refused");
+    execute(testing::refusing_trigger("BEFORE UPDATE OF is_own ON ais_targets"));
+    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 300)), "error: refused");
     EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], 100);
     EXPECT_EQ(options_->own_mmsi.load(), 100u);
     EXPECT_EQ(testing::every_target_row(store_), rows);
 
-    execute("DROP TRIGGER refuse_marks");
+    execute("DROP TRIGGER refuse");
     EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 300)), "null");
     EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], 300);
     EXPECT_EQ(options_->own_mmsi.load(), 300u);
@@ -307,8 +307,7 @@ TEST_F(AisCommandsTest, DemoVoyageThatFailsAtAnyStepChangesNothing) {
          "BEFORE INSERT ON ais_track_samples WHEN NEW.mmsi = 574220002 AND NEW.sampled_at > '2026-05-04T03:10'"},
     };
     for (const auto& c : cases) {
-        execute(std::string("CREATE TEMP TRIGGER refuse ") + c.refused +
-                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        execute(testing::refusing_trigger(c.refused));
         EXPECT_EQ(text_of(seed_demo(*ais_, *links_)), "error: refused") << c.what;
         EXPECT_EQ(testing::every_target_row(store_), rows) << c.what;
         EXPECT_EQ(testing::every_track(store_), tracks) << c.what;

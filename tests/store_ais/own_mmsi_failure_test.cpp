@@ -10,8 +10,10 @@
 #include "store/ais_upsert.hpp"
 
 #include "ais_store_fixture.hpp"
+#include "support/refusing_trigger.hpp"
 
 #include <optional>
+#include <string>
 
 namespace sondrel {
 namespace {
@@ -48,16 +50,12 @@ void own_vessel_with_neighbours(AisStoreTest& t) {
 TEST_F(AisStoreTest, OwnMmsiChangeThatFailsAtAnyStepChangesNothing) {
     // A trigger refuses the step's statement; an unreadable class fails the
     // read of it.
-    constexpr const char* kRefuseSettingWrite =
-        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON app_settings BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    constexpr const char* kRefuseSettingRemoval =
-        "CREATE TEMP TRIGGER refuse BEFORE DELETE ON app_settings BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    constexpr const char* kRefuseMark =
-        "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF is_own ON ais_targets WHEN NEW.is_own = 1 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    constexpr const char* kRefuseUnmark =
-        "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF is_own ON ais_targets WHEN NEW.is_own = 0 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::string refuse_setting_write = testing::refusing_trigger("BEFORE UPDATE ON app_settings");
+    const std::string refuse_setting_removal = testing::refusing_trigger("BEFORE DELETE ON app_settings");
+    const std::string refuse_mark =
+        testing::refusing_trigger("BEFORE UPDATE OF is_own ON ais_targets WHEN NEW.is_own = 1");
+    const std::string refuse_unmark =
+        testing::refusing_trigger("BEFORE UPDATE OF is_own ON ais_targets WHEN NEW.is_own = 0");
     constexpr const char* kDropTrigger = "DROP TRIGGER refuse";
     constexpr const char* kUnreadableClass = "UPDATE ais_targets SET ship_class = x'636c6173735f61' WHERE mmsi = 111";
     constexpr const char* kReadableClass = "UPDATE ais_targets SET ship_class = 'class_a' WHERE mmsi = 111";
@@ -70,23 +68,23 @@ TEST_F(AisStoreTest, OwnMmsiChangeThatFailsAtAnyStepChangesNothing) {
     const struct {
         const char* what;
         std::optional<std::uint32_t> next;
-        const char* fault;
+        std::string fault;
         const char* error;
         const char* cure;
         const char* setting_after;
         const char* rows_after;
     } cases[] = {
-        {"change, the setting's write refused", kNext, kRefuseSettingWrite, "refused", kDropTrigger, "222", kChanged},
-        {"change, the new vessel's mark refused", kNext, kRefuseMark, "refused", kDropTrigger, "222", kChanged},
+        {"change, the setting's write refused", kNext, refuse_setting_write, "refused", kDropTrigger, "222", kChanged},
+        {"change, the new vessel's mark refused", kNext, refuse_mark, "refused", kDropTrigger, "222", kChanged},
         {"change, the former vessel's class unreadable", kNext, kUnreadableClass, kClassError, kReadableClass, "222",
          kChanged},
-        {"change, the former vessel's unmarking refused", kNext, kRefuseUnmark, "refused", kDropTrigger, "222",
+        {"change, the former vessel's unmarking refused", kNext, refuse_unmark, "refused", kDropTrigger, "222",
          kChanged},
-        {"clear, the setting's removal refused", std::nullopt, kRefuseSettingRemoval, "refused", kDropTrigger,
+        {"clear, the setting's removal refused", std::nullopt, refuse_setting_removal, "refused", kDropTrigger,
          "no row", kCleared},
         {"clear, the former vessel's class unreadable", std::nullopt, kUnreadableClass, kClassError, kReadableClass,
          "no row", kCleared},
-        {"clear, the former vessel's unmarking refused", std::nullopt, kRefuseUnmark, "refused", kDropTrigger,
+        {"clear, the former vessel's unmarking refused", std::nullopt, refuse_unmark, "refused", kDropTrigger,
          "no row", kCleared},
     };
     const std::string marks_and_positions =
