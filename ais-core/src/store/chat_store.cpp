@@ -167,7 +167,7 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
     if (!db) return std::move(db).take_error();
     // One step: a message stored while its append answers an error would
     // come back twice when the append is tried again under a new id.
-    return in_one_transaction(db->db(), [&](SqliteDb& connection) -> Result<ChatMessage> {
+    return in_one_transaction(db->db(), [&stored, conversation_id](SqliteDb& connection) -> Result<ChatMessage> {
         auto next = connection.prepare(
             "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
         if (!next) return std::move(next).take_error();
