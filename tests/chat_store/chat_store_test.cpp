@@ -1,11 +1,14 @@
 #include "store/chat_store.hpp"
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "assistant/chat_json.hpp"
 #include "chat_store/chat_test_support.hpp"
+#include "store/chat_conversations.hpp"
+#include "support/refusing_trigger.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
@@ -212,6 +215,59 @@ TEST_F(ChatStoreTest, ForeignKeysCascadeFromTheConversation) {
     auto rows = db->db().prepare("SELECT COUNT(*) FROM chat_messages");
     ASSERT_TRUE(rows.ok() && *rows->step());
     EXPECT_EQ(*rows->column_int64(0), 0);
+}
+
+// Appending writes the message and then touches its conversation;
+// deleting removes the messages and then the conversation. Each is one
+// step: a failure of the second statement answers the error and leaves
+// every row as it was, and the same write goes through once the cause is
+// gone. A message left behind by a failed append would refuse that retry
+// under its id, or come back twice under a new one; a failed delete would
+// leave the conversation listed without its messages.
+TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
+    const UtcTime start_time = now_;
+    const auto answer = [&]() -> std::string {
+        ChatMessage message;
+        message.id = "m2";
+        message.role = "assistant";
+        message.text = "hi";
+        auto stored = append_chat_message(store(), "c1", message);
+        return stored ? "stored" : stored.error();
+    };
+    const auto delete_c1 = [&]() -> std::string {
+        auto deleted = delete_conversation(store(), "c1");
+        if (!deleted) return deleted.error();
+        return *deleted ? "deleted" : "absent";
+    };
+    const struct {
+        const char* what;
+        const char* refused;
+        std::function<std::string()> write;
+        const char* done;
+        const char* rows_after;
+    } cases[] = {
+        {"append, the conversation's touch", "BEFORE UPDATE ON chat_conversations", answer, "stored",
+         "c1|hello|2026-05-04T06:00:00.250Z|2026-05-04T06:00:00.255Z\n--\n"
+         "m1|c1|1|user|hello|[]|{}|2026-05-04T06:00:00.250Z\n"
+         "m2|c1|2|assistant|hi|[]|{}|2026-05-04T06:00:00.255Z"},
+        {"delete, the conversation's own row", "BEFORE DELETE ON chat_conversations", delete_c1, "deleted",
+         "\n--\n"},
+    };
+    for (const auto& c : cases) {
+        execute("DROP TRIGGER IF EXISTS refuse; DELETE FROM chat_messages; DELETE FROM chat_conversations;");
+        now_ = start_time;
+        start("c1", "hello");
+        append("c1", "m1", "user", "hello");
+        advance(std::chrono::milliseconds(5));
+        const std::string before = every_row();
+        execute(testing::refusing_trigger(c.refused));
+        EXPECT_EQ(c.write(), "refused") << c.what;
+        EXPECT_EQ(every_row(), before) << c.what;
+
+        execute("DROP TRIGGER refuse;");
+        EXPECT_EQ(c.write(), c.done) << c.what;
+        EXPECT_EQ(every_row(), c.rows_after) << c.what;
+    }
 }
 
 TEST_F(ChatStoreTest, HolderLeavingByAnExceptionPoisonsTheLock) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ protected:
         ASSERT_TRUE(db.ok());
         auto done = db->db().execute_batch(sql);
         ASSERT_TRUE(done.ok()) << done.error();
+    }
+
+    // Every column of every conversation, then of every message, one line
+    // each: equal only when no row and no column changed in between.
+    std::string every_row() {
+        auto db = lock_chat_store(store());
+        if (!db) return "error: " + db.error();
+        auto statement = db->db().prepare(
+            "SELECT (SELECT COALESCE(group_concat(line, char(10)), '') FROM (SELECT id || '|' || title || '|' || "
+            "created_at || '|' || updated_at AS line FROM chat_conversations ORDER BY id)) || char(10) || '--' || "
+            "char(10) || (SELECT COALESCE(group_concat(line, char(10)), '') FROM (SELECT id || '|' || "
+            "conversation_id || '|' || seq || '|' || role || '|' || text || '|' || parts || '|' || meta || '|' || "
+            "created_at AS line FROM chat_messages ORDER BY conversation_id, seq))");
+        if (!statement) return "error: " + statement.error();
+        auto row = statement->step();
+        if (!row || !*row) return "error: no row";
+        auto text = statement->column_text(0);
+        return text ? *text : "error: " + text.error();
     }
 
     sondrel::testing::TempDir folder_;

@@ -15,6 +15,7 @@
 #include "commands/ais_state_fixture.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "store/ais_queries.hpp"
+#include "support/refusing_trigger.hpp"
 
 namespace sondrel {
 namespace {
@@ -222,8 +223,18 @@ TEST_F(AisCommandsTest, DemoVoyageTwiceLeavesSixHoursOfOneSampleAMinute) {
     EXPECT_NEAR((*tracks)[0].samples[0].lon, (109.22 + 110.08) / 2, 1e-12);
 }
 
-TEST_F(AisCommandsTest, ClearingTheHistoryKeepsTheOwnMmsi) {
+// Clearing deletes the tracks and then the vessels, as one step: a failure
+// of the second keeps the tracks too.
+TEST_F(AisCommandsTest, ClearingTheHistoryKeepsTheOwnMmsiAndFailingKeepsEverything) {
     ASSERT_TRUE(seed_demo(*ais_, *links_));
+    const std::string rows = testing::every_target_row(store_);
+    const std::string tracks = testing::every_track(store_);
+    execute(testing::refusing_trigger("BEFORE DELETE ON ais_targets"));
+    EXPECT_EQ(text_of(clear_history(*ais_)), "error: refused");
+    EXPECT_EQ(testing::every_target_row(store_), rows);
+    EXPECT_EQ(testing::every_track(store_), tracks);
+
+    execute("DROP TRIGGER refuse");
     EXPECT_EQ(text_of(clear_history(*ais_)), "null");
     auto status = ais_status(*ais_, *links_);
     ASSERT_TRUE(status) << status.error();
@@ -248,44 +259,73 @@ TEST_F(AisCommandsTest, TheDemoHandsItsOwnMmsiToTheLinks) {
     EXPECT_EQ(options_->own_mmsi.load(), 574110001u);
 }
 
-// A change that fails after the setting was written still reaches the
-// links: they carry what the store holds, not what it held before.
-TEST_F(AisCommandsTest, OwnMmsiThatFailsHalfWayStillReachesTheLinks) {
-    const struct {
-        const char* what;
-        std::function<Result<ordered_json>()> change;
-        std::uint64_t stored;
-    } cases[] = {
-        {"set_own_mmsi", [&] { return set_own_mmsi(*ais_, *links_, 300); }, 300},
-        {"seed_demo", [&] { return seed_demo(*ais_, *links_); }, 574110001},
-    };
-    for (const auto& c : cases) {
-        execute("DROP TRIGGER IF EXISTS refuse_marks; DELETE FROM ais_targets; DELETE FROM app_settings");
-        ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
-        // Both rows heard on AIS: the change marks the one and unmarks the other.
-        store_report(seen(100, 1s));
-        store_report(seen(300, 1s));
-        execute("CREATE TRIGGER refuse_marks BEFORE UPDATE OF is_own ON ais_targets "
-                "BEGIN SELECT RAISE(ABORT, 'marks refused'); END");
-        EXPECT_EQ(text_of(c.change()), "error: marks refused") << c.what;
-        EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], c.stored) << c.what;
-        EXPECT_EQ(options_->own_mmsi.load(), c.stored) << c.what;
-    }
+// A change that fails changes nothing (the store's write is one step), so
+// the links keep the MMSI they carry; once the cause is gone the same change
+// reaches them.
+TEST_F(AisCommandsTest, OwnMmsiChangeThatFailsReachesNeitherTheStoreNorTheLinks) {
+    ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
+    // Both rows heard on AIS: the change marks the one and unmarks the other.
+    store_report(seen(100, 1s));
+    store_report(seen(300, 1s));
+    const std::string rows = testing::every_target_row(store_);
+    execute(testing::refusing_trigger("BEFORE UPDATE OF is_own ON ais_targets"));
+    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 300)), "error: refused");
+    EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], 100);
+    EXPECT_EQ(options_->own_mmsi.load(), 100u);
+    EXPECT_EQ(testing::every_target_row(store_), rows);
+
+    execute("DROP TRIGGER refuse");
+    EXPECT_EQ(text_of(set_own_mmsi(*ais_, *links_, 300)), "null");
+    EXPECT_EQ((*ais_status(*ais_, *links_))["ownMmsi"], 300);
+    EXPECT_EQ(options_->own_mmsi.load(), 300u);
 }
 
-// The demo writes its voyage only under its own MMSI: after a change that
-// failed half-way (the setting written, the former own vessel still marked)
-// it answers the failure and stores no demo vessel.
-TEST_F(AisCommandsTest, DemoVoyageStopsWhenItsOwnMmsiCannotBeSet) {
-    ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
+// The demo voyage is one step: whichever of its statements fails (the old
+// tracks' or vessels' delete, the own MMSI's change, a report half-way
+// through the voyage), the error is answered and the vessels, their tracks,
+// the own MMSI and the links' copy of it stay as they were. A voyage that
+// went on after a failed delete would leave the demo vessels with two
+// voyages' tracks; one stopped half-way, a voyage cut short. Once the cause
+// is gone the voyage is written whole.
+TEST_F(AisCommandsTest, DemoVoyageThatFailsAtAnyStepChangesNothing) {
+    // An earlier voyage, and since then a vessel of the feed set as the own
+    // one (heard on AIS: the demo's change unmarks it).
+    ASSERT_TRUE(seed_demo(*ais_, *links_));
     store_report(seen(100, 1s));
-    // Only the unmarking of the former own vessel is refused; the demo's
-    // own reports would be stored.
-    execute("CREATE TRIGGER refuse_unmarking BEFORE UPDATE OF is_own ON ais_targets "
-            "WHEN OLD.is_own = 1 AND NEW.is_own = 0 BEGIN SELECT RAISE(ABORT, 'marks refused'); END");
-    EXPECT_EQ(text_of(seed_demo(*ais_, *links_)), "error: marks refused");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets WHERE mmsi IN (" + demo_mmsi_list() + ")"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_track_samples WHERE mmsi IN (" + demo_mmsi_list() + ")"), 0);
+    ASSERT_TRUE(set_own_mmsi(*ais_, *links_, 100));
+    now_ += 10min;
+    const std::string rows = testing::every_target_row(store_);
+    const std::string tracks = testing::every_track(store_);
+    const struct {
+        const char* what;
+        const char* refused;
+    } cases[] = {
+        {"the old tracks' delete", "BEFORE DELETE ON ais_track_samples"},
+        {"the old vessels' delete", "BEFORE DELETE ON ais_targets"},
+        {"the own MMSI's change", "BEFORE UPDATE OF is_own ON ais_targets WHEN OLD.is_own = 1 AND NEW.is_own = 0"},
+        {"a report half-way through the voyage",
+         "BEFORE INSERT ON ais_track_samples WHEN NEW.mmsi = 574220002 AND NEW.sampled_at > '2026-05-04T03:10'"},
+    };
+    for (const auto& c : cases) {
+        execute(testing::refusing_trigger(c.refused));
+        EXPECT_EQ(text_of(seed_demo(*ais_, *links_)), "error: refused") << c.what;
+        EXPECT_EQ(testing::every_target_row(store_), rows) << c.what;
+        EXPECT_EQ(testing::every_track(store_), tracks) << c.what;
+        EXPECT_EQ(testing::own_mmsi_setting(store_), "100") << c.what;
+        EXPECT_EQ(options_->own_mmsi.load(), 100u) << c.what;
+        execute("DROP TRIGGER refuse");
+    }
+
+    ASSERT_EQ(text_of(seed_demo(*ais_, *links_)).rfind(R"({"from":"2026-05-04T00:10:00.250Z")", 0), 0u);
+    for (const char* mmsi : {"574110001", "574220002", "567330003"}) {
+        EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ais_track_samples WHERE mmsi = ") + mmsi +
+                        " AND sampled_at >= '2026-05-04T00:10:00.250Z'"),
+                  361)
+            << mmsi;
+    }
+    EXPECT_EQ(testing::own_mmsi_setting(store_), "574110001");
+    EXPECT_EQ(options_->own_mmsi.load(), 574110001u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ais_targets WHERE mmsi = 100 AND is_own = 0 AND lat IS NULL"), 1);
 }
 
 TEST_F(AisCommandsTest, HistoryWindowsAnswerTheirListsOrTheTimeError) {

@@ -121,6 +121,34 @@ TEST_F(SpotStoreTest, RefusedCreationsStoreNothing) {
     EXPECT_EQ(stored_count(), 0u);
 }
 
+// A creation answers the spot as read back; when that read fails after the
+// insert, the error is answered and nothing is stored, so saving it again
+// stores it once.
+TEST_F(SpotStoreTest, CreationWhoseReadBackFailsStoresNothing) {
+    const struct {
+        const char* what;
+        const char* trigger_body;
+        const char* error;
+    } cases[] = {
+        {"the new row gone", "DELETE FROM fishing_spots WHERE id = NEW.id;", "Không đọc lại được ngư trường vừa lưu"},
+        {"the new row unreadable", "UPDATE fishing_spots SET created_at = x'00' WHERE id = NEW.id;",
+         "Invalid column type Blob at index: 9, name: created_at"},
+    };
+    for (const auto& c : cases) {
+        execute(std::string("CREATE TEMP TRIGGER spoil AFTER INSERT ON fishing_spots BEGIN ") + c.trigger_body +
+                " END;");
+        auto created = create_spot(store(), valid_input());
+        ASSERT_FALSE(created.ok()) << c.what;
+        EXPECT_EQ(created.error(), c.error) << c.what;
+        EXPECT_EQ(stored_count(), 0u) << c.what;
+        execute("DROP TRIGGER spoil;");
+    }
+    auto created = create_spot(store(), valid_input());
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(created->id, 1);
+    EXPECT_EQ(stored_count(), 1u);
+}
+
 TEST_F(SpotStoreTest, BoundsAreValidAndSourcesAreCleaned) {
     SpotInput corner = valid_input();
     corner.lat = 90;

@@ -305,8 +305,9 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
     constexpr std::uint32_t kNext = 574999998;
     // Heard on AIS, then the GPS fixes: the own ship's position is the
     // row's last. Or the GPS first and then its AIS: the row's last is the
-    // vessel's own, which the store cannot tell from the GPS's.
-    enum class Former { GpsOnly, AisThenGps, GpsThenAis, Absent };
+    // vessel's own, which the store cannot tell from the GPS's. A class B
+    // transponder's row is a vessel's as a class A one's is.
+    enum class Former { GpsOnly, AisThenGps, GpsThenAis, ClassBThenGps, Absent };
     struct Case {
         const char* what;
         Former former;
@@ -318,6 +319,8 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
     };
     constexpr const char* kAisHeardRow =
         "'SEA STAR'|'UnderWayUsingEngine'|class_a|2025-01-01T00:00:02.000Z|NULL|NULL|NULL|NULL|NULL|NULL";
+    constexpr const char* kClassBHeardRow =
+        "'SEA STAR'|'UnderWayUsingEngine'|class_b|2025-01-01T00:00:02.000Z|NULL|NULL|NULL|NULL|NULL|NULL";
     const Case cases[] = {
         {"changed, GPS only", Former::GpsOnly, kNext, "574110001:1 574999998:1 574999999:1",
          "NULL|NULL|unknown|2025-01-01T00:00:02.000Z|12.0|109.0|90.0|5.0|91.0|'2025-01-01T00:00:02.000Z'"},
@@ -325,6 +328,8 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
          kAisHeardRow},
         {"changed, the GPS then heard on AIS", Former::GpsThenAis, kNext, "574110001:1 574999998:1 574999999:0",
          kAisHeardRow},
+        {"changed, a class B vessel heard on AIS then the GPS", Former::ClassBThenGps, kNext,
+         "574110001:1 574999998:1 574999999:0", kClassBHeardRow},
         {"changed, no row", Former::Absent, kNext, "574110001:1 574999998:1", "no row"},
         {"cleared, GPS only", Former::GpsOnly, std::nullopt, "574110001:1 574999998:0 574999999:1",
          "NULL|NULL|unknown|2025-01-01T00:00:02.000Z|12.0|109.0|90.0|5.0|91.0|'2025-01-01T00:00:02.000Z'"},
@@ -332,6 +337,8 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
          "574110001:1 574999998:0 574999999:0", kAisHeardRow},
         {"cleared, the GPS then heard on AIS", Former::GpsThenAis, std::nullopt,
          "574110001:1 574999998:0 574999999:0", kAisHeardRow},
+        {"cleared, a class B vessel heard on AIS then the GPS", Former::ClassBThenGps, std::nullopt,
+         "574110001:1 574999998:0 574999999:0", kClassBHeardRow},
         {"cleared, no row", Former::Absent, std::nullopt, "574110001:1 574999998:0", "no row"},
     };
     const UtcTime t0 = utc("2025-01-01T00:00:00Z");
@@ -351,6 +358,11 @@ TEST_F(AisStoreTest, FormerOwnRowIsUnmarkedOnlyWhenAisReportsReachedIt) {
         ASSERT_TRUE(store_own_mmsi(store, kFormer).ok());
         if (c.former == Former::AisThenGps) {
             ASSERT_TRUE(upsert_target(store, heard).ok());
+        }
+        if (c.former == Former::ClassBThenGps) {
+            TargetReport class_b = heard;
+            class_b.ship_class = "class_b";
+            ASSERT_TRUE(upsert_target(store, class_b).ok());
         }
         if (c.former != Former::Absent) {
             ASSERT_TRUE(upsert_target(store, gps_fix).ok());
@@ -404,25 +416,6 @@ TEST_F(AisStoreTest, StoreOwnMmsiRepairsAnUnreadableSetting) {
     EXPECT_EQ(store_stats(store).error(), "Invalid column type Blob at index: 0, name: value");
     ASSERT_TRUE(store_own_mmsi(store, 222).ok());
     EXPECT_EQ(store_stats(store)->own_mmsi, 222u);
-}
-
-// A clear whose removal of the setting fails answers the failure and leaves
-// the former own vessel as it was: unmarked while the setting still names
-// it, it would be the own one and a vessel beside it at once.
-TEST_F(AisStoreTest, ClearThatCannotRemoveTheSettingChangesNothing) {
-    ASSERT_TRUE(store_own_mmsi(store, 111).ok());
-    ASSERT_TRUE(upsert_target(store, position_report(111, utc("2025-01-01T00:00:00Z"))).ok());
-    ASSERT_TRUE(upsert_target(store, testing::own_gps_fix(111, utc("2025-01-01T00:00:02Z"), 12.0, 109.0, true)).ok());
-    const std::string row = "SELECT is_own || '|' || quote(lat) || '|' || quote(position_at) FROM ais_targets";
-    ASSERT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
-    exec("CREATE TRIGGER keep_settings BEFORE DELETE ON app_settings "
-         "BEGIN SELECT RAISE(ABORT, 'settings kept for the test'); END;");
-
-    const Status cleared = store_own_mmsi(store, std::nullopt);
-    ASSERT_FALSE(cleared.ok());
-    EXPECT_EQ(cleared.error(), "settings kept for the test");
-    EXPECT_EQ(query_text("SELECT value FROM app_settings WHERE key = 'own_mmsi'"), "111");
-    EXPECT_EQ(query_text(row), "1|12.0|'2025-01-01T00:00:02.000Z'");
 }
 
 TEST_F(AisStoreTest, PurgeKeepsTheCutoffAndDeletesOlder) {

@@ -61,6 +61,47 @@ inline TargetReport own_gps_fix(std::uint32_t mmsi, UtcTime at, double lat, doub
     return report;
 }
 
+// The first column of the first row, which the query writes as text
+// (SQLite's quote() shows NULL, numbers, 'texts' and blobs apart); "no row"
+// without a row.
+inline std::string query_text(const AisStore& store, const std::string& sql) {
+    auto guard = lock_ais_store(store);
+    if (!guard) return "error: " + guard.error();
+    auto statement = guard->db().prepare(sql);
+    if (!statement) return "error: " + statement.error();
+    auto row = statement->step();
+    if (!row) return "error: " + row.error();
+    if (!*row) return "no row";
+    auto text = statement->column_text(0);
+    return text ? *text : "error: " + text.error();
+}
+
+// The own-MMSI setting as stored; "no row" without one.
+inline std::string own_mmsi_setting(const AisStore& store) {
+    return query_text(store, "SELECT value FROM app_settings WHERE key = 'own_mmsi'");
+}
+
+// Every column of every vessel's row, one line per vessel in MMSI order:
+// two of them are equal only when no row and no column changed in between.
+inline std::string every_target_row(const AisStore& store) {
+    return query_text(store,
+                      "SELECT COALESCE(group_concat(line, char(10)), '') FROM (SELECT quote(mmsi) || '|' || "
+                      "quote(name) || '|' || quote(lat) || '|' || quote(lon) || '|' || quote(cog) || '|' || "
+                      "quote(sog) || '|' || quote(heading) || '|' || quote(nav_status) || '|' || "
+                      "quote(ship_class) || '|' || quote(is_own) || '|' || quote(source_device_id) || '|' || "
+                      "quote(last_seen_at) || '|' || quote(position_at) || '|' || quote(updated_at) AS line "
+                      "FROM ais_targets ORDER BY mmsi)");
+}
+
+// Each vessel's track in one line, in MMSI order: its number of samples,
+// first and last time, and the sums of its positions.
+inline std::string every_track(const AisStore& store) {
+    return query_text(store,
+                      "SELECT COALESCE(group_concat(line, char(10)), '') FROM (SELECT mmsi || ': ' || COUNT(*) || "
+                      "' ' || MIN(sampled_at) || ' ' || MAX(sampled_at) || ' ' || SUM(lat) || ' ' || SUM(lon) "
+                      "AS line FROM ais_track_samples GROUP BY mmsi ORDER BY mmsi)");
+}
+
 class AisStoreTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -77,17 +118,8 @@ public:
         ASSERT_TRUE(done.ok()) << done.error();
     }
 
-    // The first column of the first row, which the query writes as text
-    // (SQLite's quote() shows NULL, numbers and 'texts' apart).
-    std::string query_text(const std::string& sql) {
-        auto guard = lock_ais_store(store);
-        auto statement = guard->db().prepare(sql);
-        if (!statement) return "error: " + statement.error();
-        auto row = statement->step();
-        if (!row) return "error: " + row.error();
-        if (!*row) return "no row";
-        return *statement->column_text(0);
-    }
+    // testing::query_text on this store.
+    std::string query_text(const std::string& sql) { return testing::query_text(store, sql); }
 
     std::int64_t count(const std::string& sql) {
         auto guard = lock_ais_store(store);

@@ -299,6 +299,10 @@ TEST_F(AisStoreTest, OnlyAnAisReportOfAFormerOwnIdentityBuiltByGpsUnmarksIt) {
             ASSERT_TRUE(store_own_mmsi(store, then).ok());
         }
     };
+    const auto class_b = [](TargetReport report) {
+        report.ship_class = "class_b";
+        return report;
+    };
     TargetReport vdo = position_report(kTransponder, kT0 + seconds{1}, 13.0, 110.0);
     vdo.is_own = true;
     TargetReport former_vdo = position_report(kFormer, kT0 + seconds{1}, 13.0, 110.0);
@@ -346,6 +350,13 @@ TEST_F(AisStoreTest, OnlyAnAisReportOfAFormerOwnIdentityBuiltByGpsUnmarksIt) {
              ASSERT_TRUE(upsert_target(store, own_gps_fix(kTransponder, kT0 + seconds{2}, 12.0, 109.0)).ok());
          },
          position_report(kTransponder, kT0 + seconds{3}, 13.0, 110.0), true,
+         "13.0|110.0|45.0|8.5|44.0|'2025-03-01T08:00:03.000Z'"},
+        {"a class B own transponder's MMSI",
+         [&] {
+             ASSERT_TRUE(upsert_target(store, class_b(vdo)).ok());
+             ASSERT_TRUE(upsert_target(store, own_gps_fix(kTransponder, kT0 + seconds{2}, 12.0, 109.0)).ok());
+         },
+         class_b(position_report(kTransponder, kT0 + seconds{3}, 13.0, 110.0)), true,
          "13.0|110.0|45.0|8.5|44.0|'2025-03-01T08:00:03.000Z'"},
     };
     for (const Case& c : cases) {

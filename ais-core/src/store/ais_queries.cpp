@@ -3,6 +3,7 @@
 
 #include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "sqlite/statement_binding.hpp"
 #include "store/own_gps_row.hpp"
 #include "time/store_time.hpp"
@@ -353,11 +354,7 @@ Result<std::vector<TrackSummary>> track_summary(const AisStore& store, std::stri
     });
 }
 
-Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) {
-    auto guard = lock_ais_store(store);
-    if (!guard) return std::move(guard).take_error();
-    SqliteDb& db = guard->db();
-
+Status store_own_mmsi_in_transaction(SqliteDb& db, std::optional<std::uint32_t> mmsi) {
     // A former value that cannot be read (the file was changed from outside)
     // counts as none and is replaced or deleted: refusing here would leave
     // the store failing every upsert for good, with no way to put the
@@ -383,6 +380,16 @@ Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) 
     }
     if (former->mmsi && *former->mmsi != *mmsi) return unmark_former_own(db, *former->mmsi);
     return {};
+}
+
+Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi) {
+    auto guard = lock_ais_store(store);
+    if (!guard) return std::move(guard).take_error();
+    // One step: a setting written while its former vessel stays marked would
+    // stay so for good, since a retry finds the setting already changed and
+    // the vessel's own reports keep its mark.
+    return in_one_transaction(guard->db(),
+                              [mmsi](SqliteDb& db) { return store_own_mmsi_in_transaction(db, mmsi); });
 }
 
 Status purge_track_samples(const AisStore& store, UtcTime cutoff) {

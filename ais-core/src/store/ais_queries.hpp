@@ -101,7 +101,14 @@ Result<std::vector<TrackSummary>> track_summary(const AisStore& store, std::stri
 // only the own ship's GPS fixes built keeps its mark (own_gps_row.hpp), and
 // so do rows marked own for another reason. A former setting that cannot be
 // read (an outside change of the file) is replaced or cleared as well.
+// One transaction: an error at any step leaves the setting and every row
+// as they were, and is returned.
 Status store_own_mmsi(const AisStore& store, std::optional<std::uint32_t> mmsi);
+
+// The same inside a transaction that the caller holds open with the store
+// lock, for a write that changes the own MMSI along with other rows. On
+// failure the caller must roll back: the change may be half written.
+Status store_own_mmsi_in_transaction(SqliteDb& db, std::optional<std::uint32_t> mmsi);
 
 // Deletes the track samples older than the cutoff; samples at the cutoff
 // itself stay. Target rows are never purged.

@@ -194,19 +194,11 @@ bool has_valid_position(const TargetReport& report) {
            std::fabs(*report.lat) <= 90 && std::fabs(*report.lon) <= 180;
 }
 
-Result<bool> upsert_target(const AisStore& store, TargetReport report) {
-    auto guard = lock_ais_store(store);
-    if (!guard) return std::move(guard).take_error();
-    SqliteDb& db = guard->db();
-
+Result<bool> upsert_target_in_transaction(SqliteDb& db, TargetReport report) {
     // The setting is read inside the transaction: under the store lock nobody
     // else can change it in between, and one read transaction per report
     // instead of two halves the file-lock calls of the hot path. Nothing is
-    // written before it is read, and from here every early return drops the
-    // transaction, which rolls back.
-    auto transaction = SqliteTransaction::begin(db);
-    if (!transaction) return std::move(transaction).take_error();
-
+    // written before it is read.
     auto own_mmsi = read_own_mmsi(db);
     if (!own_mmsi) return std::move(own_mmsi).take_error();
     // A GPS fix carries the own MMSI its link knew when it was built. If the
@@ -224,16 +216,16 @@ Result<bool> upsert_target(const AisStore& store, TargetReport report) {
     if (auto written = write_target(db, report, std::move(*existing), position_valid, received_text); !written) {
         return std::move(written).take_error();
     }
+    if (!position_valid) return false;
+    return add_track_sample(db, report, received_text);
+}
 
-    bool sampled = false;
-    if (position_valid) {
-        auto added = add_track_sample(db, report, received_text);
-        if (!added) return std::move(added).take_error();
-        sampled = *added;
-    }
-
-    if (auto committed = transaction->commit(); !committed) return std::move(committed).take_error();
-    return sampled;
+Result<bool> upsert_target(const AisStore& store, TargetReport report) {
+    auto guard = lock_ais_store(store);
+    if (!guard) return std::move(guard).take_error();
+    return in_one_transaction(guard->db(), [&report](SqliteDb& db) {
+        return upsert_target_in_transaction(db, std::move(report));
+    });
 }
 
 }  // namespace sondrel

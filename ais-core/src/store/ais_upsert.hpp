@@ -27,6 +27,12 @@ namespace sondrel {
 // own-MMSI setting holds at the time of the upsert is not stored (false).
 Result<bool> upsert_target(const AisStore& store, TargetReport report);
 
+// The same inside a transaction that the caller holds open with the store
+// lock, for a write that stores many reports as one step. The own MMSI is
+// read in that transaction, so a setting written earlier in it counts. On
+// failure the caller must roll back: the report may be half written.
+Result<bool> upsert_target_in_transaction(SqliteDb& db, TargetReport report);
+
 // lat and lon present, finite, |lat| <= 90 and |lon| <= 180.
 bool has_valid_position(const TargetReport& report);
 

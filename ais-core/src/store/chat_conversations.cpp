@@ -3,6 +3,7 @@
 #include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -65,16 +66,18 @@ Status rename_conversation(const ChatStore& store, std::string_view id, std::str
 Result<bool> delete_conversation(const ChatStore& store, std::string_view id) {
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
-    // Messages first, then the conversation; messages deleted before a
-    // failure of the second statement stay deleted.
-    for (const char* sql : {"DELETE FROM chat_messages WHERE conversation_id = ?1",
-                            "DELETE FROM chat_conversations WHERE id = ?1"}) {
-        auto statement = db->db().prepare(sql);
-        if (!statement) return std::move(statement).take_error();
-        if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
-        if (auto run = statement->run(); !run) return std::move(run).take_error();
-    }
-    return db->db().changes() > 0;
+    // Messages first, then the conversation, as one step: a failure leaves
+    // the conversation whole, never listed with its messages gone.
+    return in_one_transaction(db->db(), [id](SqliteDb& connection) -> Result<bool> {
+        for (const char* sql : {"DELETE FROM chat_messages WHERE conversation_id = ?1",
+                                "DELETE FROM chat_conversations WHERE id = ?1"}) {
+            auto statement = connection.prepare(sql);
+            if (!statement) return std::move(statement).take_error();
+            if (auto bound = bind_values(*statement, id); !bound) return std::move(bound).take_error();
+            if (auto run = statement->run(); !run) return std::move(run).take_error();
+        }
+        return connection.changes() > 0;
+    });
 }
 
 Result<std::int64_t> truncate_conversation(const ChatStore& store, std::string_view conversation_id,

@@ -25,8 +25,8 @@ Result<std::vector<ChatConversation>> list_conversations(const ChatStore& store,
 // Sets the title of a conversation; nothing happens when it is not stored.
 Status rename_conversation(const ChatStore& store, std::string_view id, std::string_view title);
 
-// Deletes a conversation with its messages; true when the conversation was
-// there.
+// Deletes a conversation with its messages, in one transaction (on an
+// error nothing is deleted); true when the conversation was there.
 Result<bool> delete_conversation(const ChatStore& store, std::string_view id);
 
 // Deletes the named message and every later one of the conversation and

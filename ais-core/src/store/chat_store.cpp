@@ -3,6 +3,7 @@
 #include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "text/unicode_text.hpp"
 #include "time/store_time.hpp"
 
@@ -164,38 +165,39 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
 
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
+    // One step: a message stored while its append answers an error would
+    // come back twice when the append is tried again under a new id.
+    return in_one_transaction(db->db(), [&stored, conversation_id](SqliteDb& connection) -> Result<ChatMessage> {
+        auto next = connection.prepare(
+            "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
+        if (!next) return std::move(next).take_error();
+        if (auto bound = bind_values(*next, conversation_id); !bound) return std::move(bound).take_error();
+        auto row = next->step();
+        if (!row) return std::move(row).take_error();
+        if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
+        auto seq = next->column_int64(0);
+        if (!seq) return std::move(seq).take_error();
 
-    auto next = db->db().prepare(
-        "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
-    if (!next) return std::move(next).take_error();
-    if (auto bound = bind_values(*next, conversation_id); !bound) return std::move(bound).take_error();
-    auto row = next->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
-    auto seq = next->column_int64(0);
-    if (!seq) return std::move(seq).take_error();
+        auto insert = connection.prepare(
+            "INSERT INTO chat_messages (id, conversation_id, seq, role, text, parts, meta, created_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        if (!insert) return std::move(insert).take_error();
+        if (auto bound = bind_values(*insert, stored.id, conversation_id, *seq, stored.role, stored.text,
+                                     compact_json(stored.parts), compact_json(stored.meta),
+                                     stored.created_at);
+            !bound) {
+            return std::move(bound).take_error();
+        }
+        if (auto run = insert->run(); !run) return std::move(run).take_error();
 
-    auto insert = db->db().prepare(
-        "INSERT INTO chat_messages (id, conversation_id, seq, role, text, parts, meta, created_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    if (!insert) return std::move(insert).take_error();
-    if (auto bound = bind_values(*insert, stored.id, conversation_id, *seq, stored.role, stored.text,
-                                 compact_json(stored.parts), compact_json(stored.meta),
-                                 stored.created_at);
-        !bound) {
-        return std::move(bound).take_error();
-    }
-    if (auto run = insert->run(); !run) return std::move(run).take_error();
-
-    // Not one transaction with the insert: a failure here leaves the message
-    // stored and reports the error.
-    auto touch = db->db().prepare("UPDATE chat_conversations SET updated_at = ?2 WHERE id = ?1");
-    if (!touch) return std::move(touch).take_error();
-    if (auto bound = bind_values(*touch, conversation_id, stored.created_at); !bound) {
-        return std::move(bound).take_error();
-    }
-    if (auto run = touch->run(); !run) return std::move(run).take_error();
-    return stored;
+        auto touch = connection.prepare("UPDATE chat_conversations SET updated_at = ?2 WHERE id = ?1");
+        if (!touch) return std::move(touch).take_error();
+        if (auto bound = bind_values(*touch, conversation_id, stored.created_at); !bound) {
+            return std::move(bound).take_error();
+        }
+        if (auto run = touch->run(); !run) return std::move(run).take_error();
+        return stored;
+    });
 }
 
 Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,

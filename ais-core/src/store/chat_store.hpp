@@ -93,7 +93,8 @@ Result<ConversationInfo> create_conversation(const ChatStore& store, std::string
 // Appends a message at the end of a stored conversation and returns it as
 // stored: created_at is the append time, and parts that are not an array
 // come back as [] (meta that is not an object as {}), exactly as a later
-// read will show them.
+// read will show them. The message and the conversation's new updated_at
+// are written in one transaction: on an error neither is.
 Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
                                         const ChatMessage& message);
 

@@ -4,6 +4,7 @@
 #include "sqlite/row_reading.hpp"
 #include "sqlite/sqlite_statement.hpp"
 #include "sqlite/statement_binding.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "text/unicode_text.hpp"
 #include "time/store_time.hpp"
 
@@ -180,27 +181,31 @@ Result<FishingSpot> create_spot(const SpotStore& store, const SpotInput& input) 
 
     auto db = lock_spot_store(store);
     if (!db) return std::move(db).take_error();
-    auto count = count_spots(db->db());
-    if (!count) return std::move(count).take_error();
-    if (*count >= spot_count_limit) {
-        return Error{"Đã đủ " + std::to_string(spot_count_limit) +
-                     " ngư trường, hãy xóa bớt trước khi lưu thêm"};
-    }
-    auto insert = db->db().prepare(
-        "INSERT INTO fishing_spots (name, lat, lon, note, species, depth_m, rating, source, "
-        "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
-    if (!insert) return std::move(insert).take_error();
-    if (auto bound = bind_values(*insert, clean->name, clean->lat, clean->lon, clean->note,
-                              species_json_text(clean->species), clean->depth_m, clean->rating,
-                              clean->source, now);
-        !bound) {
-        return std::move(bound).take_error();
-    }
-    if (auto run = insert->run(); !run) return std::move(run).take_error();
-    auto stored = get_spot(db->db(), db->db().last_insert_rowid());
-    if (!stored) return std::move(stored).take_error();
-    if (!*stored) return Error{"Không đọc lại được ngư trường vừa lưu"};
-    return std::move(**stored);
+    // The read-back is part of the step: a spot stored while its creation
+    // answers an error would be stored twice when the user saves it again.
+    return in_one_transaction(db->db(), [&clean, &now](SqliteDb& connection) -> Result<FishingSpot> {
+        auto count = count_spots(connection);
+        if (!count) return std::move(count).take_error();
+        if (*count >= spot_count_limit) {
+            return Error{"Đã đủ " + std::to_string(spot_count_limit) +
+                         " ngư trường, hãy xóa bớt trước khi lưu thêm"};
+        }
+        auto insert = connection.prepare(
+            "INSERT INTO fishing_spots (name, lat, lon, note, species, depth_m, rating, source, "
+            "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
+        if (!insert) return std::move(insert).take_error();
+        if (auto bound = bind_values(*insert, clean->name, clean->lat, clean->lon, clean->note,
+                                     species_json_text(clean->species), clean->depth_m, clean->rating,
+                                     clean->source, now);
+            !bound) {
+            return std::move(bound).take_error();
+        }
+        if (auto run = insert->run(); !run) return std::move(run).take_error();
+        auto stored = get_spot(connection, connection.last_insert_rowid());
+        if (!stored) return std::move(stored).take_error();
+        if (!*stored) return Error{"Không đọc lại được ngư trường vừa lưu"};
+        return std::move(**stored);
+    });
 }
 
 Result<FishingSpot> update_spot(const SpotStore& store, std::int64_t id, const SpotInput& input) {

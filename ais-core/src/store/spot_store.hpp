@@ -60,6 +60,8 @@ Result<std::optional<FishingSpot>> get_spot(SqliteDb& db, std::int64_t id);
 Result<std::vector<FishingSpot>> list_spots(const SpotStore& store);
 
 // Cleans and checks the input, stores it and returns the row as read back.
+// Storing and reading back are one transaction: on any error nothing is
+// stored.
 Result<FishingSpot> create_spot(const SpotStore& store, const SpotInput& input);
 
 // Changes the given fields of a stored spot and returns it as changed.

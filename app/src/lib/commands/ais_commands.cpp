@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "json/optional_json.hpp"
 #include "lib/commands/ais_json.hpp"
 #include "lib/commands/demo_voyage.hpp"
 #include "links/links_status.hpp"
 #include "links/own_mmsi_cache.hpp"
+#include "sqlite/sqlite_transaction.hpp"
 #include "store/ais_ingest.hpp"
 #include "store/ais_queries.hpp"
 #include "store/ais_upsert.hpp"
@@ -84,12 +86,45 @@ namespace {
 
 // Changes the own-MMSI setting and hands it to the links before the caller
 // answers, so that the next GPS fix of every link goes under the new MMSI.
+// A change that failed changed nothing, so the links keep what they carry.
 Status change_own_mmsi(AisState& state, links::LinksState& links, std::optional<std::uint32_t> mmsi) {
     auto stored = store_own_mmsi(state.store, mmsi);
-    // Also after a failure: the setting may have been written before a later
-    // step failed, and the links must carry what the store now holds.
-    links::refresh_own_mmsi(*links.manager);
+    if (stored) links::refresh_own_mmsi(*links.manager);
     return stored;
+}
+
+// Every report of the demo voyage, built before the store is locked: the
+// links wait on that lock while the voyage is written.
+std::vector<TargetReport> demo_voyage_reports(UtcTime start) {
+    std::vector<TargetReport> reports;
+    reports.reserve(demo_vessels.size() * (demo_last_step + 1));
+    for (const DemoVessel& vessel : demo_vessels) {
+        for (int k = 0; k <= demo_last_step; ++k) reports.push_back(demo_report(vessel, k, start));
+    }
+    return reports;
+}
+
+// The old demo vessels out, the demo's own MMSI in, and the voyage stored,
+// as one step: a voyage stopped half-way would leave the demo vessels gone
+// or half sailed, or the own MMSI moved with no own vessel to show for it.
+Status write_demo_voyage(const AisStore& store, std::vector<TargetReport> reports) {
+    auto guard = lock_ais_store(store);
+    if (!guard) return std::move(guard).take_error();
+    return in_one_transaction(guard->db(), [&reports](SqliteDb& db) -> Status {
+        const std::string list = demo_mmsi_list();
+        if (auto deleted = db.execute_batch("DELETE FROM ais_track_samples WHERE mmsi IN (" + list +
+                                            "); DELETE FROM ais_targets WHERE mmsi IN (" + list + ");");
+            !deleted) {
+            return deleted;
+        }
+        if (auto own = store_own_mmsi_in_transaction(db, demo_own_mmsi); !own) return own;
+        for (TargetReport& report : reports) {
+            if (auto stored = upsert_target_in_transaction(db, std::move(report)); !stored) {
+                return std::move(stored).take_error();
+            }
+        }
+        return {};
+    });
 }
 
 }  // namespace
@@ -103,22 +138,11 @@ Result<ordered_json> set_own_mmsi(AisState& state, links::LinksState& links, std
 Result<ordered_json> seed_demo(AisState& state, links::LinksState& links) {
     const UtcTime now = state.store.clock()();
     const UtcTime start = now - demo_span;
-    {
-        auto guard = lock_ais_store(state.store);
-        if (!guard) return std::move(guard).take_error();
-        const std::string list = demo_mmsi_list();
-        auto deleted = guard->db().execute_batch("DELETE FROM ais_track_samples WHERE mmsi IN (" + list +
-                                                 "); DELETE FROM ais_targets WHERE mmsi IN (" + list + ");");
-        if (!deleted) return std::move(deleted).take_error();
+    if (auto written = write_demo_voyage(state.store, demo_voyage_reports(start)); !written) {
+        return std::move(written).take_error();
     }
-    auto own = change_own_mmsi(state, links, demo_own_mmsi);
-    if (!own) return std::move(own).take_error();
-    for (const DemoVessel& vessel : demo_vessels) {
-        for (int k = 0; k <= demo_last_step; ++k) {
-            auto stored = upsert_target(state.store, demo_report(vessel, k, start));
-            if (!stored) return std::move(stored).take_error();
-        }
-    }
+    // After the store lock is gone: the refresh takes it again.
+    links::refresh_own_mmsi(*links.manager);
 
     ordered_json out;
     out["from"] = format_store_time(start);
@@ -133,7 +157,10 @@ Result<ordered_json> seed_demo(AisState& state, links::LinksState& links) {
 Result<ordered_json> clear_history(AisState& state) {
     auto guard = lock_ais_store(state.store);
     if (!guard) return std::move(guard).take_error();
-    auto deleted = guard->db().execute_batch("DELETE FROM ais_track_samples; DELETE FROM ais_targets;");
+    // One step: a failure must not take the tracks and leave the vessels.
+    auto deleted = in_one_transaction(guard->db(), [](SqliteDb& db) {
+        return db.execute_batch("DELETE FROM ais_track_samples; DELETE FROM ais_targets;");
+    });
     if (!deleted) return std::move(deleted).take_error();
     return ordered_json(nullptr);
 }

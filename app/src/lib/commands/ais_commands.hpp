@@ -41,15 +41,18 @@ Result<nlohmann::ordered_json> load_tracks(AisState& state, const std::vector<st
 
 // Sets the own vessel's MMSI, or clears it with none; answers null. The
 // links' copy of the setting is refreshed before the answer, so the next
-// GPS fix of every link is written under the new MMSI.
+// GPS fix of every link is written under the new MMSI. A change that fails
+// changes nothing (store_own_mmsi) and is answered with its error.
 Result<nlohmann::ordered_json> set_own_mmsi(AisState& state, links::LinksState& links,
                                             std::optional<std::uint32_t> mmsi);
 
-// Replaces the three demo vessels with six hours of voyage each, ending now.
-// The demo's own MMSI reaches the links as set_own_mmsi's does.
+// Replaces the three demo vessels with six hours of voyage each, ending now,
+// under the demo's own MMSI, in one step: on an error nothing of it is
+// stored. The demo's own MMSI reaches the links as set_own_mmsi's does.
 Result<nlohmann::ordered_json> seed_demo(AisState& state, links::LinksState& links);
 
-// Deletes every vessel and track sample; the own MMSI stays. Answers null.
+// Deletes every vessel and track sample, or on an error nothing; the own
+// MMSI stays. Answers null.
 Result<nlohmann::ordered_json> clear_history(AisState& state);
 
 // Milliseconds ais_live looks back for a maxAgeMinutes argument.
