@@ -33,9 +33,11 @@ export function position(lat, lon) {
   return coordinate(lat, "N", "S") + " " + coordinate(lon, "E", "W");
 }
 
-export function age(timeText, nowMs) {
+// How long before `nowMs` the time text was; `atMs`, when given, is when it
+// counts from instead (a time heard ahead of the clock, freshness.mjs).
+export function age(timeText, nowMs, atMs = null) {
   if (typeof timeText !== "string") return DASH;
-  const at = Date.parse(timeText);
+  const at = atMs ?? Date.parse(timeText);
   if (Number.isNaN(at)) return timeText;
   const seconds = Math.max(0, Math.round((nowMs - at) / 1000));
   if (seconds < 60) return t("age.seconds", { n: seconds });

@@ -134,6 +134,12 @@ export function answerTimeMs(live) {
   return timeMs(live && live.at) ?? Date.now();
 }
 
+// The ms a report's time text of the answer counts from (as the header
+// counts it), or null when it does not read: its ages are told from it.
+export function heardAt(live, text) {
+  return heardMs(live && live.heard, text, answerTimeMs(live));
+}
+
 // Whether `vessel` is the answer's own vessel and its fix is more than a
 // minute older than the answer: its speed and course are then what it did
 // then, not what it does now. A fix without a readable time is old.

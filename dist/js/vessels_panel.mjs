@@ -30,7 +30,7 @@ import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { keepInPlace } from "./scroll_anchor.mjs";
 import { liveCountText } from "./vessel_counts.mjs";
-import { motionText, ownFixIsOld } from "./freshness.mjs";
+import { heardAt, motionText, ownFixIsOld } from "./freshness.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -95,11 +95,17 @@ export function createVesselsPanel({ onSelect }) {
     return Date.parse(live.at) || Date.now();
   }
 
+  // How long ago a report of the answer was, as the header counts it.
+  function seenAgo(live, text) {
+    return age(text, nowOf(live), heardAt(live, text));
+  }
+
   // The own vessel's box keeps its elements from answer to answer; only
   // its texts change (the age every time), so a poll repaints that line
   // and not the panel around it. Speed and course of an old fix are marked
   // old, with its age, in the warning colour.
-  function renderOwn(own, now, old) {
+  function renderOwn(live, old) {
+    const own = live.own;
     const box = byId("own-vessel");
     const known = Boolean(own);
     if (!ownBox || ownBox.known !== known) {
@@ -124,7 +130,7 @@ export function createVesselsPanel({ onSelect }) {
     setText(ownBox.title, ownVesselTitle(own));
     setText(ownBox.where, position(own.lat, own.lon));
     setText(ownBox.motion, motionText(number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog), old));
-    setText(ownBox.when, age(own.positionAt, now));
+    setText(ownBox.when, seenAgo(live, own.positionAt));
     const className = old ? "part stale" : "part";
     if (ownBox.motion.className !== className) ownBox.motion.className = ownBox.when.className = className;
   }
@@ -140,20 +146,20 @@ export function createVesselsPanel({ onSelect }) {
     if (tr.className !== className) tr.className = className;
   }
 
-  function writeRow(tr, target, distance, now) {
+  function writeRow(tr, target, distance, live) {
     tr.mmsi = target.mmsi;
     setRow(tr, mmsiText(target.mmsi), [
       vesselName(target),
       number(distance, 1),
       number(target.sog, 1),
       number(target.cog, 0),
-      age(target.positionAt, now),
+      seenAgo(live, target.positionAt),
     ]);
   }
 
   // The rows stay from answer to answer and only their texts change: a
   // busy coast fills all 300 every two seconds.
-  function drawRows(live, now) {
+  function drawRows(live) {
     const model = liveListModel(live, order);
     const rows = byId("live-rows");
     while (rows.children.length > model.rows.length) rows.removeChild(rows.children[rows.children.length - 1]);
@@ -169,7 +175,7 @@ export function createVesselsPanel({ onSelect }) {
         });
         rows.appendChild(tr);
       }
-      writeRow(tr, target, distance, now);
+      writeRow(tr, target, distance, live);
       markRow(tr, false);
     });
     listed = model.listed;
@@ -188,13 +194,13 @@ export function createVesselsPanel({ onSelect }) {
   // While the pointer is on the rows each row keeps its vessel: its texts
   // follow the answer, and a vessel that has left the answer keeps its last
   // texts, dimmed, until the pointer leaves.
-  function refreshHeldRows(live, now) {
+  function refreshHeldRows(live) {
     const byMmsi = new Map();
     for (const target of live.targets) byMmsi.set(target.mmsi, target);
     for (const tr of byId("live-rows").children) {
       const target = byMmsi.get(tr.mmsi);
       markRow(tr, !target);
-      if (target) writeRow(tr, target, distanceNm(live.own, target), now);
+      if (target) writeRow(tr, target, distanceNm(live.own, target), live);
     }
     writeCount(live, byId("live-rows").children.length);
   }
@@ -210,7 +216,7 @@ export function createVesselsPanel({ onSelect }) {
   function chooseOrder(name) {
     order = name;
     markOrder();
-    if (last) drawRows(last, nowOf(last));
+    if (last) drawRows(last);
   }
 
   for (const [name, id] of Object.entries(ORDER_HEADERS)) byId(id).addEventListener("click", () => chooseOrder(name));
@@ -223,7 +229,7 @@ export function createVesselsPanel({ onSelect }) {
   rows.addEventListener("mouseleave", () => {
     held = false;
     letGo();
-    if (last) drawRows(last, nowOf(last));
+    if (last) drawRows(last);
   });
   // A vessel chosen in the list: its card is placed beside `at`, the
   // element clicked, when it is drawn.
@@ -302,11 +308,10 @@ export function createVesselsPanel({ onSelect }) {
     // line with a new answer; the row under the pointer stays put all the same.
     showLive(live) {
       last = live;
-      const now = nowOf(live);
       keepInPlace(column, pointed, room, () => {
-        renderOwn(live.own, now, ownFixIsOld(live, live.own));
-        if (held && byId("live-rows").children.length) refreshHeldRows(live, now);
-        else drawRows(live, now);
+        renderOwn(live, ownFixIsOld(live, live.own));
+        if (held && byId("live-rows").children.length) refreshHeldRows(live);
+        else drawRows(live);
         showUnavailable("live-unavailable", null);
         if (byId("live-content").hidden) byId("live-content").hidden = false;
       });

@@ -144,13 +144,23 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
   let ownAt = vessels ? stamp() : null;
   let sentenceAt = sentences ? stamp() : null;
   const freshness = createFreshness({ wallMs: () => clockMs, monotonicMs: () => monotonicMs });
+  const panel = createVesselsPanel({ onSelect() {} });
   let seen = null;
   const look = () => {
     const own = ownAt && vessel(574110001, 0, { isOwn: true, positionAt: ownAt });
     const live = freshness.read(normalizeLive({ at: stamp(), own, targets: vessels ? [target] : [] }));
     const links = status(link("listening", null, sentences ? 12 : 0));
     links.links[0].lastMessageAt = sentenceAt;
-    seen = { chip: freshness.chip({ live, links, watchingSinceMs }), old: ownFixIsOld(live, live.own) };
+    panel.showLive(live);
+    const rows = byId("live-rows").children;
+    seen = {
+      chip: freshness.chip({ live, links, watchingSinceMs }),
+      old: ownFixIsOld(live, live.own),
+      // The ages the vessels panel says: of the own fix on its line, of
+      // the target in its row.
+      ownAge: own ? byId("own-vessel").children[1].children[4].textContent : null,
+      targetAge: rows.length ? rows[rows.length - 1].children[4].textContent : null,
+    };
   };
   const tick = () => {
     clockMs += 1000;
@@ -180,7 +190,8 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
 
 test("silence reads as silence after the machine's clock is stepped, back or forward, with its true age", () => {
   const HOUR = 3600;
-  // [what, the feed, what happens, the header warns, the own fix reads old, the header's age of the newest report]
+  // [what, the feed, what happens, the header warns, the own fix reads old,
+  //  the age of the newest report (the header's and the own fix's), the target's age in the list]
   const cases = [
     ["the feed heard", {}, [["heard", 120]], false, false],
     ["the feed silent for 58 s", {}, [["heard", 120], ["silent", 58]], false, false],
@@ -198,16 +209,22 @@ test("silence reads as silence after the machine's clock is stepped, back or for
     // come, nor the step: a feed already silent keeps its silence.
     ["set back an hour as the feed stops, 80 s on", {}, [["heard", 120], ["clockStep", -HOUR], ["silent", 80]], true, true, "1 phút"],
     ["silent for 10 min, set back an hour, 5 s on", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 5]], true, true, "10 phút"],
-    ["silent for 10 min, set back an hour, 11 min on", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 660]], true, true, "21 phút"],
-    ["silent for 10 min, set back an hour twice", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 60], ["clockStep", -HOUR], ["silent", 600]], true, true, "21 phút"],
+    ["silent for 10 min, set back an hour, 11 min on", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 660]], true, true, "21 phút", "23 phút"],
+    ["silent for 10 min, set back an hour twice", {}, [["heard", 120], ["silent", 600], ["clockStep", -HOUR], ["silent", 60], ["clockStep", -HOUR], ["silent", 600]], true, true, "21 phút", "23 phút"],
+    ["set back an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút", "6 phút"],
+    ["set forward an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút"],
     ["nothing ever heard, set back an hour 2 min after the page opened, 5 s on", { vessels: false, sentences: false }, [["silent", 120], ["clockStep", -HOUR], ["silent", 5]], true, false],
   ];
-  for (const [what, feed, happenings, quiet, old, age] of cases) {
+  for (const [what, feed, happenings, quiet, old, age, targetAge] of cases) {
     const machine = feedOnAMachine(feed);
     for (const [step, seconds] of happenings) machine.steps[step](seconds);
-    const { chip, old: fixOld } = machine.seen();
+    const { chip, old: fixOld, ownAge, targetAge: listed } = machine.seen();
     assert.equal(chip.className, quiet ? "chip chip-warn" : "chip chip-on", what + ": " + chip.text);
     assert.equal(fixOld, old, what + ": the own fix");
-    if (age) assert.equal(chip.text, "2 tàu · không có dữ liệu mới · tin cuối " + age + " trước", what);
+    if (age) {
+      assert.equal(chip.text, "2 tàu · không có dữ liệu mới · tin cuối " + age + " trước", what);
+      assert.equal(ownAge, age + " trước", what + ": the own fix's age on its line");
+    }
+    if (targetAge) assert.equal(listed, targetAge + " trước", what + ": the target's age in the list");
   }
 });
