@@ -152,7 +152,9 @@ TEST_F(DataApiTest, SignedOutAndUnreachable) {
 // answer's head or in the middle of its body, or a stop that came before
 // the request went out: the request ends within about a second as stopped,
 // never as an unreachable server or an unreadable answer, and the server
-// sees its connection closed. The time limit lies beyond the test's wait.
+// sees its connection closed. A request stopped before it went out sends
+// nothing, not even the refresh its token was due for. The time limit lies
+// beyond the test's wait.
 TEST_F(DataApiTest, AStopEndsTheRequestWhateverTheServerSent) {
     FakeAnswer half = FakeAnswer::events({R"({"result":{"mean":)"});
     half.content_type = "application/json";
@@ -172,6 +174,10 @@ TEST_F(DataApiTest, AStopEndsTheRequestWhateverTheServerSent) {
         const std::size_t sent_before = backend.requests_to("/api/held").size();
         const std::size_t closed_before = backend.closed_while_silent();
         const std::size_t bytes_before = backend.chunk_bytes_sent();
+        if (c.stopped_before) {
+            sign_in(30);
+            backend.answer("POST", "/api/v1/auth/refresh", testing::token_answer("access-2", "refresh-2", now + 3600));
+        }
         std::atomic<bool> stop = c.stopped_before;
         const DataApiContext context{*auth, UiLanguage::vietnamese, [&stop] { return stop.load(); }};
         std::future<DataAnswer> fetched = std::async(std::launch::async, [&context] {
@@ -192,6 +198,7 @@ TEST_F(DataApiTest, AStopEndsTheRequestWhateverTheServerSent) {
         EXPECT_EQ(answer.message, kToolStoppedText) << c.what;
         if (c.stopped_before) {
             EXPECT_EQ(backend.requests_to("/api/held").size(), sent_before) << c.what << ": nothing is sent";
+            EXPECT_TRUE(backend.requests_to("/api/v1/auth/refresh").empty()) << c.what << ": nor a refresh";
         } else {
             EXPECT_TRUE(testing::wait_until([&] { return backend.closed_while_silent() == closed_before + 1; }))
                 << c.what << ": the server still holds the request";
