@@ -52,9 +52,10 @@ void BM_ZoneConditionsNineSpecies(benchmark::State& state) {
         auto backend = slow_backend();
         ::setenv("SONDREL_BACKEND_URL", backend->base_url().c_str(), 1);
         state.ResumeTiming();
-        ToolOutput out = zone_conditions_tool(*zone, default_zone_species(), std::string("2025-06-10"),
-                                              DataApiContext{auth, UiLanguage::english});
-        benchmark::DoNotOptimize(out.result);
+        ToolResult out = zone_conditions_tool(*zone, default_zone_species(), std::string("2025-06-10"),
+                                              DataApiContext{auth, UiLanguage::english, {}});
+        if (!out) throw std::runtime_error(out.error());
+        benchmark::DoNotOptimize(out->result);
         state.PauseTiming();
         backend.reset();
         state.ResumeTiming();

@@ -30,10 +30,15 @@
 // the dropped answer. Nothing of a dropped answer reaches the screen after
 // that, but what it changed in the store shows: a spot it saved or deleted
 // is in the spot book.
+//
+// An answer stopped before it ended keeps what it had received and says
+// under it that it was stopped, when Stop ends it and whenever the
+// conversation is read again; one stopped before anything came is that
+// note alone, not an empty answer.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
-import { fishChargedOf, messageRoleClass, roleTextKey, titleChoice } from "./chats.mjs";
+import { fishChargedOf, messageRoleClass, roleTextKey, stoppedOf, titleChoice } from "./chats.mjs";
 import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId, toolName, zoneContextOf } from "./assistant_turn.mjs";
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
@@ -58,18 +63,23 @@ function partNode(part, shown) {
 }
 
 // `shown` draws what a part holds besides text: the chart and map cards
-// and the proposal cards.
-function messageNode(role, parts, shown, extra) {
+// and the proposal cards; `below` are the lines under it (or nulls).
+function messageNode(role, parts, shown, below = []) {
   return el("div", { className: "chat-message " + messageRoleClass(role) }, [
     el("div", { className: "muted", text: t(roleTextKey(role)) }),
     ...parts.map((part) => partNode(part, shown)),
-    extra || null,
+    ...below,
   ]);
 }
 
 // The line under an answer with the fish it used, or null.
 export function fishLine(fish) {
   return fish === null ? null : el("div", { className: "muted", text: t("assistant.fish", { n: fish }) });
+}
+
+// The line under a stored answer that was stopped before it ended, or null.
+export function stoppedLine(message) {
+  return stoppedOf(message) ? el("div", { className: "muted", text: t("assistant.stopped") }) : null;
 }
 
 const NO_ZONE = "";
@@ -136,12 +146,14 @@ export function createAssistantPanel(invoke, options) {
     const panel = byId("panel-assistant");
     const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
     const view = clear(byId("assistant-messages"));
-    for (const m of messages) view.appendChild(messageNode(m.role, messageParts(m), shown, fishLine(fishChargedOf(m))));
+    for (const m of messages) {
+      view.appendChild(messageNode(m.role, messageParts(m), shown, [stoppedLine(m), fishLine(fishChargedOf(m))]));
+    }
     const answering = turn !== null;
     if (answering) {
       view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
       const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
-      view.appendChild(messageNode("assistant", parts, shown, fishLine(turn.state.fishCharged)));
+      view.appendChild(messageNode("assistant", parts, shown, [fishLine(turn.state.fishCharged)]));
     }
     cancelButton.hidden = !answering;
     if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;

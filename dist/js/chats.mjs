@@ -38,6 +38,13 @@ export function fishChargedOf(message) {
   return typeof fish === "number" && Number.isFinite(fish) ? fish : null;
 }
 
+// Whether a stored answer was stopped before it ended ("cancelled" in its
+// meta): Stop, or its conversation deleted while it was answered.
+export function stoppedOf(message) {
+  const meta = message && message.meta;
+  return Boolean(meta && typeof meta === "object" && meta.cancelled === true);
+}
+
 // A conversation's title as a one-line choice: a long title is cut, with an
 // ellipsis, so that a picker stays as wide as its column (the CSS ellipsis
 // cuts it further where the column is narrower).

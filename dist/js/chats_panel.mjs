@@ -1,6 +1,7 @@
 // The stored assistant conversations: searchable list (chat_list, 220 ms
-// after the last keystroke), one conversation's messages (chat_get), rename
-// (chat_rename) and delete (chat_delete). Nothing here writes a message.
+// after the last keystroke), one conversation's messages (chat_get; an
+// answer stopped before it ended says so), rename (chat_rename) and delete
+// (chat_delete). Nothing here writes a message.
 // The assistant shows the same conversations: a rename or a delete here is
 // told (onRenamed, onDeleted) once the program has done it, so that no panel
 // keeps showing what is no longer so, and a conversation open here is read
@@ -12,7 +13,7 @@ import { nameControl, t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { loadList } from "./unavailable.mjs";
-import { fishLine } from "./assistant_panel.mjs";
+import { fishLine, stoppedLine } from "./assistant_panel.mjs";
 import { debounce, chatListArgs, fishChargedOf, messageRoleClass, previewText, roleTextKey, CHAT_SEARCH_DELAY_MS } from "./chats.mjs";
 
 export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}, onDeleted = () => {} }) {
@@ -61,6 +62,7 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
       view.appendChild(el("div", { className: "chat-message " + messageRoleClass(m.role) }, [
         el("div", { className: "muted", text: t(roleTextKey(m.role)) + " · " + dateTime(m.createdAt) }),
         el("div", { className: "chat-text", text: m.text }),
+        stoppedLine(m),
         fishLine(fishChargedOf(m)),
       ]));
     }

@@ -18,6 +18,7 @@
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/loopback.hpp"
+#include "support/refusing_trigger.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -112,6 +113,14 @@ protected:
         EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
         sqlite3_close(db);
+    }
+
+    // Runs SQL on the store's own connection (where a TEMP trigger acts).
+    void on_store(const std::string& sql) {
+        auto db = lock_chat_store(state->chats);
+        ASSERT_TRUE(db) << db.error();
+        auto done = db->db().execute_batch(sql);
+        ASSERT_TRUE(done) << done.error();
     }
 
     void store_messages(const std::vector<std::string>& roles) {
@@ -424,16 +433,25 @@ TEST_F(ChatCommandTest, StoreFailures) {
     EXPECT_FALSE(conversation_exists());
     run_sql("DROP TRIGGER no_conversations");
 
-    // Storing the question fails: the new conversation stays, no event.
-    run_sql("CREATE TRIGGER no_questions BEFORE INSERT ON chat_messages WHEN NEW.role = 'user' "
-            "BEGIN SELECT RAISE(ABORT, 'questions refused'); END;");
-    answer = chat(request(), RecordingTurn().run());
-    ASSERT_FALSE(answer);
-    EXPECT_NE(answer.error().find("questions refused"), std::string::npos) << answer.error();
-    EXPECT_TRUE(conversation_exists());
-    EXPECT_TRUE(stored().empty());
+    // Storing the question fails, as the first of a new conversation or in
+    // a stored one: nothing of it is left (no empty conversation), and no
+    // event is sent.
+    ASSERT_TRUE(create_conversation(state->chats, "conv-kept", "Old question"));
+    const auto kept_before = load_chat_messages(state->chats, "conv-kept");
+    ASSERT_TRUE(kept_before && *kept_before);
+    on_store(refusing_trigger("BEFORE INSERT ON chat_messages WHEN NEW.role = 'user'"));
+    for (const char* conversation : {"conv-1", "conv-kept"}) {
+        answer = chat(request("Where are the fish?", "req-1", conversation), RecordingTurn().run());
+        ASSERT_FALSE(answer) << conversation;
+        EXPECT_EQ(answer.error(), "refused") << conversation;
+    }
+    EXPECT_FALSE(conversation_exists()) << "the new conversation went with its question";
+    const auto kept_after = load_chat_messages(state->chats, "conv-kept");
+    ASSERT_TRUE(kept_after && *kept_after);
+    EXPECT_TRUE((*kept_after)->messages.empty());
+    EXPECT_EQ((*kept_after)->conversation.updated_at, (*kept_before)->conversation.updated_at);
     EXPECT_TRUE(app.events().empty());
-    run_sql("DROP TRIGGER no_questions");
+    on_store("DROP TRIGGER refuse");
 
     // Storing the answer fails: the question stays, no error message stored.
     run_sql("CREATE TRIGGER no_answers BEFORE INSERT ON chat_messages WHEN NEW.role <> 'user' "

@@ -1,10 +1,10 @@
 // The chat command with the real turn against the fake gateway: what a
 // question leaves in the chat store when its answer streams in whole, when
 // the stream breaks off halfway (the question, the parts received and the
-// error text), and when it is cancelled while the gateway sends nothing;
-// the cards the model's tools leave in the stored answer
-// and send to the page; and the guide a turn reads while the page replaces
-// it.
+// error text), and when it is cancelled while the gateway or a data tool's
+// server sends nothing; the cards the model's tools leave in the stored
+// answer and send to the page; and the guide a turn reads while the page
+// replaces it.
 #include "assistant/chat_command.hpp"
 #include "assistant/turn/assistant_turn.hpp"
 
@@ -68,14 +68,16 @@ protected:
         sign_in(3600);
     }
 
-    Result<nlohmann::ordered_json> ask(const std::string& message) {
+    // The question's ids end in `tag` (its conversation is "conv-{tag}").
+    Result<nlohmann::ordered_json> ask(const std::string& message, const std::string& tag = "1",
+                                       const std::string& language = "en") {
         ChatRequest request;
-        request.request_id = "req-1";
-        request.conversation_id = "conv-1";
-        request.user_message_id = "u-1";
-        request.assistant_message_id = "a-1";
+        request.request_id = "req-" + tag;
+        request.conversation_id = "conv-" + tag;
+        request.user_message_id = "u-" + tag;
+        request.assistant_message_id = "a-" + tag;
         request.message = message;
-        request.language = "en";
+        request.language = language;
         const TurnSetup setup{client, system_clock_now, assistant_tools()};
         return assistant_chat(app, *state, *auth, request,
                               [&setup](TurnContext& turn) { return run_assistant_turn(turn, setup); });
@@ -90,8 +92,8 @@ protected:
         return nullptr;
     }
 
-    std::vector<ChatMessage> stored() {
-        auto loaded = load_chat_messages(state->chats, "conv-1");
+    std::vector<ChatMessage> stored(const std::string& conversation_id = "conv-1") {
+        auto loaded = load_chat_messages(state->chats, conversation_id);
         EXPECT_TRUE(loaded && *loaded);
         if (!loaded || !*loaded) return {};
         return (*loaded)->messages;
@@ -166,6 +168,81 @@ TEST_F(ChatTurnTest, ACancelWhileTheGatewaySendsNothingStoresTheAnswerAsCancelle
     EXPECT_EQ(messages[1].parts[0]["state"], "ok");
     EXPECT_TRUE(wait_until([this] { return backend.closed_while_silent() == 1; }))
         << "the gateway still holds the request";
+}
+
+// The model called a data tool, and the data server took its requests and
+// sends nothing: a cancel ends the tool call within about a second, also
+// when the tool runs several requests at once, and the turn then ends
+// cancelled. The chip says the call was stopped, in the question's
+// language, not that the server could not be reached. Every tool's limit
+// (30 to 60 s) lies beyond the test's wait.
+TEST_F(ChatTurnTest, ACancelDuringADataToolWhoseServerSendsNothingStopsTheCall) {
+    const std::string zone = R"({"result":{"id":"z-7","name":"Gò","polygonGeoJson":)"
+                             R"({"type":"Polygon","coordinates":[[[106,10],[107,10],[107,11],[106,10]]]}}})";
+    struct Route {
+        const char* method;
+        const char* path;
+    };
+    struct Case {
+        const char* tool;
+        json arguments;
+        std::vector<Route> silent;
+        const char* language;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"get_fishing_conditions", {{"lat", 10.5}, {"lon", 107.2}},
+         {{"GET", "/api/sondrel/species/point-summary"}}, "en", "Stopped"},
+        {"get_fishing_closures", json::object(), {{"GET", "/api/sondrel/closures"}}, "vi", "Đã dừng"},
+        {"list_fishing_zones", json::object(), {{"GET", "/api/v1/fishing-zones"}}, "th", "หยุดแล้ว"},
+        {"get_zone_conditions", {{"zone_id", "z-9"}}, {{"GET", "/api/v1/fishing-zones/z-9"}}, "zh-CN", "已停止"},
+        // The zone's requests, all at once.
+        {"get_zone_conditions",
+         {{"zone_id", "z-7"}, {"species_ids", {"ca_thu"}}},
+         {{"POST", "/api/mobile-marine/fishing-zones/summary"},
+          {"GET", "/api/sondrel/species/point-summary"},
+          {"GET", "/api/sondrel/closures"},
+          {"GET", "/api/ocean/ocean-currents/stats"},
+          {"GET", "/api/ocean/fish-habitat-ca_thu/stats"}},
+         "zh-TW", "已停止"},
+    };
+    backend.answer("GET", "/api/v1/fishing-zones/z-7", FakeAnswer::json(200, zone));
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(++index);
+        const std::string call_id = "call-" + tag;
+        for (const Route& route : c.silent) backend.answer(route.method, route.path, FakeAnswer::silence());
+        backend.answer_in_turn("POST", kResponses, {calling({function_call(call_id, c.tool, c.arguments)})});
+        const auto received = [&] {
+            std::size_t count = 0;
+            for (const Route& route : c.silent) count += backend.requests_to(route.path).size();
+            return count;
+        };
+        const std::size_t received_before = received();
+        const std::size_t closed_before = backend.closed_while_silent();
+        const std::size_t asked_before = backend.requests_to(kResponses).size();
+
+        std::future<Result<nlohmann::ordered_json>> asked =
+            std::async(std::launch::async, [&] { return ask("Is it good here?", tag, c.language); });
+        EXPECT_TRUE(wait_until([&] { return received() == received_before + c.silent.size(); })) << c.tool;
+        EXPECT_TRUE(assistant_cancel(state->running_requests, "req-" + tag));
+        ASSERT_TRUE(ready_within(asked)) << c.tool << ": the tool call went on after the cancel";
+        const auto answered = asked.get();
+        ASSERT_TRUE(answered) << answered.error();
+        EXPECT_EQ((*answered)["message"]["meta"]["cancelled"], true) << c.tool;
+
+        const json end = tool_end(call_id);
+        EXPECT_EQ(end.value("ok", true), false) << c.tool;
+        EXPECT_EQ(end.value("summary", ""), c.summary) << c.tool;
+        const auto messages = stored("conv-" + tag);
+        ASSERT_EQ(messages.size(), 2u) << c.tool;
+        ASSERT_EQ(messages[1].parts.size(), 1u) << messages[1].parts.dump();
+        EXPECT_EQ(messages[1].parts[0]["state"], "error") << c.tool;
+        EXPECT_EQ(messages[1].parts[0]["summary"], c.summary) << c.tool;
+        EXPECT_EQ(backend.requests_to(kResponses).size(), asked_before + 1) << c.tool << ": nothing more was asked";
+        EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == closed_before + c.silent.size(); }))
+            << c.tool << ": the data server still holds a request";
+    }
 }
 
 TEST_F(ChatTurnTest, AMapAndOneProposalAreStoredAndSentTheSecondProposalIsRefused) {

@@ -69,7 +69,7 @@ protected:
     ToolResult run(const json& args, UiLanguage language = UiLanguage::english,
                    std::optional<std::string> map_date = std::nullopt,
                    std::optional<std::array<double, 4>> bounds = std::nullopt) {
-        return fishing_closures_tool(*auth, language, args, map_date, bounds);
+        return fishing_closures_tool(DataApiContext{*auth, language, {}}, args, map_date, bounds);
     }
     std::string last_target() { return backend.requests_to("/api/sondrel/closures").back().target; }
 };

@@ -160,7 +160,7 @@ protected:
 
     ToolResult run(const json& args, UiLanguage language = UiLanguage::english,
                    std::optional<std::string> map_date = std::nullopt) {
-        return fishing_conditions_tool(ais, *auth, language, args, map_date);
+        return fishing_conditions_tool(ais, DataApiContext{*auth, language, {}}, args, map_date);
     }
 
     std::string last_target() {

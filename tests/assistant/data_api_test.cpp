@@ -1,13 +1,19 @@
 // The data API access of the assistant's tools against a fake backend on
 // loopback: the query encoding, every row of the status mapping, the
-// "result" envelope, unreadable and broken bodies, and the time limit.
+// "result" envelope, unreadable and broken bodies, the time limit, and a
+// stop while the server sends nothing.
 #include "assistant/tools/data_api.hpp"
 
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "assistant/tools/tool_result.hpp"
 #include "sondrel_auth/session_test_support.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel {
 namespace {
@@ -36,7 +42,7 @@ protected:
 
     DataAnswer get(const QueryPairs& query = {}, UiLanguage language = UiLanguage::english,
                    std::chrono::seconds limit = std::chrono::seconds(30)) {
-        return fetch_data_api(DataApiContext{*auth, language}, "GET", "/api/test", query, std::nullopt, limit);
+        return fetch_data_api(DataApiContext{*auth, language, {}}, "GET", "/api/test", query, std::nullopt, limit);
     }
 };
 
@@ -136,17 +142,75 @@ TEST_F(DataApiTest, SignedOutAndUnreachable) {
         std::lock_guard checked(fresh->keychain_checked_mutex);
         fresh->keychain_checked = true;
     }
-    const DataAnswer late = fetch_data_api(DataApiContext{*fresh, UiLanguage::english}, "GET", "/api/slow", {},
+    const DataAnswer late = fetch_data_api(DataApiContext{*fresh, UiLanguage::english, {}}, "GET", "/api/slow", {},
                                            std::nullopt, std::chrono::seconds(1));
     EXPECT_EQ(late.kind, DataAnswer::Kind::failed);
     EXPECT_EQ(late.message, "Cannot reach the Sondrel data server");
+}
+
+// A server that took the request and sends nothing more, before the
+// answer's head or in the middle of its body, or a stop that came before
+// the request went out: the request ends within about a second as stopped,
+// never as an unreachable server or an unreadable answer, and the server
+// sees its connection closed. A request stopped before it went out sends
+// nothing, not even the refresh its token was due for. The time limit lies
+// beyond the test's wait.
+TEST_F(DataApiTest, AStopEndsTheRequestWhateverTheServerSent) {
+    FakeAnswer half = FakeAnswer::events({R"({"result":{"mean":)"});
+    half.content_type = "application/json";
+    half.then_silent = true;
+    struct Case {
+        const char* what;
+        FakeAnswer answer;
+        bool stopped_before = false;
+    };
+    const Case cases[] = {
+        {"silent before the head", FakeAnswer::silence()},
+        {"silent in the body", half},
+        {"stopped before it was sent", FakeAnswer::json(200, R"({"result":1})"), true},
+    };
+    for (const Case& c : cases) {
+        backend.answer("GET", "/api/held", c.answer);
+        const std::size_t sent_before = backend.requests_to("/api/held").size();
+        const std::size_t closed_before = backend.closed_while_silent();
+        const std::size_t bytes_before = backend.chunk_bytes_sent();
+        if (c.stopped_before) {
+            sign_in(30);
+            backend.answer("POST", "/api/v1/auth/refresh", testing::token_answer("access-2", "refresh-2", now + 3600));
+        }
+        std::atomic<bool> stop = c.stopped_before;
+        const DataApiContext context{*auth, UiLanguage::vietnamese, [&stop] { return stop.load(); }};
+        std::future<DataAnswer> fetched = std::async(std::launch::async, [&context] {
+            return fetch_data_api(context, "GET", "/api/held", {}, std::nullopt, 2 * testing::kWaitLimit);
+        });
+        if (!c.stopped_before) {
+            EXPECT_TRUE(testing::wait_until([&] { return backend.requests_to("/api/held").size() > sent_before; }));
+            if (!c.answer.chunks.empty()) {
+                EXPECT_TRUE(testing::wait_until([&] { return backend.chunk_bytes_sent() > bytes_before; }));
+                // Time for the client to read the head and the piece.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            stop = true;
+        }
+        ASSERT_TRUE(testing::ready_within(fetched)) << c.what << ": the request went on after the stop";
+        const DataAnswer answer = fetched.get();
+        EXPECT_EQ(answer.kind, DataAnswer::Kind::failed) << c.what;
+        EXPECT_EQ(answer.message, kToolStoppedText) << c.what;
+        if (c.stopped_before) {
+            EXPECT_EQ(backend.requests_to("/api/held").size(), sent_before) << c.what << ": nothing is sent";
+            EXPECT_TRUE(backend.requests_to("/api/v1/auth/refresh").empty()) << c.what << ": nor a refresh";
+        } else {
+            EXPECT_TRUE(testing::wait_until([&] { return backend.closed_while_silent() == closed_before + 1; }))
+                << c.what << ": the server still holds the request";
+        }
+    }
 }
 
 TEST_F(DataApiTest, BuildersWriteTheirQueries) {
     backend.answer("GET", "/api/ocean/sst/stats", FakeAnswer::json(200, R"({"result":{"mean":28}})"));
     backend.answer("GET", "/api/ocean/fish-habitat-ca_thu/stats", FakeAnswer::json(200, R"({"result":{"mean":1}})"));
     backend.answer("GET", "/api/sondrel/species/point-summary", FakeAnswer::json(404, "{}"));
-    const DataApiContext context{*auth, UiLanguage::thai};
+    const DataApiContext context{*auth, UiLanguage::thai, {}};
 
     const DataAnswer layer = fetch_layer_stats(context, "sst", {106.1, 10.0, 107.25, 11.5}, std::nullopt);
     EXPECT_EQ(layer.value, (json{{"mean", 28}}));

@@ -200,6 +200,11 @@ TEST(FailureSummary, DependsOnTheToolTheLanguageAndTheText) {
         {"show_map", "Lỗi bản đồ", UiLanguage::vietnamese, "Không vẽ được bản đồ"},
         {"propose_map_view", "bad ids", UiLanguage::english, "Could not make the suggestion"},
         {"nope", "whatever", UiLanguage::english, "This step could not be done"},
+        // A call the cancel cut short, whatever the tool.
+        {"get_fishing_conditions", kToolStoppedText.data(), UiLanguage::english, "Stopped"},
+        {"get_zone_conditions", kToolStoppedText.data(), UiLanguage::vietnamese, "Đã dừng"},
+        {"show_chart", kToolStoppedText.data(), UiLanguage::thai, "หยุดแล้ว"},
+        {"nope", kToolStoppedText.data(), UiLanguage::traditional_chinese, "已停止"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure_summary(c.tool, c.error, c.language), c.summary) << c.tool << " " << c.error;
     const std::string long_error = "É" + std::string(300, 'x');

@@ -64,7 +64,9 @@ protected:
 
     ToolOutput run(const ZonePolygon& zone, const std::vector<std::string>& species,
                    UiLanguage language = UiLanguage::english, std::optional<std::string> date = "2025-06-10") {
-        return zone_conditions_tool(zone, species, date, DataApiContext{auth, language});
+        ToolResult result = zone_conditions_tool(zone, species, date, DataApiContext{auth, language, {}});
+        EXPECT_TRUE(result) << result.error();
+        return result ? std::move(result).value() : ToolOutput{};
     }
 
     FakeBackend backend{[] {

@@ -22,6 +22,8 @@ protected:
         backend.answer("GET", "/api/sondrel/closures", FakeAnswer::json(404, "{}"));
     }
 
+    DataApiContext data(UiLanguage language) { return DataApiContext{*auth, language, {}}; }
+
     static ZoneContext chat_zone(bool drawn, std::optional<std::string> id = std::string("z-7")) {
         return ZoneContext{std::move(id), std::string("Vùng chat"), Ring{{106, 10}, {107, 10}, {107, 11}}, drawn};
     }
@@ -36,7 +38,7 @@ TEST_F(ZoneToolsTest, ListsAtMostFiftyZonesWithTheChatsMark) {
     for (int i = 0; i < 57; ++i) zones.push_back({{"id", "z" + std::to_string(i)}});
     backend.answer("GET", "/api/v1/fishing-zones", FakeAnswer::json(200, json{{"result", zones}}.dump()));
 
-    auto listed = list_fishing_zones_tool(*auth, UiLanguage::english, chat_zone(false));
+    auto listed = list_fishing_zones_tool(data(UiLanguage::english), chat_zone(false));
     ASSERT_TRUE(listed.ok()) << listed.error();
     EXPECT_EQ(listed->result["count"], 50);
     EXPECT_EQ(listed->summary, "50 saved zones");
@@ -59,7 +61,7 @@ TEST_F(ZoneToolsTest, ListsAtMostFiftyZonesWithTheChatsMark) {
     EXPECT_EQ(third["attached_to_chat"], false);
 
     // A drawn chat zone marks nothing.
-    auto drawn = list_fishing_zones_tool(*auth, UiLanguage::vietnamese, chat_zone(true));
+    auto drawn = list_fishing_zones_tool(data(UiLanguage::vietnamese), chat_zone(true));
     ASSERT_TRUE(drawn.ok());
     EXPECT_EQ(drawn->result["zones"][0]["attached_to_chat"], false);
     EXPECT_EQ(drawn->summary, "50 vùng đã lưu");
@@ -67,18 +69,18 @@ TEST_F(ZoneToolsTest, ListsAtMostFiftyZonesWithTheChatsMark) {
 
 TEST_F(ZoneToolsTest, ResolvesTheChatsZoneWithoutARequest) {
     for (const json& args : {json::object(), json{{"zone_id", "  "}}, json{{"zone_id", " z-7 "}}}) {
-        auto result = zone_conditions_tool_call(*auth, UiLanguage::english, args, chat_zone(false), std::nullopt);
+        auto result = zone_conditions_tool_call(data(UiLanguage::english), args, chat_zone(false), std::nullopt);
         ASSERT_TRUE(result.ok()) << result.error();
         EXPECT_EQ(result->result["zone"]["id"], "z-7") << args.dump();
         EXPECT_EQ(result->result["species"].size(), 9u);
     }
     EXPECT_TRUE(backend.requests_to("/api/v1/fishing-zones/z-7").empty());
 
-    auto none = zone_conditions_tool_call(*auth, UiLanguage::english, json::object(), std::nullopt, std::nullopt);
+    auto none = zone_conditions_tool_call(data(UiLanguage::english), json::object(), std::nullopt, std::nullopt);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error(),
               "No zone is selected. Draw a zone on the map, pick one in the fishing-zone panel, or name a saved zone.");
-    auto bad = zone_conditions_tool_call(*auth, UiLanguage::english, json{{"zone_id", "a/b"}}, std::nullopt,
+    auto bad = zone_conditions_tool_call(data(UiLanguage::english), json{{"zone_id", "a/b"}}, std::nullopt,
                                          std::nullopt);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "Invalid zone id.");
@@ -105,7 +107,7 @@ TEST_F(ZoneToolsTest, FetchesASavedZoneInEveryGeoJsonForm) {
     for (const Case& c : cases) {
         backend.answer("GET", "/api/v1/fishing-zones/z-7", FakeAnswer::json(200, json{{"result", c.zone}}.dump()));
         // The chat's zone is being drawn, so the same id is fetched.
-        auto result = zone_conditions_tool_call(*auth, UiLanguage::english, json{{"zone_id", "z-7"}}, chat_zone(true),
+        auto result = zone_conditions_tool_call(data(UiLanguage::english), json{{"zone_id", "z-7"}}, chat_zone(true),
                                                 std::nullopt);
         if (c.error == nullptr) {
             ASSERT_TRUE(result.ok()) << c.zone.dump() << ": " << result.error();
@@ -123,7 +125,7 @@ TEST_F(ZoneToolsTest, FetchesASavedZoneInEveryGeoJsonForm) {
     EXPECT_EQ(first_polygon->ring.front(), (LonLat{100, 5}));
 
     backend.answer("GET", "/api/v1/fishing-zones/z-7", FakeAnswer::json(200, R"({"data":{}})"));
-    auto odd = zone_conditions_tool_call(*auth, UiLanguage::english, json{{"zone_id", "z-7"}}, std::nullopt,
+    auto odd = zone_conditions_tool_call(data(UiLanguage::english), json{{"zone_id", "z-7"}}, std::nullopt,
                                          std::nullopt);
     ASSERT_FALSE(odd.ok());
     EXPECT_EQ(odd.error(), "unexpected zone answer");

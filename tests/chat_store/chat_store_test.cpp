@@ -218,12 +218,14 @@ TEST_F(ChatStoreTest, ForeignKeysCascadeFromTheConversation) {
 }
 
 // Appending writes the message and then touches its conversation;
-// deleting removes the messages and then the conversation. Each is one
-// step: a failure of the second statement answers the error and leaves
-// every row as it was, and the same write goes through once the cause is
-// gone. A message left behind by a failed append would refuse that retry
-// under its id, or come back twice under a new one; a failed delete would
-// leave the conversation listed without its messages.
+// deleting removes the messages and then the conversation; starting a
+// conversation writes it and then its first message. Each is one step: a
+// failure of the second statement answers the error and leaves every row
+// as it was, and the same write goes through once the cause is gone. A
+// message left behind by a failed append would refuse that retry under its
+// id, or come back twice under a new one; a failed delete would leave the
+// conversation listed without its messages; a failed start would leave an
+// empty conversation whose id could not be started again.
 TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
     const UtcTime start_time = now_;
     const auto answer = [&]() -> std::string {
@@ -239,6 +241,15 @@ TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
         if (!deleted) return deleted.error();
         return *deleted ? "deleted" : "absent";
     };
+    const auto start_c2 = [&]() -> std::string {
+        ChatMessage message;
+        message.id = "m9";
+        message.role = "user";
+        message.text = "tuna";
+        auto started = start_conversation(store(), "c2", "  tuna\nwhere?", message);
+        return started ? "started " + started->conversation.title + " " + started->first_message.created_at
+                       : started.error();
+    };
     const struct {
         const char* what;
         const char* refused;
@@ -252,6 +263,12 @@ TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
          "m2|c1|2|assistant|hi|[]|{}|2026-05-04T06:00:00.255Z"},
         {"delete, the conversation's own row", "BEFORE DELETE ON chat_conversations", delete_c1, "deleted",
          "\n--\n"},
+        {"start, the first message", "BEFORE INSERT ON chat_messages", start_c2,
+         "started tuna 2026-05-04T06:00:00.255Z",
+         "c1|hello|2026-05-04T06:00:00.250Z|2026-05-04T06:00:00.250Z\n"
+         "c2|tuna|2026-05-04T06:00:00.255Z|2026-05-04T06:00:00.255Z\n--\n"
+         "m1|c1|1|user|hello|[]|{}|2026-05-04T06:00:00.250Z\n"
+         "m9|c2|1|user|tuna|[]|{}|2026-05-04T06:00:00.255Z"},
     };
     for (const auto& c : cases) {
         execute("DROP TRIGGER IF EXISTS refuse; DELETE FROM chat_messages; DELETE FROM chat_conversations;");

@@ -3,10 +3,11 @@
 // delete reaches the assistant only once the program has done it, and then
 // frees it at once from a question it was answering; showing the panel
 // reads the open conversation again, and only the latest reading of a
-// conversation is shown.
+// conversation is shown; an answer that was stopped says so in both.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
+import { setLanguage, t } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("en");
 const { createConversationPanels } = await import("../../dist/js/conversation_panels.mjs");
@@ -175,4 +176,66 @@ test("showing the conversations panel reads the open conversation again; an out-
   arrive();
   await settle();
   assert.equal(view.hidden, true, "a closed conversation stays closed");
+});
+
+test("an answer stopped before it ended says so under what it had received, live and read again, in both panels", async () => {
+  const message = (id, role, text, meta = {}) => ({
+    id, role, text, parts: text ? [{ type: "text", text }] : [], meta, createdAt: "",
+  });
+  const store = {
+    c1: {
+      conversation: { id: "c1", title: "Wind", createdAt: "", updatedAt: "" },
+      messages: [
+        message("m1", "user", "Wind?"),
+        message("m2", "assistant", "Force 5 from", { cancelled: true }),
+        message("m3", "user", "And tomorrow?"),
+        message("m4", "assistant", "Calm.", { cancelled: false }),
+      ],
+    },
+  };
+  let finish = null;
+  const { panels } = setUp(store, {
+    chat_get: ({ id }) => structuredClone(store[id]),
+    assistant_chat: ({ request }) => new Promise((resolve) => {
+      finish = () => resolve({
+        conversationId: "c1", title: "Wind", message: message(request.assistantMessageId, "assistant", "", { cancelled: true }),
+      });
+    }),
+  });
+  // Each message of a thread as its lines.
+  const thread = (id) => byId(id).children
+    .filter((node) => /\bchat-message\b/.test(node.className))
+    .map((node) => node.children.map((line) => line.textContent).filter(Boolean));
+
+  // Read again in the assistant.
+  panels.shown("assistant");
+  await settle();
+  const picker = byId("assistant-conversation");
+  picker.value = "c1";
+  await picker.dispatch("change");
+  await settle();
+  assert.deepEqual(thread("assistant-messages"), [
+    ["You", "Wind?"],
+    ["Assistant", "Force 5 from", "Answer stopped."],
+    ["You", "And tomorrow?"],
+    ["Assistant", "Calm."],
+  ]);
+
+  // Stopped live before anything came: the note, not an empty answer.
+  const asking = panels.assistant.ask("Rain?");
+  await byId("assistant-cancel").dispatch("click");
+  finish();
+  await asking;
+  assert.deepEqual(thread("assistant-messages").slice(-2), [["You", "Rain?"], ["Assistant", "Answer stopped."]]);
+
+  // Read again in the conversations panel, and in another language.
+  store.c1.messages.push(message("q2", "user", "Rain?"), message("q3", "assistant", "", { cancelled: true }));
+  await openInPanel(panels, "Wind");
+  const notes = () => thread("chat-view").map((lines) => lines.includes(t("assistant.stopped")));
+  assert.deepEqual(notes(), [false, true, false, false, false, true]);
+  setLanguage("vi");
+  panels.rerender();
+  assert.equal(t("assistant.stopped"), "Đã dừng câu trả lời.");
+  assert.deepEqual(notes(), [false, true, false, false, false, true]);
+  assert.deepEqual(thread("assistant-messages").at(-1), ["Trợ lý", "Đã dừng câu trả lời."]);
 });

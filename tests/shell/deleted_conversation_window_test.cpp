@@ -8,8 +8,13 @@
 // store would otherwise bring back), leaves the box the moment it is sent,
 // and a follow-up typed while the answer streams stays in the box. Sent to
 // the silent gateway too, the follow-up is stopped with Stop: the program
-// ends that request at once and stores the answer as cancelled. The
-// picture is kept in the build directory (deleted-conversation-window.png).
+// ends that request at once and stores the answer as cancelled, which the
+// thread shows as stopped, not as an empty answer. A last question makes
+// the model check the fishing conditions, and the data server takes that
+// request and sends nothing: Stop ends the tool call at once too, its chip
+// says it was stopped, and the conversations panel shows both answers as
+// stopped when it reads the conversation. The picture is kept in the build
+// directory (deleted-conversation-window.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,27 +37,37 @@ using nlohmann::json;
 const std::string kDeletedSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/deleted-conversation-window.png";
 const std::string kOld = "earlier-wind";
 constexpr const char* kResponses = "/api/v1/ai/responses";
+constexpr const char* kPointSummary = "/api/sondrel/species/point-summary";
 
 // The question asked in the conversation that is then deleted, and the
 // follow-up that is stopped, find a gateway that sends nothing. The
 // question between them is answered in three parts, a second apart, so
-// that the page can be looked at while it comes.
+// that the page can be looked at while it comes. The last one is answered
+// with a call of the conditions tool.
 std::vector<testing::FakeAnswer> silent_and_streamed_answers() {
     std::vector<std::string> events;
     for (const char* part : {"Ngư trường ", "phía đông ", "Hòn Tre."}) {
         events.push_back(
             testing::sse_event(json{{"type", "response.output_text.delta"}, {"delta", part}}.dump()));
     }
-    events.push_back(testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})"));
+    const std::string completed = testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
+    events.push_back(completed);
+    const json call = {{"type", "function_call"},
+                       {"call_id", "conditions-1"},
+                       {"name", "get_fishing_conditions"},
+                       {"arguments", json{{"lat", 12.2}, {"lon", 109.4}}.dump()}};
+    const std::string calling =
+        testing::sse_event(json{{"type", "response.output_item.done"}, {"output_index", 0}, {"item", call}}.dump());
     return {testing::FakeAnswer::silence(), testing::FakeAnswer::events(events, std::chrono::milliseconds(1000)),
-            testing::FakeAnswer::silence()};
+            testing::FakeAnswer::silence(), testing::FakeAnswer::events({calling, completed})};
 }
 
-// Tells the page, ten times a second, what the stand-in gateway saw: the
-// requests it took, and the silent ones whose connection the program
-// closed.
+// Tells the page, ten times a second, what the stand-in service saw: the
+// gateway's requests and the data server's, and the silent ones whose
+// connection the program closed.
 void show_gateway_to_page(std::shared_ptr<webview::Window> window, const testing::FakeBackend& backend) {
     const json saw = {{"requests", backend.requests_to(kResponses).size()},
+                      {"data", backend.requests_to(kPointSummary).size()},
                       {"closed", backend.closed_while_silent()}};
     window->evaluate_script("window.gatewaySaw = " + saw.dump() + "; return true;",
                             [window, &backend](Result<json>) {
@@ -133,6 +148,27 @@ cancel.click();
 seen.stopped = await wait(() => cancel.hidden && gateway('closed') === 2);
 seen.boxAfterStop = box.value;
 await frames();
+const lastAnswer = () => [...messages.children].at(-1).textContent;
+seen.stoppedAnswer = lastAnswer();
+
+// A question whose conditions the data server takes and does not give,
+// stopped while the tool waits.
+box.value = 'Cá ngừ ở đâu?';
+form.requestSubmit();
+seen.heldTool = await wait(() => gateway('data') === 1 && !cancel.hidden);
+cancel.click();
+seen.toolStopped = await wait(() => cancel.hidden && gateway('closed') === 3);
+await frames();
+seen.toolAnswer = lastAnswer();
+
+// Both stopped answers, as the conversations panel reads them.
+await tab('chats');
+await wait(() => document.querySelector('#chat-list li.clickable') !== null);
+document.querySelector('#chat-list li.clickable').click();
+await wait(() => !document.getElementById('chat-view').hidden);
+seen.readAgain = [...document.querySelectorAll('#chat-view .chat-message')].map((node) => node.textContent);
+await tab('assistant');
+await frames();
 return seen;
 )JS";
 
@@ -140,6 +176,7 @@ class DeletedConversationWindowTest : public testing::SignedInWindowTest {};
 
 TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStartsANewConversation) {
     backend.answer_in_turn("POST", kResponses, silent_and_streamed_answers());
+    backend.answer("GET", kPointSummary, testing::FakeAnswer::silence());
 
     json seen;
     std::vector<ChatConversation> stored;
@@ -199,19 +236,34 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     EXPECT_TRUE(seen.value("heldFollowUp", false)) << seen.dump();
     EXPECT_TRUE(seen.value("stopped", false)) << "Stop ended the request the gateway held: " << seen.dump();
     EXPECT_EQ(seen.value("boxAfterStop", "?"), "") << "the stopped follow-up is in the conversation";
+    const std::string kStoppedNote = "Đã dừng câu trả lời.";
+    EXPECT_EQ(seen.value("stoppedAnswer", ""), "Trợ lý" + kStoppedNote) << "a stopped answer, not an empty one";
+
+    EXPECT_TRUE(seen.value("heldTool", false)) << "the conditions reached the data server: " << seen.dump();
+    EXPECT_TRUE(seen.value("toolStopped", false)) << "Stop ended the tool's request: " << seen.dump();
+    EXPECT_EQ(seen.value("toolAnswer", ""), "Trợ lý" "Đã dừng" + kStoppedNote) << "the chip says it was stopped";
+    std::vector<bool> read_as_stopped;
+    for (const json& shown_message : seen["readAgain"]) {
+        read_as_stopped.push_back(shown_message.get<std::string>().find(kStoppedNote) != std::string::npos);
+    }
+    EXPECT_EQ(read_as_stopped, (std::vector<bool>{false, false, false, true, false, true})) << seen["readAgain"];
 
     EXPECT_TRUE(old_gone) << "the deleted conversation was not brought back";
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_NE(stored[0].id, kOld);
     EXPECT_EQ(answered.value("picker", ""), stored[0].id) << "the picker shows the new conversation";
-    ASSERT_EQ(last_messages.size(), 4U);
+    ASSERT_EQ(last_messages.size(), 6U);
     EXPECT_EQ(last_messages[2].text, "Còn ngày mai?");
-    EXPECT_EQ(last_messages[3].role, "assistant");
-    EXPECT_EQ(last_messages[3].meta.value("cancelled", false), true) << last_messages[3].meta.dump();
+    for (const std::size_t stopped : {3U, 5U}) {
+        EXPECT_EQ(last_messages[stopped].role, "assistant");
+        EXPECT_EQ(last_messages[stopped].meta.value("cancelled", false), true) << last_messages[stopped].meta.dump();
+    }
+    ASSERT_EQ(last_messages[5].parts.size(), 1U) << last_messages[5].parts.dump();
+    EXPECT_EQ(last_messages[5].parts[0].value("summary", ""), "Đã dừng");
 
     const auto sent = backend.requests_to(kResponses);
-    ASSERT_EQ(sent.size(), 3U);
-    const std::vector<std::string> conversations = {kOld, stored[0].id, stored[0].id};
+    ASSERT_EQ(sent.size(), 4U) << "the stopped tool's answer went nowhere";
+    const std::vector<std::string> conversations = {kOld, stored[0].id, stored[0].id, stored[0].id};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::string* conversation = sent[i].header("x-conversation-id");
         ASSERT_NE(conversation, nullptr);

@@ -58,6 +58,9 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {"Stopped",
+     "已停止",
+     "已停止"},
     {"selected zone",
      "所选渔区",
      "所選漁區"},
@@ -145,7 +148,7 @@ TEST(Localized, EveryChineseRowInBothVariants) {
         EXPECT_EQ(localized(UiLanguage::traditional_chinese, "vi", row.english, "th"), row.traditional) << row.english;
         lengths.insert(std::string_view(row.english).size());
     }
-    EXPECT_EQ(lengths, (std::set<std::size_t>{13, 14, 16, 19, 20, 21, 22, 25, 29, 30, 33, 35, 41, 42, 45, 46, 48, 53,
+    EXPECT_EQ(lengths, (std::set<std::size_t>{7, 13, 14, 16, 19, 20, 21, 22, 25, 29, 30, 33, 35, 41, 42, 45, 46, 48, 53,
                                               66, 81}));
 }
 

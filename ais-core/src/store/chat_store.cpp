@@ -94,6 +94,70 @@ Result<std::optional<ConversationInfo>> read_conversation(SqliteDb& db, std::str
     return std::optional<ConversationInfo>{std::move(info)};
 }
 
+ConversationInfo new_conversation(std::string_view conversation_id, std::string_view first_message_text,
+                                  const std::string& now) {
+    return ConversationInfo{std::string(conversation_id), conversation_title(first_message_text), now, now};
+}
+
+Status insert_conversation(SqliteDb& db, const ConversationInfo& info) {
+    auto insert =
+        db.prepare("INSERT INTO chat_conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert) return std::move(insert).take_error();
+    if (auto bound = bind_values(*insert, info.id, info.title, info.created_at, info.updated_at); !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = insert->run(); !run) return std::move(run).take_error();
+    return {};
+}
+
+// The message as it will be stored, or why it cannot be: parts that are
+// not an array become [] and meta that is not an object {}, as a later read
+// would show them.
+Result<ChatMessage> message_to_store(const ChatMessage& message, std::string created_at) {
+    if (!is_valid_chat_id(message.id)) return Error{"invalid id"};
+    if (message.role != "user" && message.role != "assistant" && message.role != "error") {
+        return Error{"invalid role " + utf8_lossy(message.role)};
+    }
+    ChatMessage stored = message;
+    if (!stored.parts.is_array()) stored.parts = nlohmann::ordered_json::array();
+    if (!stored.meta.is_object()) stored.meta = nlohmann::ordered_json::object();
+    stored.created_at = std::move(created_at);
+    return stored;
+}
+
+// The message at the conversation's next position, and the conversation
+// touched; inside the caller's transaction.
+Result<ChatMessage> append_in_transaction(SqliteDb& connection, std::string_view conversation_id,
+                                          ChatMessage stored) {
+    auto next = connection.prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
+    if (!next) return std::move(next).take_error();
+    if (auto bound = bind_values(*next, conversation_id); !bound) return std::move(bound).take_error();
+    auto row = next->step();
+    if (!row) return std::move(row).take_error();
+    if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
+    auto seq = next->column_int64(0);
+    if (!seq) return std::move(seq).take_error();
+
+    auto insert = connection.prepare(
+        "INSERT INTO chat_messages (id, conversation_id, seq, role, text, parts, meta, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (!insert) return std::move(insert).take_error();
+    if (auto bound = bind_values(*insert, stored.id, conversation_id, *seq, stored.role, stored.text,
+                                 compact_json(stored.parts), compact_json(stored.meta), stored.created_at);
+        !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = insert->run(); !run) return std::move(run).take_error();
+
+    auto touch = connection.prepare("UPDATE chat_conversations SET updated_at = ?2 WHERE id = ?1");
+    if (!touch) return std::move(touch).take_error();
+    if (auto bound = bind_values(*touch, conversation_id, stored.created_at); !bound) {
+        return std::move(bound).take_error();
+    }
+    if (auto run = touch->run(); !run) return std::move(run).take_error();
+    return stored;
+}
+
 }  // namespace
 
 Result<ChatStore> ChatStore::open(const std::string& path, UtcClock clock) {
@@ -134,70 +198,47 @@ bool is_valid_chat_id(std::string_view id) {
 Result<ConversationInfo> create_conversation(const ChatStore& store, std::string_view conversation_id,
                                              std::string_view first_message_text) {
     if (!is_valid_chat_id(conversation_id)) return Error{"invalid id"};
-    ConversationInfo info;
-    info.id = std::string(conversation_id);
-    info.title = conversation_title(first_message_text);
-    info.created_at = store_time_now(store.clock());
-    info.updated_at = info.created_at;
-
+    const ConversationInfo info =
+        new_conversation(conversation_id, first_message_text, store_time_now(store.clock()));
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
-    auto insert = db->db().prepare(
-        "INSERT INTO chat_conversations (id, title, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)");
-    if (!insert) return std::move(insert).take_error();
-    if (auto bound = bind_values(*insert, info.id, info.title, info.created_at); !bound) {
-        return std::move(bound).take_error();
-    }
-    if (auto run = insert->run(); !run) return std::move(run).take_error();
+    if (auto inserted = insert_conversation(db->db(), info); !inserted) return std::move(inserted).take_error();
     return info;
 }
 
 Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
                                         const ChatMessage& message) {
-    if (!is_valid_chat_id(message.id)) return Error{"invalid id"};
-    if (message.role != "user" && message.role != "assistant" && message.role != "error") {
-        return Error{"invalid role " + utf8_lossy(message.role)};
-    }
-    ChatMessage stored = message;
-    if (!stored.parts.is_array()) stored.parts = nlohmann::ordered_json::array();
-    if (!stored.meta.is_object()) stored.meta = nlohmann::ordered_json::object();
-    stored.created_at = store_time_now(store.clock());
-
+    auto stored = message_to_store(message, store_time_now(store.clock()));
+    if (!stored) return std::move(stored).take_error();
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
     // One step: a message stored while its append answers an error would
     // come back twice when the append is tried again under a new id.
-    return in_one_transaction(db->db(), [&stored, conversation_id](SqliteDb& connection) -> Result<ChatMessage> {
-        auto next = connection.prepare(
-            "SELECT COALESCE(MAX(seq), 0) + 1 FROM chat_messages WHERE conversation_id = ?1");
-        if (!next) return std::move(next).take_error();
-        if (auto bound = bind_values(*next, conversation_id); !bound) return std::move(bound).take_error();
-        auto row = next->step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) return Error{"no next message position"};  // an aggregate always answers a row
-        auto seq = next->column_int64(0);
-        if (!seq) return std::move(seq).take_error();
-
-        auto insert = connection.prepare(
-            "INSERT INTO chat_messages (id, conversation_id, seq, role, text, parts, meta, created_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        if (!insert) return std::move(insert).take_error();
-        if (auto bound = bind_values(*insert, stored.id, conversation_id, *seq, stored.role, stored.text,
-                                     compact_json(stored.parts), compact_json(stored.meta),
-                                     stored.created_at);
-            !bound) {
-            return std::move(bound).take_error();
-        }
-        if (auto run = insert->run(); !run) return std::move(run).take_error();
-
-        auto touch = connection.prepare("UPDATE chat_conversations SET updated_at = ?2 WHERE id = ?1");
-        if (!touch) return std::move(touch).take_error();
-        if (auto bound = bind_values(*touch, conversation_id, stored.created_at); !bound) {
-            return std::move(bound).take_error();
-        }
-        if (auto run = touch->run(); !run) return std::move(run).take_error();
-        return stored;
+    return in_one_transaction(db->db(), [&stored, conversation_id](SqliteDb& connection) {
+        return append_in_transaction(connection, conversation_id, std::move(*stored));
     });
+}
+
+Result<StartedConversation> start_conversation(const ChatStore& store, std::string_view conversation_id,
+                                               std::string_view first_message_text, const ChatMessage& first_message) {
+    if (!is_valid_chat_id(conversation_id)) return Error{"invalid id"};
+    const std::string now = store_time_now(store.clock());
+    auto stored = message_to_store(first_message, now);
+    if (!stored) return std::move(stored).take_error();
+    ConversationInfo info = new_conversation(conversation_id, first_message_text, now);
+    auto db = lock_chat_store(store);
+    if (!db) return std::move(db).take_error();
+    // One step: a conversation left without its first message would stand
+    // empty in the list, and its id could not be started again.
+    return in_one_transaction(
+        db->db(), [&info, &stored, conversation_id](SqliteDb& connection) -> Result<StartedConversation> {
+            if (auto inserted = insert_conversation(connection, info); !inserted) {
+                return std::move(inserted).take_error();
+            }
+            auto message = append_in_transaction(connection, conversation_id, std::move(*stored));
+            if (!message) return std::move(message).take_error();
+            return StartedConversation{std::move(info), std::move(*message)};
+        });
 }
 
 Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,

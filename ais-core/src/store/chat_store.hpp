@@ -98,6 +98,19 @@ Result<ConversationInfo> create_conversation(const ChatStore& store, std::string
 Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
                                         const ChatMessage& message);
 
+// A conversation just started, with its first message as stored.
+struct StartedConversation {
+    ConversationInfo conversation;
+    ChatMessage first_message;
+};
+
+// Stores a new conversation titled after `first_message_text` together with
+// its first message (stored as append_chat_message would store it), in one
+// transaction: on an error neither is, so no empty conversation stays
+// behind and the same start can be tried again.
+Result<StartedConversation> start_conversation(const ChatStore& store, std::string_view conversation_id,
+                                               std::string_view first_message_text, const ChatMessage& first_message);
+
 // The conversation and its messages in order, or none when it is not stored.
 Result<std::optional<LoadedConversation>> load_chat_messages(const ChatStore& store,
                                                              std::string_view conversation_id);

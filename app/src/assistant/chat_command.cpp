@@ -48,28 +48,32 @@ nlohmann::ordered_json parts_array(const std::vector<nlohmann::json>& parts) {
     return array;
 }
 
-// The conversation's title and the history the turn sees, creating the
-// conversation when it is not stored yet.
+// The conversation's title and the history the turn sees.
 struct ConversationStart {
     std::string title;
     std::vector<HistoryItem> history;
 };
 
-Result<ConversationStart> open_conversation(const ChatStore& chats, const std::string& conversation_id,
-                                            const std::string& question) {
+// Stores the question at the end of its conversation, or as the first
+// message of a new one that is stored with it in one step: a question that
+// cannot be stored leaves no empty conversation behind.
+Result<ConversationStart> store_question(const ChatStore& chats, const std::string& conversation_id,
+                                         const std::string& question, const ChatMessage& question_message) {
     // The window is cut first and filtered second: "error" messages inside
     // it leave the turn fewer items.
     auto loaded = load_chat_messages(chats, conversation_id);
     if (!loaded) return std::move(loaded).take_error();
-    if (*loaded) {
-        const std::vector<ChatMessage>& messages = (*loaded)->messages;
-        const std::size_t first = messages.size() > kMaxHistoryMessages ? messages.size() - kMaxHistoryMessages : 0;
-        return ConversationStart{(*loaded)->conversation.title,
-                                 keep_chat_roles(std::span(messages).subspan(first))};
+    if (!*loaded) {
+        auto started = start_conversation(chats, conversation_id, question, question_message);
+        if (!started) return std::move(started).take_error();
+        return ConversationStart{started->conversation.title, {}};
     }
-    auto created = create_conversation(chats, conversation_id, question);
-    if (!created) return std::move(created).take_error();
-    return ConversationStart{created->title, {}};
+    const std::vector<ChatMessage>& messages = (*loaded)->messages;
+    const std::size_t first = messages.size() > kMaxHistoryMessages ? messages.size() - kMaxHistoryMessages : 0;
+    ConversationStart start{(*loaded)->conversation.title, keep_chat_roles(std::span(messages).subspan(first))};
+    auto appended = append_chat_message(chats, conversation_id, question_message);
+    if (!appended) return std::move(appended).take_error();
+    return start;
 }
 
 }  // namespace
@@ -156,15 +160,12 @@ Result<nlohmann::ordered_json> assistant_chat(webview::App& app, AssistantState&
     if (session.state == SessionCheck::State::signed_out) return Error{sign_in_text(language)};
     if (session.state == SessionCheck::State::failure) return Error{unreachable_text(language)};
 
-    auto conversation = open_conversation(state.chats, request.conversation_id, question);
-    if (!conversation) return std::move(conversation).take_error();
-
     ChatMessage question_message;
     question_message.id = request.user_message_id;
     question_message.role = "user";
     question_message.text = truncate_ellipsis(question, kMaxStoredQuestionChars);
-    auto stored_question = append_chat_message(state.chats, request.conversation_id, question_message);
-    if (!stored_question) return std::move(stored_question).take_error();
+    auto conversation = store_question(state.chats, request.conversation_id, question, question_message);
+    if (!conversation) return std::move(conversation).take_error();
 
     emit_assistant_event(app, {request.request_id, ev::Conversation{request.conversation_id, conversation->title}});
 

@@ -4,12 +4,14 @@
 // through "assistant-event" events, stores the answer (or the failure) and
 // answers with the stored message.
 //
-// The question stays stored whatever happens after it was stored; a
-// cancelled turn is stored and answered like any other answer, marked
-// "cancelled", with whatever it had received. The request is registered
-// for cancelling before the session check (a sign-in refresh may take a
-// while, and a cancel sent meanwhile must reach the turn), and its entry is
-// gone when the call returns, whichever way it ends.
+// The question stays stored whatever happens after it was stored; a new
+// conversation is stored together with its first question, so that neither
+// is ever there without the other. A cancelled turn is stored and answered
+// like any other answer, marked "cancelled", with whatever it had received.
+// The request is registered for cancelling before the session check (a
+// sign-in refresh may take a while, and a cancel sent meanwhile must reach
+// the turn), and its entry is gone when the call returns, whichever way it
+// ends.
 #pragma once
 
 #include <cstdint>

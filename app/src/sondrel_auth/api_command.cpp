@@ -40,6 +40,8 @@ Result<nlohmann::ordered_json> sondrel_api(AuthState& auth, std::string_view met
                                 localized(language, "Phiên đăng nhập Sondrel đã hết. Vui lòng đăng nhập lại.",
                                           "Your Sondrel session has ended. Please sign in again.",
                                           "เซสชัน Sondrel หมดอายุแล้ว กรุณาเข้าสู่ระบบอีกครั้ง"));
+        // The command gives no stop check.
+        case AuthedReply::State::stopped:
         case AuthedReply::State::unreachable: break;
     }
     return local_answer(503, "unreachable", unreachable_text(language));

@@ -31,7 +31,8 @@ nlohmann::json read_json_body(std::string_view text) {
 
 ApiOutcome send_json(const std::shared_ptr<http::Client>& client, std::string_view method, std::string_view base_url,
                      std::string_view path, const std::optional<nlohmann::json>& body,
-                     std::optional<std::string_view> bearer_token, std::optional<std::chrono::milliseconds> time_limit) {
+                     std::optional<std::string_view> bearer_token, std::optional<std::chrono::milliseconds> time_limit,
+                     const http::StopCheck& stop_when) {
     std::string url(base_url);
     url += path;
     http::RequestBuilder request = http::new_http_request(client, method, url);
@@ -39,6 +40,7 @@ ApiOutcome send_json(const std::shared_ptr<http::Client>& client, std::string_vi
     if (time_limit) request.timeout(*time_limit);
     if (bearer_token) request.bearer_auth(*bearer_token);
     if (body) request.json_body(*body);
+    if (stop_when) request.stop_when(stop_when);
     http::Outcome outcome = request.send();
     if (!outcome.ok()) return TransportFailure{outcome.failure().text};
     const http::Response& response = outcome.response();
@@ -49,8 +51,8 @@ ApiOutcome send_json(const std::shared_ptr<http::Client>& client, std::string_vi
 
 ApiOutcome send_json(std::string_view method, std::string_view base_url, std::string_view path,
                      const std::optional<nlohmann::json>& body, std::optional<std::string_view> bearer_token,
-                     std::optional<std::chrono::milliseconds> time_limit) {
-    return send_json(auth_client(), method, base_url, path, body, bearer_token, time_limit);
+                     std::optional<std::chrono::milliseconds> time_limit, const http::StopCheck& stop_when) {
+    return send_json(auth_client(), method, base_url, path, body, bearer_token, time_limit, stop_when);
 }
 
 ApiOutcome api_request(std::string_view path, const std::optional<nlohmann::json>& body,

@@ -3,7 +3,8 @@
 // client, auth_client, and come back as a status with the body read as
 // JSON; a body that is empty, cut off, too large or not JSON is JSON null,
 // never an error. Only a failure before the answer's headers (no
-// connection, a time limit, an invalid address) is a transport failure.
+// connection, a time limit, an invalid address, the caller's stop check) is
+// a transport failure.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/http_client.hpp"
+#include "http/http_request.hpp"
 
 namespace sondrel {
 
@@ -49,15 +51,21 @@ const std::shared_ptr<http::Client>& auth_client();
 // Sends `method` to base_url immediately followed by path, with
 // "Accept: application/json", the bearer token when given, the body as
 // compact JSON when given, and `time_limit` in place of the client's 30 s.
+// A caller that may have to give up on a server that sends nothing passes
+// `stop_when` (asked about once a second): when it holds, the request ends
+// within about a second, as a transport failure before the answer's headers
+// and as a cut body after them.
 ApiOutcome send_json(std::string_view method, std::string_view base_url, std::string_view path,
                      const std::optional<nlohmann::json>& body, std::optional<std::string_view> bearer_token,
-                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+                     const http::StopCheck& stop_when = {});
 
 // The same on a given client (tests and benchmarks point one at a fake).
 ApiOutcome send_json(const std::shared_ptr<http::Client>& client, std::string_view method, std::string_view base_url,
                      std::string_view path, const std::optional<nlohmann::json>& body,
                      std::optional<std::string_view> bearer_token,
-                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+                     std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+                     const http::StopCheck& stop_when = {});
 
 // POST with a body, GET without, to backend_base_url() and path.
 ApiOutcome api_request(std::string_view path, const std::optional<nlohmann::json>& body,

@@ -19,7 +19,8 @@ struct Translation {
 };
 
 // Ordered by the byte length of the English key.
-constexpr std::array<Translation, 26> kSimplified = {{
+constexpr std::array<Translation, 27> kSimplified = {{
+    {"Stopped", "已停止"},
     {"selected zone", "所选渔区"},
     {"Unnamed device", "未命名设备"},
     {"Invalid zone id.", "渔区编号无效。"},
@@ -52,7 +53,8 @@ static_assert(std::is_sorted(kSimplified.begin(), kSimplified.end(),
                              [](const Translation& a, const Translation& b) { return a.from.size() < b.from.size(); }),
               "the English keys must be ordered by length");
 
-constexpr std::array<Translation, 26> kTraditional = {{
+constexpr std::array<Translation, 27> kTraditional = {{
+    {"已停止", "已停止"},
     {"所选渔区", "所選漁區"},
     {"未命名设备", "未命名裝置"},
     {"渔区编号无效。", "漁區編號無效。"},

@@ -119,18 +119,26 @@ SessionCheck force_refresh(AuthState& auth) {
 
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
                            const std::optional<nlohmann::json>& body,
-                           std::optional<std::chrono::milliseconds> time_limit) {
+                           std::optional<std::chrono::milliseconds> time_limit, const http::StopCheck& stop_when) {
+    const auto stopped = [&stop_when] { return stop_when && stop_when(); };
+    if (stopped()) return {AuthedReply::State::stopped, {}};
     const std::string base_url = backend_base_url();
     SessionCheck check = ensure_session(auth);
     for (int attempt = 0;; ++attempt) {
         if (check.state == SessionCheck::State::failure) return {AuthedReply::State::unreachable, {}};
         if (check.state == SessionCheck::State::signed_out) return {AuthedReply::State::signed_out, {}};
-        ApiOutcome outcome = send_json(method, base_url, path, body, check.text, time_limit);
-        if (std::holds_alternative<TransportFailure>(outcome)) return {AuthedReply::State::unreachable, {}};
+        if (stopped()) return {AuthedReply::State::stopped, {}};
+        ApiOutcome outcome = send_json(method, base_url, path, body, check.text, time_limit, stop_when);
+        if (std::holds_alternative<TransportFailure>(outcome)) {
+            return {stopped() ? AuthedReply::State::stopped : AuthedReply::State::unreachable, {}};
+        }
         JsonReply& reply = std::get<JsonReply>(outcome);
+        if (reply.body_cut && stopped()) return {AuthedReply::State::stopped, {}};
         if (reply.status != 401) return {AuthedReply::State::reply, std::move(reply)};
         // A second 401 after a fresh token: signed out, session kept.
         if (attempt > 0) return {AuthedReply::State::signed_out, {}};
+        // No refresh is started for a request already given up.
+        if (stopped()) return {AuthedReply::State::stopped, {}};
         check = force_refresh(auth);
     }
 }

@@ -41,16 +41,26 @@ SessionCheck ensure_session(AuthState& auth);
 SessionCheck force_refresh(AuthState& auth);
 
 struct AuthedReply {
-    enum class State { reply, signed_out, unreachable };
+    // stopped: the caller's stop check held before the whole answer came.
+    enum class State { reply, signed_out, unreachable, stopped };
     State state = State::unreachable;
     JsonReply reply;  // for State::reply
 };
 
 // The one way to call the backend with the user's token. `path` is appended
 // to the base URL; `time_limit` replaces the client's 30 s.
+//
+// With `stop_when`, the caller can give the request up: once the check
+// holds, nothing more is sent, and a request under way ends within about a
+// second (send_json) as stopped, unless its answer had come whole. Only
+// the caller's own request is given up: a token refresh it needed runs to
+// its end under the session lock, since the session is shared and a
+// refresh left half-way could lose the refresh token the backend has just
+// issued.
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
                            const std::optional<nlohmann::json>& body,
-                           std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+                           std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+                           const http::StopCheck& stop_when = {});
 
 struct SessionInfo {
     bool signed_in = false;

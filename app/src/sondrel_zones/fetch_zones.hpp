@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/http_request.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "sondrel_auth/ui_language.hpp"
 #include "sondrel_zones/zone_messages.hpp"
@@ -27,7 +28,8 @@ struct ZoneFailure {
 using FetchedZones = std::variant<ZoneList, ZonesAccess, ZoneFailure>;
 
 // Only a 200 answer lists zones; one whose "result" is not an array lists
-// none.
-FetchedZones fetch_zones(AuthState& auth, UiLanguage language);
+// none. A request given up for `stop_when` (authed_request) counts as
+// unreachable: the caller that stopped it knows why.
+FetchedZones fetch_zones(AuthState& auth, UiLanguage language, const http::StopCheck& stop_when = {});
 
 }  // namespace sondrel

@@ -281,6 +281,7 @@ export const TEXTS_TH = {
   "assistant.newConversation": "บทสนทนาใหม่",
   "assistant.working": "กำลังตอบ…",
   "assistant.fish": "ใช้ปลาไป {n} ตัว",
+  "assistant.stopped": "หยุดคำตอบแล้ว",
   "assistant.ready": "ผู้ช่วย AI พร้อมแล้ว",
   "assistant.signIn": "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI",
   "tool.get_own_vessel_position": "ตำแหน่งเรือของเรา",

@@ -280,6 +280,7 @@ export const TEXTS_ZH_CN = {
   "assistant.newConversation": "新对话",
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 条鱼",
+  "assistant.stopped": "已停止回答。",
   "assistant.ready": "AI 助手已就绪。",
   "assistant.signIn": "登录 Sondrel 账户后即可使用 AI 助手。",
   "tool.get_own_vessel_position": "本船位置",

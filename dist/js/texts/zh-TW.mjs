@@ -281,6 +281,7 @@ export const TEXTS_ZH_TW = {
   "assistant.newConversation": "新對話",
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 條魚",
+  "assistant.stopped": "已停止回答。",
   "assistant.ready": "AI 助理已就緒。",
   "assistant.signIn": "登入 Sondrel 帳戶後即可使用 AI 助理。",
   "tool.get_own_vessel_position": "本船位置",

@@ -106,9 +106,10 @@ DataAnswer fetch_closures(const DataApiContext& context, const std::optional<std
     return fetch_data_api(context, "GET", "/api/sondrel/closures", query, std::nullopt, kLayerStatsLimit);
 }
 
-ToolResult fishing_closures_tool(AuthState& auth, UiLanguage language, const nlohmann::json& arguments,
+ToolResult fishing_closures_tool(const DataApiContext& data, const nlohmann::json& arguments,
                                  const std::optional<std::string>& map_date,
                                  const std::optional<std::array<double, 4>>& map_bounds) {
+    const UiLanguage language = data.language;
     const std::optional<std::string> date = tool_date_arg(arguments, map_date);
     const std::string_view status = status_arg(arguments);
     std::optional<std::array<double, 4>> box;
@@ -117,7 +118,7 @@ ToolResult fishing_closures_tool(AuthState& auth, UiLanguage language, const nlo
         box = map_bounds;
     }
 
-    DataAnswer answer = fetch_closures(DataApiContext{auth, language}, box, status, date);
+    DataAnswer answer = fetch_closures(data, box, status, date);
     if (answer.kind == DataAnswer::Kind::failed) return Error{std::move(answer.message)};
     if (answer.kind == DataAnswer::Kind::no_data) {
         return Error{localized(language,

@@ -14,7 +14,6 @@
 
 #include "assistant/tools/data_api.hpp"
 #include "assistant/tools/tool_result.hpp"
-#include "sondrel_auth/auth_state.hpp"
 #include "sondrel_auth/ui_language.hpp"
 
 namespace sondrel {
@@ -43,7 +42,7 @@ DataAnswer fetch_closures(const DataApiContext& context, const std::optional<std
                           std::string_view status, const std::optional<std::string>& date);
 
 // The tool. `map_date` and `map_bounds` are the request's map context.
-ToolResult fishing_closures_tool(AuthState& auth, UiLanguage language, const nlohmann::json& arguments,
+ToolResult fishing_closures_tool(const DataApiContext& data, const nlohmann::json& arguments,
                                  const std::optional<std::string>& map_date,
                                  const std::optional<std::array<double, 4>>& map_bounds);
 

@@ -140,8 +140,9 @@ nlohmann::json fishing_conditions_result(const nlohmann::json& answer, const std
     };
 }
 
-ToolResult fishing_conditions_tool(const AisStore& ais, AuthState& auth, UiLanguage language,
-                                   const nlohmann::json& arguments, const std::optional<std::string>& map_date) {
+ToolResult fishing_conditions_tool(const AisStore& ais, const DataApiContext& data, const nlohmann::json& arguments,
+                                   const std::optional<std::string>& map_date) {
+    const UiLanguage language = data.language;
     double lat = 0.0;
     double lon = 0.0;
     const std::optional<double> lat_arg = tool_number_arg(arguments, "lat");
@@ -162,7 +163,7 @@ ToolResult fishing_conditions_tool(const AisStore& ais, AuthState& auth, UiLangu
     }
     const std::optional<std::string> date = tool_date_arg(arguments, map_date);
     const std::vector<std::string> species_ids = tool_species_ids_arg(arguments);
-    auto answer = fetch_point_summary(DataApiContext{auth, language}, lat, lon, species_ids, date, true, std::nullopt);
+    auto answer = fetch_point_summary(data, lat, lon, species_ids, date, true, std::nullopt);
     if (!answer) return std::move(answer).take_error();
 
     std::string summary;

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/tools/data_api.hpp"
 #include "assistant/tools/tool_result.hpp"
-#include "sondrel_auth/auth_state.hpp"
 #include "sondrel_auth/ui_language.hpp"
 #include "store/ais_store.hpp"
 
@@ -25,7 +25,7 @@ nlohmann::json fishing_conditions_result(const nlohmann::json& answer, const std
 
 // The tool: "lat"/"lon" or the own vessel ("use_own_position" true, or no
 // pair of numbers), "date" (else the map's date), "species_ids".
-ToolResult fishing_conditions_tool(const AisStore& ais, AuthState& auth, UiLanguage language,
-                                   const nlohmann::json& arguments, const std::optional<std::string>& map_date);
+ToolResult fishing_conditions_tool(const AisStore& ais, const DataApiContext& data, const nlohmann::json& arguments,
+                                   const std::optional<std::string>& map_date);
 
 }  // namespace sondrel

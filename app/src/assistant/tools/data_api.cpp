@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "assistant/tools/tool_result.hpp"
 #include "sondrel_auth/localized_text.hpp"
 #include "sondrel_auth/session.hpp"
 
@@ -66,9 +67,10 @@ DataAnswer fetch_data_api(const DataApiContext& context, std::string_view method
         target += '=';
         target += form_urlencode(query[i].second);
     }
-    const AuthedReply reply = authed_request(context.auth, method, target, body, time_limit);
+    const AuthedReply reply = authed_request(context.auth, method, target, body, time_limit, context.stop_when);
     switch (reply.state) {
         case AuthedReply::State::signed_out: return DataAnswer::failed(signed_out_text(context.language));
+        case AuthedReply::State::stopped: return DataAnswer::failed(std::string(kToolStoppedText));
         case AuthedReply::State::unreachable:
             return DataAnswer::failed(localized(context.language, "Không kết nối được máy chủ dữ liệu Sondrel",
                                                 "Cannot reach the Sondrel data server",

@@ -5,6 +5,11 @@
 // (the server has nothing for this request) or a message for the user and
 // the model. Nothing here throws; a tool decides whether "no data" is an
 // error or a gap.
+//
+// The limits run to a minute, and a data server may take a request and send
+// nothing; the turn's stop check goes with every request, so that a cancel
+// ends it within about a second. Such a request fails with the tools'
+// stopped text (kToolStoppedText), never as an unreachable server.
 #pragma once
 
 #include <array>
@@ -18,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "http/http_request.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "sondrel_auth/ui_language.hpp"
 
@@ -34,10 +40,14 @@ struct DataAnswer {
     static DataAnswer failed(std::string message) { return {Kind::failed, nullptr, std::move(message)}; }
 };
 
-// The caller's session and the interface language of the question.
+// The caller's session, the interface language of the question, and the
+// turn's stop check (none: the requests are never given up).
 struct DataApiContext {
     AuthState& auth;
     UiLanguage language;
+    http::StopCheck stop_when;
+
+    bool stopped() const { return stop_when && stop_when(); }
 };
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;

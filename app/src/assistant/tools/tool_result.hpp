@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -21,5 +22,12 @@ struct ToolOutput {
 
 // A tool body returns `ToolOutput{summary, result}` or `Error{text}`.
 using ToolResult = Result<ToolOutput>;
+
+// The error of a call whose requests the turn's cancel cut short. It is
+// written for the model; the chip says "stopped" in the user's language
+// instead of a failure, since nothing went wrong.
+inline constexpr std::string_view kToolStoppedText = "stopped: the user stopped the answer before this call finished";
+
+inline Error tool_stopped() { return Error{std::string(kToolStoppedText)}; }
 
 }  // namespace sondrel

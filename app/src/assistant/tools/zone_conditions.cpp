@@ -206,7 +206,7 @@ std::vector<std::pair<double, nlohmann::json>> species_zone_summary(
     return out;
 }
 
-ToolOutput zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::string>& species_ids,
+ToolResult zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::string>& species_ids,
                                 const std::optional<std::string>& date, const DataApiContext& context) {
     const Ring& ring = zone.ring;
     const LatLon centre = zone_interior_centroid(ring);
@@ -242,6 +242,8 @@ ToolOutput zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::
         jobs.emplace_back([&, i] { habitat[i] = fetch_habitat_stats(context, species_ids[i], box, date); });
     }
     run_fanned_out(jobs);
+    // What came before the cancel is no answer: the turn ends with it.
+    if (context.stopped()) return tool_stopped();
 
     std::vector<std::string> gaps;
     std::vector<std::pair<std::string, nlohmann::json>> entries;

@@ -4,6 +4,9 @@
 // closures touching it, and an explicit list of what the data server could
 // not give. The requests run together (at most 16 at a time); a failed or
 // missing piece of data is a gap in the result, never a failure of the tool.
+// A cancel ends every request within about a second (each carries the
+// turn's stop check, and one not yet sent is not sent), and the tool then
+// ends stopped.
 #pragma once
 
 #include <optional>
@@ -36,8 +39,8 @@ std::vector<std::pair<double, nlohmann::json>> species_zone_summary(
     const std::vector<std::pair<std::string, nlohmann::json>>& entries, const std::string& name_key,
     const Ring& ring);
 
-// The whole tool over one zone; never fails.
-ToolOutput zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::string>& species_ids,
+// The whole tool over one zone; fails only when stopped.
+ToolResult zone_conditions_tool(const ZonePolygon& zone, const std::vector<std::string>& species_ids,
                                 const std::optional<std::string>& date, const DataApiContext& context);
 
 }  // namespace sondrel

@@ -62,9 +62,13 @@ Error no_polygon() { return Error{"the saved zone has no polygon"}; }
 
 }  // namespace
 
-ToolResult list_fishing_zones_tool(AuthState& auth, UiLanguage language, const std::optional<ZoneContext>& chat_zone) {
-    FetchedZones fetched = fetch_zones(auth, language);
-    if (const auto* access = std::get_if<ZonesAccess>(&fetched)) return Error{zones_access_message(*access, language)};
+ToolResult list_fishing_zones_tool(const DataApiContext& data, const std::optional<ZoneContext>& chat_zone) {
+    const UiLanguage language = data.language;
+    FetchedZones fetched = fetch_zones(data.auth, language, data.stop_when);
+    if (const auto* access = std::get_if<ZonesAccess>(&fetched)) {
+        if (data.stopped()) return tool_stopped();
+        return Error{zones_access_message(*access, language)};
+    }
     if (const auto* failure = std::get_if<ZoneFailure>(&fetched)) return Error{failure->message};
     const std::vector<nlohmann::json>& zones = std::get<ZoneList>(fetched).zones;
     const std::optional<std::string> attached = chat_zone_id(chat_zone);
@@ -122,9 +126,10 @@ Result<ZonePolygon> zone_from_saved(const nlohmann::json& zone) {
     return validate_zone_polygon(id, name, positions);
 }
 
-ToolResult zone_conditions_tool_call(AuthState& auth, UiLanguage language, const nlohmann::json& arguments,
+ToolResult zone_conditions_tool_call(const DataApiContext& data, const nlohmann::json& arguments,
                                      const std::optional<ZoneContext>& chat_zone,
                                      const std::optional<std::string>& map_date) {
+    const UiLanguage language = data.language;
     std::string zone_id;
     if (const nlohmann::json* given = member(&arguments, "zone_id"); given != nullptr && given->is_string()) {
         zone_id = std::string(trim_white_space(given->get_ref<const std::string&>()));
@@ -147,7 +152,10 @@ ToolResult zone_conditions_tool_call(AuthState& auth, UiLanguage language, const
         if (!is_valid_zone_id(zone_id)) {
             return Error{localized(language, "Mã vùng không hợp lệ.", "Invalid zone id.", "รหัสเขตไม่ถูกต้อง")};
         }
-        const AuthedReply reply = authed_request(auth, "GET", "/api/v1/fishing-zones/" + zone_id, std::nullopt);
+        const AuthedReply reply =
+            authed_request(data.auth, "GET", "/api/v1/fishing-zones/" + zone_id, std::nullopt, std::nullopt,
+                           data.stop_when);
+        if (reply.state == AuthedReply::State::stopped) return tool_stopped();
         if (reply.state == AuthedReply::State::signed_out) {
             return Error{zones_access_message(ZonesAccess::signed_out, language)};
         }
@@ -164,7 +172,7 @@ ToolResult zone_conditions_tool_call(AuthState& auth, UiLanguage language, const
     std::vector<std::string> species = tool_species_ids_arg(arguments);
     if (species.empty()) species = default_zone_species();
     const std::optional<std::string> date = tool_date_arg(arguments, map_date);
-    return zone_conditions_tool(*zone, species, date, DataApiContext{auth, language});
+    return zone_conditions_tool(*zone, species, date, data);
 }
 
 }  // namespace sondrel

@@ -14,6 +14,7 @@
 #include "assistant/tools/chart_map_artifacts.hpp"
 #include "assistant/tools/closures_tool.hpp"
 #include "assistant/tools/conditions_tool.hpp"
+#include "assistant/tools/data_api.hpp"
 #include "assistant/tools/map_view_proposal.hpp"
 #include "assistant/tools/show_on_map_tool.hpp"
 #include "assistant/tools/spot_tools.hpp"
@@ -57,9 +58,16 @@ ToolRun list_spots(ToolCallScope& scope, const nlohmann::json& input) {
     return ToolRun::of(list_fishing_spots_tool(scope.turn->spots, scope.turn->ais, scope.language, input));
 }
 
+// The data tools' requests: the user's session, and the turn's cancel as
+// the check that gives them up.
+DataApiContext data_context(const ToolCallScope& scope) {
+    return DataApiContext{scope.turn->auth, scope.language,
+                          [cancel = scope.turn->cancel] { return cancel.cancelled(); }};
+}
+
 ToolRun fishing_conditions(ToolCallScope& scope, const nlohmann::json& input) {
     TurnContext& turn = *scope.turn;
-    return ToolRun::of(fishing_conditions_tool(turn.ais, turn.auth, scope.language, input, turn.map.date));
+    return ToolRun::of(fishing_conditions_tool(turn.ais, data_context(scope), input, turn.map.date));
 }
 
 ToolRun fishing_closures(ToolCallScope& scope, const nlohmann::json& input) {
@@ -67,7 +75,7 @@ ToolRun fishing_closures(ToolCallScope& scope, const nlohmann::json& input) {
     std::optional<std::array<double, 4>> bounds;
     if (turn.map.bounds) bounds = std::array<double, 4>{turn.map.bounds->west, turn.map.bounds->south,
                                                         turn.map.bounds->east, turn.map.bounds->north};
-    return ToolRun::of(fishing_closures_tool(turn.auth, scope.language, input, turn.map.date, bounds));
+    return ToolRun::of(fishing_closures_tool(data_context(scope), input, turn.map.date, bounds));
 }
 
 ToolRun user_guide(ToolCallScope& scope, const nlohmann::json& input) {
@@ -77,12 +85,12 @@ ToolRun user_guide(ToolCallScope& scope, const nlohmann::json& input) {
 }
 
 ToolRun saved_zones(ToolCallScope& scope, const nlohmann::json&) {
-    return ToolRun::of(list_fishing_zones_tool(scope.turn->auth, scope.language, scope.turn->map.zone));
+    return ToolRun::of(list_fishing_zones_tool(data_context(scope), scope.turn->map.zone));
 }
 
 ToolRun zone_conditions(ToolCallScope& scope, const nlohmann::json& input) {
     const MapContext& map = scope.turn->map;
-    return ToolRun::of(zone_conditions_tool_call(scope.turn->auth, scope.language, input, map.zone, map.date));
+    return ToolRun::of(zone_conditions_tool_call(data_context(scope), input, map.zone, map.date));
 }
 
 // A chart or map card: into the parts and to the page, then as any result.

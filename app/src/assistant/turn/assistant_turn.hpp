@@ -5,7 +5,9 @@
 // is in the turn's message parts).
 //
 // The tools the model may call are looked up by name in one table; a name
-// the table lacks is answered "unknown tool {}" to the model.
+// the table lacks is answered "unknown tool {}" to the model. The data
+// tools' requests carry the turn's cancel as their stop check, so that a
+// cancel ends a tool call within about a second too.
 #pragma once
 
 #include <cstddef>

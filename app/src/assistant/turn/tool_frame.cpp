@@ -52,10 +52,14 @@ constexpr FailureTitle kOneProposalTitle = {"propose_map_view", "Mỗi câu tr�
                                             "One suggestion per answer", "หนึ่งคำตอบมีข้อเสนอได้รายการเดียว"};
 constexpr FailureTitle kDefaultTitle = {"", "Không thực hiện được bước này", "This step could not be done",
                                         "ทำขั้นตอนนี้ไม่ได้"};
+// Any tool whose requests the cancel cut short: nothing failed.
+constexpr FailureTitle kStoppedTitle = {"", "Đã dừng", "Stopped", "หยุดแล้ว"};
 
 std::string failure_title(std::string_view tool, std::string_view error, UiLanguage language) {
     const FailureTitle* title = &kDefaultTitle;
-    if (tool == kProposalTool && error == kOneProposalText) {
+    if (error == kToolStoppedText) {
+        title = &kStoppedTitle;
+    } else if (tool == kProposalTool && error == kOneProposalText) {
         title = &kOneProposalTitle;
     } else {
         for (const FailureTitle& entry : kFailureTitles) {
@@ -109,7 +113,7 @@ FunctionCall read_function_call(const nlohmann::json& item) {
 
 std::string failure_summary(std::string_view tool, std::string_view error, UiLanguage language) {
     const bool own_title = !is_catalogued_tool(tool) || tool == kProposalTool || tool == "show_map" ||
-                           tool == "show_chart" || trim_white_space(error).empty();
+                           tool == "show_chart" || trim_white_space(error).empty() || error == kToolStoppedText;
     if (!own_title && (language == UiLanguage::english || !is_ascii(error))) {
         return clean_text(error, kMaxErrorSummaryChars);
     }

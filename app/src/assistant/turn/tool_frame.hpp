@@ -5,7 +5,8 @@
 // never ends the turn: the model gets {"error": …} and decides what to tell
 // the user, and the user's tool chip shows a short title in their language
 // (an English error text meant for the model is not shown to a Vietnamese
-// or Thai user).
+// or Thai user). A call that the turn's cancel cut short says so on its
+// chip, plainly, rather than as a failure of the service.
 //
 // Tool bodies sit in a table keyed by name, so tools plug in one line each
 // and tests drive the frame with stand-ins. The frame applies the rules that
