@@ -24,13 +24,13 @@
 // on the own vessel's box) that element is kept where it is on screen.
 import { byId, clear, el, row, button, setText } from "./dom.mjs";
 import { nameControl, t } from "./i18n.mjs";
-import { age, clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
+import { clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
 import { HISTORY_HOURS } from "./history.mjs";
 import { showUnavailable } from "./unavailable.mjs";
 import { keepInPlace } from "./scroll_anchor.mjs";
 import { liveCountText } from "./vessel_counts.mjs";
-import { heardAt, motionText, ownFixIsOld } from "./freshness.mjs";
+import { motionText, ownFixIsOld, reportAge } from "./freshness.mjs";
 
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
@@ -91,14 +91,6 @@ export function createVesselsPanel({ onSelect }) {
     room.style.height = "";
   }
 
-  function nowOf(live) {
-    return Date.parse(live.at) || Date.now();
-  }
-
-  // How long ago a report of the answer was, as the header counts it.
-  function seenAgo(live, text) {
-    return age(text, nowOf(live), heardAt(live, text));
-  }
 
   // The own vessel's box keeps its elements from answer to answer; only
   // its texts change (the age every time), so a poll repaints that line
@@ -130,7 +122,7 @@ export function createVesselsPanel({ onSelect }) {
     setText(ownBox.title, ownVesselTitle(own));
     setText(ownBox.where, position(own.lat, own.lon));
     setText(ownBox.motion, motionText(number(own.sog, 1) + " " + t("unit.kn") + " · " + degrees(own.cog), old));
-    setText(ownBox.when, seenAgo(live, own.positionAt));
+    setText(ownBox.when, reportAge(live, own.positionAt));
     const className = old ? "part stale" : "part";
     if (ownBox.motion.className !== className) ownBox.motion.className = ownBox.when.className = className;
   }
@@ -153,7 +145,7 @@ export function createVesselsPanel({ onSelect }) {
       number(distance, 1),
       number(target.sog, 1),
       number(target.cog, 0),
-      seenAgo(live, target.positionAt),
+      reportAge(live, target.positionAt),
     ]);
   }
 

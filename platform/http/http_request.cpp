@@ -199,7 +199,7 @@ extern "C" size_t on_body_piece(char* data, size_t size, size_t count, void* use
 extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& hop = *static_cast<Hop*>(user);
     try {
-        if (*hop.stop_when && (*hop.stop_when)()) {
+        if (asked_to_stop(*hop.stop_when)) {
             hop.stopped = Failure{FailureKind::stopped, "the transfer was stopped"};
             return 1;
         }

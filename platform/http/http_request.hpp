@@ -60,6 +60,9 @@ using BodyCallback = std::function<bool(std::string_view piece)>;
 // Returns true to stop the transfer.
 using StopCheck = std::function<bool()>;
 
+// Whether a stop check is given and holds now.
+inline bool asked_to_stop(const StopCheck& check) { return check && check(); }
+
 class RequestBuilder {
 public:
     RequestBuilder(std::shared_ptr<const Client> client, std::string_view method, std::string_view url);

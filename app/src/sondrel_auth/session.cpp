@@ -120,7 +120,7 @@ SessionCheck force_refresh(AuthState& auth) {
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
                            const std::optional<nlohmann::json>& body,
                            std::optional<std::chrono::milliseconds> time_limit, const http::StopCheck& stop_when) {
-    const auto stopped = [&stop_when] { return stop_when && stop_when(); };
+    const auto stopped = [&stop_when] { return http::asked_to_stop(stop_when); };
     if (stopped()) return {AuthedReply::State::stopped, {}};
     const std::string base_url = backend_base_url();
     SessionCheck check = ensure_session(auth);

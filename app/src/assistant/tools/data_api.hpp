@@ -47,7 +47,7 @@ struct DataApiContext {
     UiLanguage language;
     http::StopCheck stop_when;
 
-    bool stopped() const { return stop_when && stop_when(); }
+    bool stopped() const { return http::asked_to_stop(stop_when); }
 };
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
