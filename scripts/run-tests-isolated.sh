@@ -14,6 +14,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 status=0
 passed=0
 failed=0
+failures=""
 log=$(mktemp)
 
 # run_ctest TREE: runs one tree's tests and adds its counts to the totals.
@@ -31,6 +32,11 @@ run_ctest() {
   tree_total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
   passed=$((passed + tree_total - tree_failed))
   failed=$((failed + tree_failed))
+  # The names of the tests that failed, repeated at the end so that a long
+  # run's last lines still say which ones.
+  local names
+  names=$(sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' || true)
+  if [ -n "$names" ]; then failures+="$1:"$'\n'"$names"$'\n'; fi
 }
 
 phase "tests (release)" run_ctest build
@@ -40,12 +46,17 @@ if phase fuzzing tests/fuzz/run-all.sh build-fuzz "${SONDREL_FUZZ_SECONDS:-60}" 
   passed=$((passed + 1))
 else
   failed=$((failed + 1))
+  failures+="fuzzing: a target found a crash or did not run"$'\n'
   status=1
 fi
 rm -f "$log"
 
 print_phases
 echo
+if [ -n "$failures" ]; then
+  echo "== failed"
+  printf '%s' "$failures"
+fi
 # One closing line for the three test trees and the fuzzing (which counts as one test).
 echo "total: $passed passed, $failed failed"
 exit $status
