@@ -127,8 +127,11 @@ return true;
 // other-vessel colour: the first pixel of that colour on the vessels' canvas
 // that lies inside the map. The click comes while the map zooms, once the
 // canvas, still showing the drawing of the zoom left, is visibly scaled:
-// what is hit must be what is seen. The zoom control is pressed (out and in
-// by turns) until such a frame comes; Leaflet ignores a zoom asked during
+// what is hit must be what is seen. The zoom's easing is taken out, so the
+// canvas takes the zoom's whole scale in the frame the zoom starts in and
+// the click lands inside Leaflet's quarter second of zoom however late the
+// next frames come on a loaded machine. The zoom control is pressed (out and
+// in by turns) until such a frame comes; Leaflet ignores a zoom asked during
 // another, so each press waits for the end of the zoom under way.
 constexpr const char* kClickAVessel = R"JS(
 document.querySelector('#tabs [data-tab="vessels"]').click();
@@ -137,10 +140,13 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 const zooming = () => document.querySelector('#map.leaflet-zoom-anim, #map .leaflet-zoom-anim') !== null;
 const scaled = () => Math.abs(canvas.getBoundingClientRect().width / canvas.offsetWidth - 1) > 0.1;
 const midZoom = () => zooming() && scaled();
+const noEasing = document.createElement('style');
+noEasing.textContent = '#map .leaflet-zoom-animated { transition: none !important; }';
+document.head.append(noEasing);
 for (let press = 0; press < 10 && !midZoom(); press++) {
   do await frame(); while (zooming());
   document.querySelector(press % 2 ? '#map .leaflet-control-zoom-in' : '#map .leaflet-control-zoom-out').click();
-  do await frame(); while (zooming() && !scaled());
+  await frame();
 }
 const map = document.getElementById('map').getBoundingClientRect();
 const box = canvas.getBoundingClientRect();
@@ -154,7 +160,9 @@ for (let y = 0; y < canvas.height; y++) {
     if (clientX < map.left + 40 || clientX > map.right - 40 || clientY < map.top + 80 || clientY > map.bottom - 40) continue;
     const target = document.elementFromPoint(clientX, clientY);
     target.dispatchEvent(new MouseEvent('click', { clientX, clientY, bubbles: true, cancelable: true }));
-    return { x: clientX, y: clientY, on: target.className, duringZoom: midZoom(), scale: canvas.getBoundingClientRect().width / canvas.offsetWidth };
+    const seen = { x: clientX, y: clientY, on: target.className, duringZoom: midZoom(), scale: canvas.getBoundingClientRect().width / canvas.offsetWidth };
+    noEasing.remove();
+    return seen;
   }
 }
 return { drawn: document.getElementById('map').dataset.vessels, canvas: [canvas.width, canvas.height] };
