@@ -134,17 +134,12 @@ export function answerTimeMs(live) {
   return timeMs(live && live.at) ?? Date.now();
 }
 
-// The ms a report's time text of the answer counts from (as the header
-// counts it), or null when it does not read.
-function heardAt(live, text) {
-  return heardMs(live && live.heard, text, answerTimeMs(live));
-}
-
 // How long before the answer a report of it was, as the header counts it:
 // after the machine's clock was set back, a report stamped before the step
 // reads its true age, not 0 s.
 export function reportAge(live, text) {
-  return age(text, answerTimeMs(live), heardAt(live, text));
+  const answered = answerTimeMs(live);
+  return age(text, answered, heardMs(live && live.heard, text, answered));
 }
 
 // Whether `vessel` is the answer's own vessel and its fix is more than a
@@ -152,8 +147,9 @@ export function reportAge(live, text) {
 // then, not what it does now. A fix without a readable time is old.
 export function ownFixIsOld(live, vessel) {
   if (!live || !live.own || !vessel || live.own.mmsi !== vessel.mmsi) return false;
-  const at = heardAt(live, vessel.positionAt);
-  return at === null || answerTimeMs(live) - at > QUIET_AFTER_MS;
+  const answered = answerTimeMs(live);
+  const at = heardMs(live.heard, vessel.positionAt, answered);
+  return at === null || answered - at > QUIET_AFTER_MS;
 }
 
 // What the page has heard, kept from answer to answer so that a step of

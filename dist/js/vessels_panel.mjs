@@ -91,7 +91,6 @@ export function createVesselsPanel({ onSelect }) {
     room.style.height = "";
   }
 
-
   // The own vessel's box keeps its elements from answer to answer; only
   // its texts change (the age every time), so a poll repaints that line
   // and not the panel around it. Speed and course of an old fix are marked

@@ -53,8 +53,7 @@ static_assert(std::is_sorted(kSimplified.begin(), kSimplified.end(),
                              [](const Translation& a, const Translation& b) { return a.from.size() < b.from.size(); }),
               "the English keys must be ordered by length");
 
-constexpr std::array<Translation, 27> kTraditional = {{
-    {"已停止", "已停止"},
+constexpr std::array<Translation, 26> kTraditional = {{
     {"所选渔区", "所選漁區"},
     {"未命名设备", "未命名裝置"},
     {"渔区编号无效。", "漁區編號無效。"},
