@@ -286,7 +286,7 @@ export const TEXTS = {
     "assistant.cancel": "Dừng",
     "assistant.stopping": "Đang dừng…",
     "assistant.sendAfterStop": "Câu hỏi sẽ được gửi ngay khi câu trả lời đã dừng.",
-    "assistant.stillAnswering": "Trợ lý đang trả lời: chờ trả lời xong hoặc bấm Dừng rồi gửi lại.",
+    "assistant.stillAnswering": "Trợ lý đang trả lời: chờ xong hoặc bấm Dừng rồi gửi lại.",
     "assistant.pickerBusy": "Đang trả lời câu hỏi: chờ trả lời xong hoặc bấm Dừng để chọn cuộc hội thoại khác.",
     "assistant.newConversation": "Cuộc hội thoại mới",
     "assistant.working": "Đang trả lời…",
