@@ -55,6 +55,18 @@ const freshCase = () => {
   installDocument();
   setLanguage("en");
 };
+// A fresh panel (signed in or not, as the status says) that has sent
+// "Wind tonight?" from its box, the answer held.
+async function askedAndHeld(status) {
+  freshCase();
+  const { held, chat } = heldChat();
+  const stage = setUpCounting({ assistant_status: status, chat_list: [], assistant_cancel: null, assistant_chat: chat });
+  await stage.panel.listening;
+  const box = byId("assistant-question");
+  box.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  return { ...stage, held, box, asking, request: stage.asked()[0] };
+}
 const cancels = (calls) => calls.filter(([c]) => c === "assistant_cancel").map(([, args]) => args.requestId);
 
 // The picker names the conversation shown, with an option of that value.
@@ -125,19 +137,7 @@ test("a question dropped at sign-out comes back to an empty box when the program
     ["stored", "", ""],
   ];
   for (const [outcome, typed, after] of cases) {
-    freshCase();
-    const { held, chat } = heldChat();
-    const { panel, send, asked } = setUpCounting({
-      assistant_status: { signedIn: false, message: SIGN_IN },
-      chat_list: [],
-      assistant_cancel: null,
-      assistant_chat: chat,
-    });
-    await panel.listening;
-    const box = byId("assistant-question");
-    box.value = "Wind tonight?";
-    const asking = byId("assistant-form").dispatch("submit");
-    const [request] = asked();
+    const { panel, send, held, box, asking, request } = await askedAndHeld({ signedIn: false, message: SIGN_IN });
     if (outcome === "stored") send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
     panel.signedOut();
     box.value = typed;
@@ -160,20 +160,8 @@ test("a question sent after Stop goes once the stopped answer has ended, with wh
     ["Enter after Stop, then emptied", null],
   ];
   for (const [steps, expected] of cases) {
-    freshCase();
-    const { held, chat } = heldChat();
-    const { calls, panel, asked, send } = setUpCounting({
-      assistant_status: { signedIn: true, message: null },
-      chat_list: [],
-      assistant_cancel: null,
-      assistant_chat: chat,
-    });
-    await panel.listening;
-    const box = byId("assistant-question");
+    const { calls, asked, send, held, box, asking, request: first } = await askedAndHeld({ signedIn: true, message: null });
     const stop = byId("assistant-cancel");
-    box.value = "Wind tonight?";
-    const asking = byId("assistant-form").dispatch("submit");
-    const [first] = asked();
     send({ kind: "conversation", request_id: first.requestId, conversation_id: first.conversationId, title: "Wind" });
     box.value = "And tomorrow?";
     if (steps.startsWith("Enter before Stop")) {
@@ -221,16 +209,7 @@ test("a question sent after Stop goes once the stopped answer has ended, with wh
 });
 
 test("an answer that ends unstopped sends nothing that was held back", async () => {
-  const { held, chat } = heldChat();
-  const { panel, asked } = setUpCounting({
-    assistant_status: { signedIn: true, message: null },
-    chat_list: [],
-    assistant_chat: chat,
-  });
-  await panel.listening;
-  const box = byId("assistant-question");
-  box.value = "Wind tonight?";
-  const asking = byId("assistant-form").dispatch("submit");
+  const { held, asked, box, asking } = await askedAndHeld({ signedIn: true, message: null });
   box.value = "And tomorrow?";
   await pressEnter();
   assert.match(line(), /still answering/);
