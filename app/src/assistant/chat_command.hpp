@@ -9,8 +9,9 @@
 // is ever there without the other. A conversation deleted while its
 // question runs, at whatever step, gets nothing more: the chat store
 // refuses every later write under its id, and the call fails with
-// "conversation deleted" (or the turn's own error when the turn failed). A cancelled turn is stored and answered
-// like any other answer, marked "cancelled", with whatever it had received.
+// "conversation deleted" (or the turn's own error when the turn failed). A
+// cancelled turn is stored and answered like any other answer, marked
+// "cancelled", with whatever it had received.
 // The request is registered for cancelling before the session check (a
 // sign-in refresh may take a while, and a cancel sent meanwhile must reach
 // the turn), and its entry is gone when the call returns, whichever way it
