@@ -135,6 +135,8 @@ test("every language marks old figures with a word of its own around them", () =
 // the machine's clock only. A target reported once, before anything else,
 // and stays in the answers. `vessels: false` is a feed of sentences that
 // place no vessel; `sentences: false` one that is never heard at all.
+// While the window is hidden the page does not look: the feed goes on, and
+// the clock may be stepped there and back, unseen.
 function feedOnAMachine({ vessels = true, sentences = true } = {}) {
   let clockMs = NOW;
   let monotonicMs = 5000;
@@ -181,6 +183,13 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
         look();
       }
     },
+    heardHidden(seconds) {
+      for (let i = 0; i < seconds; i++) {
+        tick();
+        if (vessels) ownAt = stamp();
+        if (sentences) sentenceAt = stamp();
+      }
+    },
     clockStep(seconds) {
       clockMs += seconds * 1000;
     },
@@ -214,6 +223,14 @@ test("silence reads as silence after the machine's clock is stepped, back or for
     ["set back an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút", "6 phút"],
     ["set forward an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút"],
     ["nothing ever heard, set back an hour 2 min after the page opened, 5 s on", { vessels: false, sentences: false }, [["silent", 120], ["clockStep", -HOUR], ["silent", 5]], true, false],
+    // The common correction is a few seconds: a report stamped before it
+    // counts from when it was stamped, not from when the page saw it ahead.
+    ["silent for 3 s, set back 5 s, 59 s on", {}, [["heard", 120], ["silent", 3], ["clockStep", -5], ["silent", 59]], true, true, "1 phút"],
+    ["silent for 3 s, set back 5 s, 55 s on", {}, [["heard", 120], ["silent", 3], ["clockStep", -5], ["silent", 55]], false, false],
+    // A second step back in one session, after the clock ran an hour ahead
+    // while the window was hidden: what was stamped then counts from no
+    // later than when the page saw it, not from an hour to come.
+    ["set back 5 s, then an hour ahead while hidden and back, 62 s on", {}, [["heard", 120], ["clockStep", -5], ["heard", 30], ["clockStep", HOUR], ["heardHidden", 30], ["clockStep", -HOUR], ["silent", 62]], true, true, "1 phút"],
   ];
   for (const [what, feed, happenings, quiet, old, age, targetAge] of cases) {
     const machine = feedOnAMachine(feed);
