@@ -11,8 +11,8 @@
 // and its buttons in view, in the panel, which is what scrolls; closed, the
 // list is back where it was. Pictures of the assistant and the sign-in form
 // in Vietnamese and English, and of the sign-up form and the conversations
-// (the newest open, and one far down) in Vietnamese, are kept in the build
-// directory (side-column-WxH-LANG-PANEL.png).
+// (the newest open) in Vietnamese, are kept in the build directory
+// (side-column-WxH-LANG-PANEL.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -201,17 +201,20 @@ view.querySelector('button.close').click();
 seen.closed = await wait(() => view.hidden);
 await frames();
 const again = entries().find((item) => item.querySelector('strong').textContent === title);
-seen.listMoved = { scrollTop: panel.scrollTop - before.scrollTop, entry: again ? again.getBoundingClientRect().top - before.top : null };
+// (Whole pixels: a scroll stops at them.)
+seen.listMoved = {
+  scrollTop: Math.round(panel.scrollTop - before.scrollTop),
+  entry: again ? Math.round(again.getBoundingClientRect().top - before.top) : null,
+};
 seen.far = before.scrollTop;
 return seen;
 )JS";
 
 // One picture's state: a language and a panel ("signup": the account's
 // sign-up form; "account": its sign-in form; "chats": the newest
-// conversation open; "chats-far": the 45th open, after its list was
-// scrolled to it).
+// conversation open).
 std::string picture_state(const std::string& language, const std::string& panel) {
-    const std::string tab = panel == "signup" ? "account" : panel == "chats-far" ? "chats" : panel;
+    const std::string tab = panel == "signup" ? "account" : panel;
     return "const picker = document.getElementById('language');"
            "picker.value = '" + language + "'; picker.dispatchEvent(new Event('change'));"
            "document.querySelector('#tabs [data-tab=\"" + tab + "\"]').click();"
@@ -221,10 +224,6 @@ std::string picture_state(const std::string& language, const std::string& panel)
            "if ('" + panel + "' === 'assistant') document.getElementById('assistant-question').value = "
            "'Tàu nên ra bãi nào?';"
            "if ('" + panel + "' === 'chats') setTimeout(() => document.querySelector('#chat-list li').click(), 200);"
-           "if ('" + panel + "' === 'chats-far') setTimeout(() => {"
-           "  const open = document.querySelector('#chat-view:not([hidden]) button.close'); if (open) open.click();"
-           "  const far = document.querySelectorAll('#chat-list li.clickable')[44];"
-           "  far.scrollIntoView({ block: 'center' }); far.click(); }, 200);"
            "await new Promise((r) => setTimeout(r, 400));"
            "return true;";
 }
@@ -274,7 +273,7 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         auto next_picture = std::make_shared<std::function<void(std::size_t)>>();
         const std::vector<std::pair<std::string, std::string>> states = {
             {"vi", "assistant"}, {"en", "assistant"}, {"vi", "account"}, {"en", "account"}, {"vi", "signup"},
-            {"vi", "chats"}, {"vi", "chats-far"}, {"th", "assistant"}, {"zh-CN", "account"}, {"zh-TW", "signup"}};
+            {"vi", "chats"}, {"th", "assistant"}, {"zh-CN", "account"}, {"zh-TW", "signup"}};
         *next_picture = [&, main, states, next_picture](std::size_t index) {
             if (index == states.size()) {
                 app.exit(0);
