@@ -8,6 +8,11 @@
 // again with the list, since the assistant may have added to it meanwhile.
 // Only the latest reading of a conversation is shown: one that comes back
 // after another was opened, or after it was closed, is dropped.
+// A conversation opened is shown in place of the list, at the top of the
+// panel, where the eye is: drawn under a list of dozens it would lie out of
+// sight, and the click would seem to do nothing. Closed (or deleted, or
+// gone when read again), it gives the list back where it stood, so that
+// the skipper goes on from the same row.
 import { byId, clear, el, button, showDone, showMessage } from "./dom.mjs";
 import { nameControl, t } from "./i18n.mjs";
 import { dateTime } from "./format.mjs";
@@ -18,9 +23,12 @@ import { debounce, chatListArgs, fishChargedOf, messageRoleClass, previewText, r
 
 export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}, onDeleted = () => {} }) {
   const search = byId("chat-search");
+  const panel = byId("panel-chats"); // what scrolls, the list or the conversation
+  const browse = byId("chat-browse"); // the list, with its note when it cannot be read
   let conversations = null;
   let opened = null; // the answer of chat_get on show
   let readings = 0; // counts the readings of a conversation and the closings: the latest wins
+  let listTop = null; // where the list stood on screen when a conversation took its place
 
   function message(text, isError) {
     showMessage(byId("chats-message"), text, isError);
@@ -44,10 +52,31 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
     }
   }
 
+  // The conversation in the list's place, from the top of the panel.
+  function showConversation(view) {
+    view.hidden = false;
+    if (browse.hidden) return;
+    listTop = byId("chat-list").getBoundingClientRect().top;
+    browse.hidden = true;
+    search.hidden = true;
+    panel.scrollTop = 0;
+  }
+
+  // The list back where it stood on screen, whatever came or went above it
+  // meanwhile (a note); as near as a shorter list allows.
+  function showList(view) {
+    view.hidden = true;
+    if (!browse.hidden) return;
+    browse.hidden = false;
+    search.hidden = false;
+    panel.scrollTop += byId("chat-list").getBoundingClientRect().top - listTop;
+    listTop = null;
+  }
+
   function renderOpened() {
     const view = clear(byId("chat-view"));
     if (!opened) {
-      view.hidden = true;
+      showList(view);
       return;
     }
     const { conversation, messages } = opened;
@@ -66,7 +95,7 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
         fishLine(fishChargedOf(m)),
       ]));
     }
-    view.hidden = false;
+    showConversation(view);
   }
 
   async function load() {
@@ -101,8 +130,10 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
       const answer = await invoke("chat_get", { id });
       if (reading !== readings) return;
       opened = answer && answer.conversation ? answer : null;
-      message(opened ? "" : () => t("chats.gone"), !opened);
+      // (Drawn before the message line changes above the list, which
+      // would move the list from where it stood when clicked.)
       renderOpened();
+      message(opened ? "" : () => t("chats.gone"), !opened);
     } catch (error) {
       if (reading === readings) message(errorText(error), true);
     }
@@ -127,8 +158,9 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
     try {
       await invoke("chat_delete", { id: conversation.id });
       onDeleted(conversation.id);
-      close();
+      // The note first: the list comes back where it stood below it.
       showDone(byId("chats-message"), () => t("chats.deleted"));
+      close();
       await load();
     } catch (error) {
       message(errorText(error), true);

@@ -48,14 +48,18 @@ function latest(times) {
 // Times stamped ahead of the clock judging them, each counted from when it
 // was stamped, on the monotonic clock: the time less the clock's lead over
 // the monotonic one before it was last set back, never later than the
-// first look that saw it ahead (the page may have seen no step: it just
-// opened). Kept on the monotonic clock from look to look, since a time
-// counted from the judging clock's time of each look would stay fresh for
-// ever, and one counted from its first look ahead would lose the silence
-// before the step. Only keys of the last look are kept, so the memory is
-// never larger than one answer, and none in normal running.
+// first look that saw it, ahead or not. That look bounds it where the lead
+// does not tell: the page may have seen no step (it just opened), or the
+// time was stamped under a larger lead, before an earlier step, and comes
+// ahead only with a later one (a feed silent for an hour, the clock set
+// back an hour, and again: the lead before the second step would count its
+// last report an hour too late, as if just heard). Kept on the monotonic
+// clock from look to look, since a time counted from the judging clock's
+// time of each look would stay fresh for ever, and one counted from its
+// first look ahead would lose the silence before the step. Only keys of the
+// last look are kept, so the memory is never larger than one answer.
 function aheadOfClock() {
-  let heard = new Map(); // key → the monotonic ms it counts from
+  let seen = new Map(); // key → { first: the monotonic ms of the first look that saw it, at: the one it counts from, once ahead }
   let last = null; // the moment of the last look
   let leadBeforeStep = null; // the clock's ms less the monotonic ones before it was last set back
   // `times` are [key, ms]; `now` is the moment of the look, the judging
@@ -69,13 +73,14 @@ function aheadOfClock() {
     const kept = new Map();
     const from = new Map();
     for (const [key, ms] of times) {
-      let at = heard.get(key);
-      if (at === undefined && ms > now.wallMs) at = leadBeforeStep === null ? now.monotonicMs : Math.min(ms - leadBeforeStep, now.monotonicMs);
-      if (at === undefined) continue;
-      kept.set(key, at);
-      from.set(key, at + lead);
+      const looked = seen.get(key) ?? { first: now.monotonicMs, at: undefined };
+      if (looked.at === undefined && ms > now.wallMs) {
+        looked.at = leadBeforeStep === null ? looked.first : Math.min(ms - leadBeforeStep, looked.first);
+      }
+      kept.set(key, looked);
+      if (looked.at !== undefined) from.set(key, looked.at + lead);
     }
-    heard = kept;
+    seen = kept;
     return from;
   };
 }

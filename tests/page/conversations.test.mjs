@@ -239,3 +239,59 @@ test("an answer stopped before it ended says so under what it had received, live
   assert.deepEqual(notes(), [false, true, false, false, false, true]);
   assert.deepEqual(thread("assistant-messages").at(-1), ["Trợ lý", "Đã dừng câu trả lời."]);
 });
+
+test("an opened conversation takes the list's place at the top of the panel; closed, deleted or gone, it gives the list back where it stood", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] }); // "Conversation deleted." goes by itself
+  const store = {};
+  for (let n = 1; n <= 45; n += 1) store["c" + n] = stored("c" + n, "Trip " + n, ["Wind?", "Force " + n + "."]);
+  const { panels } = setUp(store);
+  const panel = byId("panel-chats");
+  const view = byId("chat-view");
+  const message = byId("chats-message");
+  message.hidden = true; // as the page starts
+  // The panel scrolls; the list stands below the search and the message
+  // line, which takes 24 px when it shows.
+  byId("chat-list").getBoundingClientRect = () => {
+    const top = 40 + (message.hidden ? 0 : 24) - panel.scrollTop;
+    return { top, bottom: top + 45 * 70 };
+  };
+  const shown = () => ({
+    list: !byId("chat-browse").hidden && !byId("chat-search").hidden,
+    conversation: !view.hidden,
+  });
+
+  // [what, the conversation opened, the list's place when it was clicked,
+  //  how it is left, the list's place after, the note, the list's length]
+  const cases = [
+    ["closed", "Trip 40", 2600, () => findButton(view, "×").dispatch("click"), 2600, "", 45],
+    // The note comes above the list: the list moves down with it, so that
+    // it stands where it stood on screen.
+    ["deleted", "Trip 30", 2000, () => findButton(view, "Delete").dispatch("click"), 2024, "Conversation deleted.", 44],
+    // Opened under that note, which goes as it opens: the list comes back
+    // where it stood on screen when it was clicked.
+    ["gone when the panel is shown again", "Trip 20", 1500, () => {
+      delete store.c20;
+      panels.shown("chats");
+    }, 1476, "", 43],
+  ];
+  for (const [what, title, place, leave, placeAfter, note, listed] of cases) {
+    panel.scrollTop = place;
+    await openInPanel(panels, title);
+    assert.deepEqual(shown(), { list: false, conversation: true }, what + ": in the list's place");
+    assert.match(view.textContent, new RegExp(title), what);
+    assert.equal(panel.scrollTop, 0, what + ": from the top of the panel");
+    panel.scrollTop = 150; // read down the conversation
+    setLanguage("vi");
+    panels.rerender();
+    setLanguage("en");
+    panels.rerender();
+    assert.deepEqual(shown(), { list: false, conversation: true }, what + ": a new language leaves it open");
+    assert.equal(panel.scrollTop, 150, what + ": where it was read");
+    await leave();
+    await settle();
+    assert.deepEqual(shown(), { list: true, conversation: false }, what);
+    assert.equal(panel.scrollTop, placeAfter, what + ": the list's place");
+    assert.equal(message.textContent, note, what);
+    assert.equal(byId("chat-list").children.length, listed, what);
+  }
+});

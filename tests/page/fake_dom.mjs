@@ -20,6 +20,7 @@ export class FakeElement {
     this.className = "";
     this.title = "";
     this.value = "";
+    this.scrollTop = 0;
     this._text = "";
     this._reason = null;
     this._fields = new Map();

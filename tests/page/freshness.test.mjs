@@ -135,6 +135,7 @@ test("every language marks old figures with a word of its own around them", () =
 // the machine's clock only. A target reported once, before anything else,
 // and stays in the answers. `vessels: false` is a feed of sentences that
 // place no vessel; `sentences: false` one that is never heard at all.
+// While the window is hidden the page does not look.
 function feedOnAMachine({ vessels = true, sentences = true } = {}) {
   let clockMs = NOW;
   let monotonicMs = 5000;
@@ -181,6 +182,16 @@ function feedOnAMachine({ vessels = true, sentences = true } = {}) {
         look();
       }
     },
+    heardHidden(seconds) {
+      for (let i = 0; i < seconds; i++) {
+        tick();
+        if (vessels) ownAt = stamp();
+        if (sentences) sentenceAt = stamp();
+      }
+    },
+    silentHidden(seconds) {
+      for (let i = 0; i < seconds; i++) tick();
+    },
     clockStep(seconds) {
       clockMs += seconds * 1000;
     },
@@ -214,6 +225,19 @@ test("silence reads as silence after the machine's clock is stepped, back or for
     ["set back an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút", "6 phút"],
     ["set forward an hour, the feed going on, then silent for 3 min", {}, [["heard", 120], ["clockStep", HOUR], ["heard", 30], ["silent", 180]], true, true, "3 phút"],
     ["nothing ever heard, set back an hour 2 min after the page opened, 5 s on", { vessels: false, sentences: false }, [["silent", 120], ["clockStep", -HOUR], ["silent", 5]], true, false],
+    // The common correction is a few seconds, and a step all the same: a
+    // report stamped just before it is not counted by the lead before an
+    // earlier step of an hour, which would make it an hour old.
+    ["set back an hour, the feed going on, set back 5 s as it stops, 2 s on", {}, [["heard", 120], ["clockStep", -HOUR], ["heard", 30], ["clockStep", -5], ["silent", 2]], false, false],
+    // The last report came while the window was hidden: the page sees it
+    // first once it is shown, after the step, and it counts from when it
+    // was stamped all the same.
+    ["hidden, the feed stopping 1 min in, set back an hour 5 min later; shown, 5 s on", {}, [["heard", 120], ["heardHidden", 60], ["silentHidden", 300], ["clockStep", -HOUR], ["silent", 5]], true, true, "5 phút", "8 phút"],
+    // A second step back in one session brings ahead of the clock a report
+    // that the first did not, stamped before both: it counts from no later
+    // than when the page first saw it, not from an hour after.
+    ["silent for an hour, set back an hour, 10 s on, and again, 10 s on", {}, [["heard", 120], ["silent", 3601], ["clockStep", -HOUR], ["silent", 10], ["clockStep", -HOUR], ["silent", 10]], true, true, "1 giờ", "1 giờ"],
+    ["silent for 2 hours, set back an hour, 1 min on, set back 2 hours, 10 s on", {}, [["heard", 120], ["silent", 7200], ["clockStep", -HOUR], ["silent", 60], ["clockStep", -2 * HOUR], ["silent", 10]], true, true, "2 giờ", "2 giờ"],
   ];
   for (const [what, feed, happenings, quiet, old, age, targetAge] of cases) {
     const machine = feedOnAMachine(feed);

@@ -188,7 +188,7 @@ test("a new spot comes up empty after another was saved or given up", async () =
   }
 });
 
-test("a spot the assistant deletes while it is open leaves the form, or stays as a new spot with what was typed", async () => {
+test("a spot the assistant deletes while it is open leaves the form, or stays as a new spot with what was typed; one still in the book stays open", async () => {
   let stored = [spot];
   const bridge = recordingBridge({
     spots_list: () => {
@@ -201,13 +201,31 @@ test("a spot the assistant deletes while it is open leaves the form, or stays as
   const form = byId("spot-form");
   const message = byId("spots-message");
 
-  // Nothing typed: the form goes, and says why.
-  await panel.load();
-  await panel.edit(spot);
-  stored = [];
-  await panel.load();
-  assert.equal(form.hidden, true);
-  assert.equal(message.textContent, "Ngư trường này đã bị xóa trước đó.");
+  // Nothing typed: the form goes, and says why; a spot still there stays
+  // open, whatever else the book holds.
+  const others = [{ ...spot, id: 1, name: "Bãi mực" }, { ...spot, id: 5, name: "Gò cát" }];
+  // [what, the book read again, the form stays open]
+  const cases = [
+    ["deleted, the book empty", [], false],
+    ["deleted, other spots still there", others, false],
+    ["still there among other spots", [others[0], spot, others[1]], true],
+    ["still there alone", [spot], true],
+  ];
+  for (const [what, book, stays] of cases) {
+    stored = [spot, ...others];
+    await panel.load();
+    await panel.edit(spot);
+    stored = book;
+    await panel.load();
+    assert.equal(form.hidden, !stays, what);
+    if (stays) {
+      assert.equal(byId("spot-form-title").textContent, "Sửa ngư trường Rạn đá Hòn Tre", what);
+      assert.equal(message.textContent, "", what);
+    } else {
+      assert.equal(message.textContent, "Ngư trường này đã bị xóa trước đó.", what);
+    }
+    byId("spot-cancel").dispatch("click");
+  }
 
   // Typing not saved: kept, as a new spot that Save stores again.
   stored = [spot];

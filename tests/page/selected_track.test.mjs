@@ -562,9 +562,15 @@ test("catch-up reads keep their pace on the monotonic clock whatever is done to 
   setLanguage("en");
   const cases = [
     // [what, hours of the window, hours reported before T0, in the live
-    //  answer, the machine's clock stepped at 5 min by, catch-ups from then on (at least, at most)]
+    //  answer, the machine's clock stepped just after the sample of 5 min by,
+    //  catch-ups from then on (at least, at most)]
     ["a line holding every sample, the clock set back an hour", 6, 10, true, -HOUR, [24, 51]],
     ["a thinned line, the clock set back an hour", 30, 40, true, -HOUR, [50, 51]],
+    // The common correction, a few seconds: the sample stored just before
+    // it lies beyond the window's end, and the next reports are stored as
+    // samples older than it.
+    ["a line holding every sample, the clock set back 4 s", 6, 10, true, -4000, [24, 51]],
+    ["a thinned line, the clock set back 4 s", 30, 40, true, -4000, [50, 51]],
     ["a thinned line, the clock left alone", 30, 40, true, 0, [50, 51]],
     ["a line holding every sample, the clock set forward an hour", 6, 10, true, HOUR, [24, 51]],
     ["a vessel left out of the live answer (beyond the 2,000 newest)", 6, 10, false, 0, [50, 51]],
@@ -574,7 +580,7 @@ test("catch-up reads keep their pace on the monotonic clock whatever is done to 
     const samples = before ? reportedFor(before) : [];
     const store = fakeStore(samples);
     const track = createSelectedTrack(store.invoke, { draw() {}, clear() {}, changed() {} });
-    // A vessel reporting every 10 s while it has reported before.
+    // A vessel reporting every 2 s while it has reported before.
     let reportedAt = T0;
     const record = () => ({ mmsi: MMSI, lat: 9, lon: 108, positionAt: iso(reportedAt) });
     track.choose(MMSI, hours, { now: moment(T0), vessel: listed ? record() : null });
@@ -582,10 +588,10 @@ test("catch-up reads keep their pace on the monotonic clock whatever is done to 
     let lastCatchUp = T0;
     let catchUps = 0;
     for (let mono = T0 + 2000; mono <= T0 + 30 * 60e3; mono += 2000) {
-      const wall = mono + (mono >= T0 + 5 * 60e3 ? step : 0);
+      const wall = mono + (mono > T0 + 5 * 60e3 ? step : 0);
       const now = { wallMs: wall, monotonicMs: mono };
       const at = what + ", " + (mono - T0) / 1e3 + " s";
-      if (before && (mono - T0) % 10000 === 0) {
+      if (before) {
         reportedAt = wall;
         storeReport(samples, wall);
       }
@@ -595,7 +601,7 @@ test("catch-up reads keep their pace on the monotonic clock whatever is done to 
       if (store.calls.length === reads) continue;
       assert.ok(mono - lastCatchUp >= TRACK_CATCH_UP_MS, at + ": read " + (mono - lastCatchUp) / 1e3 + " s after the one before");
       lastCatchUp = mono;
-      if (mono >= T0 + 5 * 60e3) catchUps += 1;
+      if (mono > T0 + 5 * 60e3) catchUps += 1;
       assert.equal(track.text(), store.count(wall - hours * HOUR, wall) + " points", at + ": the count of the window, as History has it");
     }
     assert.ok(catchUps >= atLeast && catchUps <= atMost, what + ": " + catchUps + " catch-ups in 25 min");

@@ -6,10 +6,13 @@
 // the 440 px column; the assistant's picker cuts the long title with an
 // ellipsis; the text fields of the account forms are as wide as the login
 // field; the "save a spot here" popup of a map click follows a change of
-// language; a reopened conversation shows the fish its answer used.
-// Pictures of the assistant and the sign-in form in Vietnamese and
-// English, and of the sign-up form and the conversations in Vietnamese, are
-// kept in the build directory (side-column-WxH-LANG-PANEL.png).
+// language; a reopened conversation shows the fish its answer used. With 50
+// conversations stored, one opened far down the list shows its messages
+// and its buttons in view, in the panel, which is what scrolls; closed, the
+// list is back where it was. Pictures of the assistant and the sign-in form
+// in Vietnamese and English, and of the sign-up form and the conversations
+// (the newest open) in Vietnamese, are kept in the build directory
+// (side-column-WxH-LANG-PANEL.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,6 +163,53 @@ await setLanguage('vi');
 return results;
 )JS";
 
+// The 45th of the 50 conversations, scrolled to as a skipper would, then
+// opened and closed: what scrolls, what of the opened conversation is
+// inside both the window and the panel's visible box, and where the list
+// stands after.
+constexpr const char* kFarDownConversation = R"JS(
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const wait = async (done) => { for (let i = 0; i < 100 && !done(); i++) await new Promise((r) => setTimeout(r, 50)); return done(); };
+const panel = document.getElementById('panel-chats');
+const view = document.getElementById('chat-view');
+const entries = () => [...document.querySelectorAll('#chat-list li.clickable')];
+document.querySelector('#tabs [data-tab="chats"]').click();
+const seen = { listed: await wait(() => entries().length >= 50) };
+await frames();
+const overflows = (node) => node.scrollHeight > node.clientHeight + 1;
+seen.scrolls = {
+  panel: overflows(panel),
+  side: overflows(document.getElementById('side')),
+  page: overflows(document.scrollingElement),
+};
+const entry = entries()[44];
+const title = entry.querySelector('strong').textContent;
+entry.scrollIntoView({ block: 'center' });
+await frames();
+const before = { scrollTop: panel.scrollTop, top: entry.getBoundingClientRect().top };
+entry.click();
+seen.opened = await wait(() => !view.hidden && view.textContent.includes(title) && view.textContent.includes('giật cấp 6'));
+await frames();
+const shown = panel.getBoundingClientRect();
+const inView = (node) => {
+  const r = node.getBoundingClientRect();
+  return r.height > 0 && r.top >= Math.max(0, shown.top) - 0.5 && r.bottom <= Math.min(innerHeight, shown.bottom) + 0.5;
+};
+seen.messagesInView = [...view.querySelectorAll('.chat-message')].map(inView);
+seen.buttonsInView = [...view.querySelectorAll('.card-head button')].map(inView);
+view.querySelector('button.close').click();
+seen.closed = await wait(() => view.hidden);
+await frames();
+const again = entries().find((item) => item.querySelector('strong').textContent === title);
+// (Whole pixels: a scroll stops at them.)
+seen.listMoved = {
+  scrollTop: Math.round(panel.scrollTop - before.scrollTop),
+  entry: again ? Math.round(again.getBoundingClientRect().top - before.top) : null,
+};
+seen.far = before.scrollTop;
+return seen;
+)JS";
+
 // One picture's state: a language and a panel ("signup": the account's
 // sign-up form; "account": its sign-in form; "chats": the newest
 // conversation open).
@@ -194,6 +244,7 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
 
     testing::QuietUpdateService updates;
     json checks;
+    json far_down;
     std::string failure;
     std::vector<std::string> pictures;
     Status pictures_saved;
@@ -203,6 +254,13 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
         Status status = app_setup(app);
         if (!status) return status;
         if (auto state = app.state<AssistantState>()) {
+            // Older than the two long ones, which stay the newest.
+            for (int trip = 1; trip <= 48; ++trip) {
+                const std::string n = std::to_string(trip);
+                if (Status stored = testing::store_conversation(state->chats, "trip-" + n, "Chuyến biển " + n); !stored) {
+                    return stored;
+                }
+            }
             if (Status stored = testing::store_conversation(state->chats, "long-question", question); !stored) return stored;
             if (Status stored = testing::store_conversation(state->chats, "long-word", std::string(200, 'W')); !stored) {
                 return stored;
@@ -239,9 +297,12 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
             " document.getElementById('account-status').textContent !== '';",
             [](const json& ready) { return ready == true; },
             [&, main, next_picture](json) {
-                main->evaluate_script(kColumnChecks, [&, next_picture](Result<json> result) {
+                main->evaluate_script(kColumnChecks, [&, main, next_picture](Result<json> result) {
                     checks = result ? *result : json{{"error", result.error()}};
-                    (*next_picture)(0);
+                    main->evaluate_script(kFarDownConversation, [&, next_picture](Result<json> scenario) {
+                        far_down = scenario ? *scenario : json{{"error", scenario.error()}};
+                        (*next_picture)(0);
+                    });
                 });
             });
         return {};
@@ -270,6 +331,16 @@ TEST_P(SideColumnWindowTest, EveryPanelStaysInsideTheColumnInEveryLanguage) {
     for (const json& field : checks["fieldWidths"]) EXPECT_EQ(field[1], 0) << "as wide as the login field: " << field;
     EXPECT_EQ(checks["fieldWidths"].size(), 5U) << checks["fieldWidths"].dump();
     EXPECT_EQ(checks["popup"], (json{"Lưu ngư trường tại đây", "Save a fishing spot here"})) << checks["popup"];
+
+    ASSERT_FALSE(far_down.contains("error")) << far_down.dump();
+    EXPECT_EQ(far_down["listed"], true) << far_down.dump();
+    EXPECT_EQ(far_down["scrolls"], (json{{"panel", true}, {"side", false}, {"page", false}})) << "the panel scrolls";
+    EXPECT_GT(far_down.value("far", 0.0), 1000.0) << "the list was scrolled far down";
+    EXPECT_EQ(far_down["opened"], true) << far_down.dump();
+    EXPECT_EQ(far_down["messagesInView"], (json{true, true})) << "the opened conversation's messages are in view";
+    EXPECT_EQ(far_down["buttonsInView"], (json{true, true, true})) << "rename, delete and close are in view";
+    EXPECT_EQ(far_down["closed"], true) << far_down.dump();
+    EXPECT_EQ(far_down["listMoved"], (json{{"scrollTop", 0}, {"entry", 0}})) << "closed, the list is where it was";
 
     EXPECT_TRUE(pictures_saved) << pictures_saved.error();
     for (const std::string& picture : pictures) EXPECT_GT(std::filesystem::file_size(picture), 1000U) << picture;
