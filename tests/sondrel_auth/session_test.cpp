@@ -254,9 +254,11 @@ TEST_F(SessionFixture, A401AfterTheStopStartsNoRefresh) {
     sign_in(3600);
     backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
     std::atomic<bool> stop{false};
+    // Without a body: the answer is whole with its head, so the stop cannot
+    // cut it before the 401 is read.
     backend.on("GET", "/api/v1/me", [&stop](const RecordedRequest&) {
         stop = true;
-        return FakeAnswer::json(401, "{}");
+        return FakeAnswer::json(401, "");
     });
     const AuthedReply reply =
         authed_request(*auth, "GET", "/api/v1/me", std::nullopt, std::nullopt, [&stop] { return stop.load(); });
