@@ -4,7 +4,10 @@
 // (sondrel_public_catalog, reused for 5 minutes), the form
 // (sondrel_register) with each error shown beside its field, the code
 // (sondrel_register_verify) and a new code (sondrel_register_resend) once
-// the program's wait is over. Every answer and error is shown as the
+// the program's wait is over. Each session read is handed on (onSession);
+// a sign-out is told at once (onSignOut), since the program ends the
+// session before it tells the service, which may take long to answer on a
+// poor link. Every answer and error is shown as the
 // program words it, in the page's language; after a change of language the
 // session is asked for again, and an error that cannot be asked for again
 // (a refused sign-in) is worded by the page instead.
@@ -28,7 +31,7 @@ const SYSTEM_CLOCK = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
 };
 
-export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM_CLOCK }) {
+export function createAccountPanel(invoke, { language, onSession, onSignOut = () => {}, clock = SYSTEM_CLOCK }) {
   const loginForm = byId("login-form");
   const passwordForm = byId("password-form");
   const signupForm = byId("signup-form");
@@ -148,6 +151,7 @@ export function createAccountPanel(invoke, { language, onSession, clock = SYSTEM
 
   byId("logout").addEventListener("click", async () => {
     const worded = language();
+    onSignOut();
     try {
       await invoke("sondrel_logout");
       message(() => t("account.signedOutNow"), false);

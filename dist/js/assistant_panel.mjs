@@ -18,16 +18,28 @@
 // The box is the skipper's: a question leaves it the moment it is sent, so
 // that a follow-up can be typed while the answer streams, and comes back
 // only when the program did not take it (not signed in, refused, failed
-// before the turn began) and the box is still empty.
+// before the turn began) and the box is still empty. One answer runs at a
+// time. A question sent while it runs is not sent: a line says why, and it
+// stays in the box. Once Stop is pressed the button says that the answer is
+// stopping until the program has ended it (which takes a moment), and a
+// question sent meanwhile goes as soon as it has, with what the box holds
+// then (nothing when it was emptied); a line says that it will, and the box
+// keeps showing it until it goes.
 //
 // Earlier conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used, and is read
-// again after every answer, which may have shown that it changed. A
-// conversation deleted in the conversations panel leaves this one at once
-// (forget): a question it was answering is stopped and dropped, so the
-// next question starts a new conversation (never one under the deleted id)
-// and the picker opens another one, without waiting for the program to end
-// the dropped answer. Nothing of a dropped answer reaches the screen after
+// again after every answer, which may have shown that it changed. While a
+// question is answered the picker of conversations is closed, its tooltip
+// says why: a conversation chosen then could not be shown, and the picker
+// always names the conversation shown. A conversation deleted in the
+// conversations panel leaves this one at once (forget): a question it was
+// answering is stopped and dropped, so the next question starts a new
+// conversation (never one under the deleted id) and the picker opens
+// another one, without waiting for the program to end the dropped answer.
+// Signing out drops a running answer the same way, since the program cannot
+// go on with it, but its conversation stays open; what the program stored
+// of it (the question, the stopped answer) is read when the panel is shown
+// next. Nothing of a dropped answer reaches the screen by itself after
 // that, but what it changed in the store shows: a spot it saved or deleted
 // is in the spot book.
 //
@@ -84,6 +96,13 @@ export function stoppedLine(message) {
 
 const NO_ZONE = "";
 
+// The line under the thread while an answer runs, after a question was sent
+// then: it waits in the box, or it goes once the stopped answer has ended.
+const NOTES = {
+  busy: () => t("assistant.stillAnswering"),
+  queued: () => t("assistant.sendAfterStop"),
+};
+
 export function createAssistantPanel(invoke, options) {
   const { listen, mapContext, language, makeId = newId, artifactCards = null } = options;
   const onFlyTo = options.onFlyTo || (() => {});
@@ -96,8 +115,14 @@ export function createAssistantPanel(invoke, options) {
   const picker = byId("assistant-conversation");
   let conversationId = null;
   let messages = []; // stored messages of the open conversation
-  let turn = null; // the question being answered: { state, question, conversation, forgotten }
-  const dropped = new Set(); // request ids of dropped answers the program still works on
+  // The question being answered: { state, question, conversation, stopping,
+  // dropped }; `dropped` says why it was let go ("deleted", "signed-out").
+  let turn = null;
+  const droppedRequests = new Set(); // request ids of dropped answers the program still works on
+  let note = null; // a key of NOTES while an answer runs, or null
+  // The open conversation while an answer dropped at sign-out may have been
+  // stored in it since it was read: it is read again when the panel is shown.
+  let unread = null;
   let conversations = [];
   const proposalStates = new Map(); // proposal id -> "applied" or "dismissed"
   let zoneKey = NO_ZONE;
@@ -156,6 +181,16 @@ export function createAssistantPanel(invoke, options) {
       view.appendChild(messageNode("assistant", parts, shown, [fishLine(turn.state.fishCharged)]));
     }
     cancelButton.hidden = !answering;
+    const stopping = answering && turn.stopping;
+    cancelButton.disabled = stopping;
+    cancelButton.dataset.t = stopping ? "assistant.stopping" : "assistant.cancel";
+    cancelButton.textContent = stopping ? t("assistant.stopping") : t("assistant.cancel");
+    picker.disabled = answering;
+    picker.title = answering ? t("assistant.pickerBusy") : "";
+    picker.value = conversationId || "";
+    // While an answer runs the line under the thread is the note's; after
+    // it, a failure's (showFailure).
+    if (answering) message(note ? NOTES[note] : "", false);
     if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
   }
 
@@ -203,8 +238,18 @@ export function createAssistantPanel(invoke, options) {
     renderPicker();
   }
 
+  // A conversation added by an answer is named in the picker at once, before
+  // the list is read again.
+  function listConversation(id, title) {
+    if (id && !conversations.some((c) => c.id === id)) conversations.unshift({ id, title });
+    renderPicker();
+  }
+
   async function openConversation(id) {
-    if (turn) return;
+    if (turn) {
+      render(); // the picker names the conversation shown
+      return;
+    }
     if (!id) {
       conversationId = null;
       messages = [];
@@ -214,11 +259,16 @@ export function createAssistantPanel(invoke, options) {
     }
     try {
       const answer = await invoke("chat_get", { id });
+      // A question sent while it was read went into the conversation shown,
+      // which stays.
+      if (turn) return;
+      if (droppedRequests.size === 0) unread = null;
       conversationId = answer && answer.conversation ? answer.conversation.id : null;
       messages = answer && Array.isArray(answer.messages) ? answer.messages : [];
       failure = null;
       message(conversationId ? "" : () => t("chats.gone"), !conversationId);
     } catch (error) {
+      if (turn) return;
       failure = null;
       message(errorText(error), true);
     }
@@ -249,7 +299,7 @@ export function createAssistantPanel(invoke, options) {
     if (!trimmed || turn) return false;
     const ids = { requestId: makeId(), userMessageId: makeId(), assistantMessageId: makeId() };
     const conversation = conversationId || makeId();
-    turn = { question: trimmed, conversation, forgotten: false, state: createTurnState(ids.requestId) };
+    turn = { question: trimmed, conversation, stopping: false, dropped: null, state: createTurnState(ids.requestId) };
     const asked = turn;
     showFailure(null);
     render({ toEnd: true });
@@ -262,19 +312,29 @@ export function createAssistantPanel(invoke, options) {
     } catch (error) {
       failed = { text: errorText(error), language: worded };
     }
-    dropped.delete(ids.requestId);
-    // Its conversation was deleted while it was answered: nothing of it
-    // comes back on screen, and nothing of it is to be sent again.
-    if (asked.forgotten) return true;
-    turn = null;
+    droppedRequests.delete(ids.requestId);
     // The program stored the question (and the failure) when it got that
     // far; before that (not signed in, no network) nothing was sent.
     const sent = !failed || Boolean(asked.state.conversationId);
+    // Its conversation was deleted while it was answered: nothing of it
+    // comes back on screen, and nothing of it is to be sent again.
+    if (asked.dropped === "deleted") return true;
+    // Dropped at sign-out: the picker lists a conversation it began, and a
+    // question the program never took goes back to an empty box.
+    if (asked.dropped) {
+      loadConversations();
+      return sent;
+    }
+    turn = null;
+    const sendNext = note === "queued" && sent;
+    note = null;
     if (!failed) {
       conversationId = answer.conversationId;
+      listConversation(conversationId, answer.title);
       messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] }, answer.message);
     } else if (sent) {
       conversationId = asked.state.conversationId;
+      listConversation(conversationId, asked.state.title);
       messages.push({ id: ids.userMessageId, role: "user", text: trimmed, parts: [] });
       messages.push({
         id: ids.assistantMessageId, role: "error", text: failed.text, parts: asked.state.parts,
@@ -284,6 +344,8 @@ export function createAssistantPanel(invoke, options) {
     showFailure(failed && !sent ? failed : null);
     render();
     loadConversations();
+    // What the box holds now was sent while the stopped answer ended.
+    if (sendNext) askFromBox();
     // Whether a failure stands (signed out, out of fish), or no longer does
     // once an answer came: the status line says so, in place of the line
     // under the box.
@@ -292,10 +354,17 @@ export function createAssistantPanel(invoke, options) {
   }
 
   // The question in the box is sent, and the box emptied; it comes back
-  // when the program did not take it and nothing was typed meanwhile.
+  // when the program did not take it and nothing was typed meanwhile. While
+  // an answer runs it stays in the box: it goes once the answer has ended
+  // when the answer was stopped, and not by itself otherwise.
   async function askFromBox() {
     const text = question.value;
-    if (!String(text).trim() || turn) return;
+    if (!String(text).trim()) return;
+    if (turn) {
+      note = turn.stopping ? "queued" : "busy";
+      render();
+      return;
+    }
     question.value = "";
     const taken = await ask(text);
     if (!taken && !question.value.trim()) question.value = text;
@@ -313,8 +382,19 @@ export function createAssistantPanel(invoke, options) {
     return askFromBox();
   });
   cancelButton.addEventListener("click", () => {
-    if (turn) return invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
-    return undefined;
+    if (!turn || turn.stopping) return undefined;
+    const stopped = turn;
+    stopped.stopping = true;
+    if (note === "busy") note = null; // what it said to wait for is done
+    render();
+    return invoke("assistant_cancel", { requestId: stopped.state.requestId }).catch(() => {
+      // Not stopped after all: the answer goes on, and a question waiting
+      // for it to end waits in the box again.
+      if (turn !== stopped) return;
+      stopped.stopping = false;
+      if (note === "queued") note = "busy";
+      render();
+    });
   });
   picker.addEventListener("change", () => openConversation(picker.value));
   zonePicker.addEventListener("focus", renderZones);
@@ -324,7 +404,7 @@ export function createAssistantPanel(invoke, options) {
 
   const listening = Promise.resolve(listen("assistant-event", (event) => {
     const payload = event && event.payload;
-    if (payload && dropped.has(payload.request_id)) {
+    if (payload && droppedRequests.has(payload.request_id)) {
       if (payload.kind === "spots_changed") onSpotsChanged();
       return;
     }
@@ -338,17 +418,25 @@ export function createAssistantPanel(invoke, options) {
     render();
   })).catch(() => null);
 
+  // The question being answered is stopped and let go at once: the program
+  // ends it in its own time, and whatever it sends of it is not shown.
+  function dropTurn(why) {
+    const gone = turn;
+    gone.dropped = why;
+    droppedRequests.add(gone.state.requestId);
+    invoke("assistant_cancel", { requestId: gone.state.requestId }).catch(() => {});
+    turn = null;
+    note = null;
+    showFailure(null); // the note about a question sent meanwhile, which stays in the box
+    return gone;
+  }
+
   // A conversation deleted elsewhere: gone from the picker and, when it is
   // the open one, from the panel; a question it is answering is stopped
   // and dropped at once.
   function forget(id) {
     const answering = turn !== null && turn.conversation === id;
-    if (answering) {
-      turn.forgotten = true;
-      dropped.add(turn.state.requestId);
-      invoke("assistant_cancel", { requestId: turn.state.requestId }).catch(() => {});
-      turn = null;
-    }
+    if (answering) dropTurn("deleted");
     if (conversationId === id || answering) {
       conversationId = null;
       messages = [];
@@ -358,10 +446,26 @@ export function createAssistantPanel(invoke, options) {
     return loadConversations();
   }
 
+  // Nobody is signed in any more: the program cannot go on with a question
+  // being answered, which is dropped at once; its conversation stays open,
+  // to be read again.
+  function signedOut() {
+    if (!turn) return;
+    const gone = dropTurn("signed-out");
+    if (conversationId !== null && gone.conversation === conversationId) unread = conversationId;
+    render();
+  }
+
   return {
     ask,
     listening,
     forget,
+    signedOut,
+    // A session read (sondrel_session's answer): one that finds nobody
+    // signed in ends a running answer.
+    sessionChanged(session) {
+      if (!(session && session.signedIn)) signedOut();
+    },
     // The stored conversations changed elsewhere (a rename): the picker
     // reads them again.
     conversationsChanged: loadConversations,
@@ -372,6 +476,7 @@ export function createAssistantPanel(invoke, options) {
       showStatus();
       loadConversations();
       renderZones();
+      if (unread !== null && unread === conversationId && !turn) openConversation(conversationId);
     },
     rerender() {
       if (statusShown) showStatus(); // the program's words, in the new language

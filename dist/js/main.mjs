@@ -127,7 +127,15 @@ const zones = createZonesOnMap(invoke, {
     spots.newAt(lat, lon);
   },
 });
-const account = createAccountPanel(invoke, { language: getLanguage, onSession: () => { accountChip(); zones.sessionChanged(); } });
+const account = createAccountPanel(invoke, {
+  language: getLanguage,
+  onSession: (session) => {
+    accountChip();
+    zones.sessionChanged();
+    assistant.sessionChanged(session);
+  },
+  onSignOut: () => assistant.signedOut(),
+});
 function accountChip() {
   const session = account.session();
   byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");

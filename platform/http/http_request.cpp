@@ -409,6 +409,20 @@ Outcome RequestBuilder::send() const {
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A transfer given up (a stop check, a time limit) while libcurl's
+        // resolver thread is still in getaddrinfo would otherwise wait for
+        // that thread for as long as the name servers stay silent. Told
+        // to, libcurl forgets the thread instead, and the thread frees its
+        // own state when getaddrinfo returns. That is the cost: a request
+        // given up during its lookup leaves that one thread behind (its
+        // stack, mostly reserved and unused; the name, a mutex and one end
+        // of a socket pair), never more than one per request, until
+        // getaddrinfo returns. The resolver's own limits bound that wait:
+        // resolv.conf's timeout x attempts x name servers, for the name
+        // and at most once more for a search domain; with glibc's defaults
+        // 5 s x 2 x at most 3 servers, 30 s (60 s with a search domain),
+        // and at most 30 s x 5 x 3 at its caps.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());

@@ -13,6 +13,10 @@
 //     byte but tab, checked before anything is sent;
 //   - no signals (libcurl's CURLOPT_NOSIGNAL), so a time limit on one
 //     thread never touches another;
+//   - a request given up (a stop check, a time limit) while its host name
+//     is still looked up ends then, without waiting for the name servers:
+//     the lookup finishes on its own thread (what that costs is told where
+//     it is set);
 //   - the bearer token is sent only to the first request's origin, and is
 //     never written to an error or log text.
 //

@@ -15,6 +15,8 @@
 #include "assistant/gateway/gateway_call.hpp"
 #include "assistant/turn/assistant_event.hpp"
 #include "dispatch/fake_app.hpp"
+#include "chat_store/chat_test_support.hpp"
+#include "lib/commands/chat_commands.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/loopback.hpp"
@@ -476,6 +478,41 @@ TEST_F(ChatCommandTest, StoreFailures) {
     answer = chat(request(), RecordingTurn().run());
     ASSERT_FALSE(answer);
     EXPECT_NE(answer.error().find("chat_messages"), std::string::npos) << answer.error();
+    EXPECT_EQ(running(), 0U);
+}
+
+// The chats panel deletes the conversation while the turn runs, just
+// before the turn ends: neither the answer, whole or stopped, nor the
+// failure is stored, nothing else comes back under the id, and the call
+// does not answer as if the answer were kept.
+TEST_F(ChatCommandTest, NothingIsStoredForAConversationDeletedDuringTheTurn) {
+    struct Case {
+        const char* what;
+        bool follow_up;
+        TurnOutcome outcome;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"answered, first question", false, success(), "conversation deleted"},
+        {"stopped, follow-up", true, success(true), "conversation deleted"},
+        {"failed, follow-up", true, TurnOutcome{0.5, std::nullopt, TurnFailure{"turn broke", {}}}, "turn broke"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(++index);
+        const std::string conversation = "conv-" + tag;
+        if (c.follow_up) {
+            ASSERT_TRUE(create_conversation(state->chats, conversation, "Old question"));
+        }
+        auto answer = chat(request("q", "req-" + tag, conversation), [&](TurnContext& t) {
+            t.parts.parts.push_back({{"type", "text"}, {"text", "half"}});
+            EXPECT_EQ(chat_delete(state->chats, conversation).value().dump(), "true") << c.what;
+            return c.outcome;
+        });
+        ASSERT_FALSE(answer) << c.what;
+        EXPECT_EQ(answer.error(), c.error) << c.what;
+        EXPECT_EQ(rows_under(state->chats, conversation), 0) << c.what;
+    }
     EXPECT_EQ(running(), 0U);
 }
 

@@ -3,8 +3,9 @@
 // the stream breaks off halfway (the question, the parts received and the
 // error text), and when it is cancelled while the gateway or a data tool's
 // server sends nothing; the cards the model's tools leave in the stored
-// answer and send to the page; and the guide a turn reads while the page
-// replaces it.
+// answer and send to the page; what a conversation deleted while a
+// follow-up in it waits for the session leaves (nothing); and the guide a
+// turn reads while the page replaces it.
 #include "assistant/chat_command.hpp"
 #include "assistant/turn/assistant_turn.hpp"
 
@@ -17,6 +18,8 @@
 #include "assistant/gateway_events.hpp"
 #include "assistant/guide/set_guide_command.hpp"
 #include "assistant/recording_app.hpp"
+#include "chat_store/chat_test_support.hpp"
+#include "lib/commands/chat_commands.hpp"
 #include "lib/data_stores.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/temp_dir.hpp"
@@ -27,6 +30,8 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+
+constexpr const char* kRefresh = "/api/v1/auth/refresh";
 
 json function_call(const std::string& id, const std::string& name, const json& arguments) {
     return {{"type", "function_call"}, {"call_id", id}, {"name", name}, {"arguments", arguments.dump()}};
@@ -243,6 +248,57 @@ TEST_F(ChatTurnTest, ACancelDuringADataToolWhoseServerSendsNothingStopsTheCall) 
         EXPECT_TRUE(wait_until([&] { return backend.closed_while_silent() == closed_before + c.silent.size(); }))
             << c.tool << ": the data server still holds a request";
     }
+}
+
+// A follow-up waits for a slow token refresh (a slow link, or the first
+// question after the program sat idle) while the chats panel deletes its
+// conversation, and the page stops the question, or has not yet: the
+// question finds the conversation deleted and is refused. Nothing comes
+// back under the id, neither the question nor a stopped answer, the page
+// hears of no conversation, and the gateway is never asked.
+TEST_F(ChatTurnTest, AConversationDeletedDuringTheSessionCheckStaysDeleted) {
+    backend.answer("POST", kResponses, FakeAnswer::events({delta("Late answer"), kCompleted}));
+    for (const bool stopped : {true, false}) {
+        const std::string tag = stopped ? "stopped" : "going-on";
+        const std::string conversation = "conv-" + tag;
+        ChatMessage earlier;
+        earlier.id = "earlier-" + tag;
+        earlier.role = "user";
+        earlier.text = "Wind tonight?";
+        ASSERT_TRUE(start_conversation(state->chats, conversation, earlier.text, earlier));
+
+        keychain->value = "refresh-1";
+        sign_in(0);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        backend.on("POST", kRefresh, [released](const RecordedRequest&) {
+            EXPECT_TRUE(ready_within(released)) << "the refresh waited to be let go";
+            return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+        });
+        const std::size_t refreshes = backend.requests_to(kRefresh).size();
+        std::future<Result<nlohmann::ordered_json>> asked =
+            std::async(std::launch::async, [&] { return ask("And tomorrow?", tag); });
+        EXPECT_TRUE(wait_until([&] { return backend.requests_to(kRefresh).size() == refreshes + 1; }))
+            << tag << ": waited for the refresh to be taken";
+        EXPECT_EQ(chat_delete(state->chats, conversation).value().dump(), "true") << tag;
+        if (stopped) {
+            EXPECT_TRUE(assistant_cancel(state->running_requests, "req-" + tag));
+        }
+        release.set_value();
+
+        ASSERT_TRUE(ready_within(asked)) << tag << ": waited for the answer after the refresh";
+        const auto answered = asked.get();
+        ASSERT_FALSE(answered) << tag << ": " << answered->dump();
+        // A stopped question may be ended by its stop before it reaches the
+        // store; one that goes on is refused there.
+        if (!stopped) {
+            EXPECT_EQ(answered.error(), "conversation deleted");
+        }
+        EXPECT_EQ(rows_under(state->chats, conversation), 0) << tag;
+        EXPECT_EQ(chat_list(state->chats, std::nullopt).value().dump(), "[]") << tag;
+    }
+    EXPECT_TRUE(app.payloads().empty());
+    EXPECT_TRUE(backend.requests_to(kResponses).empty());
 }
 
 TEST_F(ChatTurnTest, AMapAndOneProposalAreStoredAndSentTheSecondProposalIsRefused) {

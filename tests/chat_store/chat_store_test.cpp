@@ -1,5 +1,6 @@
 #include "store/chat_store.hpp"
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "chat_store/chat_test_support.hpp"
 #include "store/chat_conversations.hpp"
 #include "support/refusing_trigger.hpp"
+#include "support/wait_until.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace sondrel {
@@ -271,7 +273,8 @@ TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
          "m9|c2|1|user|tuna|[]|{}|2026-05-04T06:00:00.255Z"},
     };
     for (const auto& c : cases) {
-        execute("DROP TRIGGER IF EXISTS refuse; DELETE FROM chat_messages; DELETE FROM chat_conversations;");
+        reopen();  // a run that has deleted no conversation yet
+        execute("DELETE FROM chat_messages; DELETE FROM chat_conversations;");
         now_ = start_time;
         start("c1", "hello");
         append("c1", "m1", "user", "hello");
@@ -285,6 +288,110 @@ TEST_F(ChatStoreTest, WritesThatFailAtTheirSecondStatementChangeNothing) {
         EXPECT_EQ(c.write(), c.done) << c.what;
         EXPECT_EQ(every_row(), c.rows_after) << c.what;
     }
+}
+
+// A conversation deleted while a question in it is on its way (waiting for
+// the session, or for its answer) is never written again: starting,
+// creating or appending under its id is refused and stores nothing,
+// through any copy of the handle, and so is an id deleted before anything
+// was stored under it. A delete that failed leaves the conversation open;
+// other conversations go on; a new run of the program, where no question
+// of the old one is left, remembers nothing.
+TEST_F(ChatStoreTest, ADeletedConversationIsNeverWrittenAgain) {
+    ChatMessage message;
+    message.id = "m9";
+    message.role = "user";
+    message.text = "again";
+    // Each answers "stored" or its error.
+    const std::function<std::string(std::string_view)> writes[] = {
+        [&](std::string_view id) {
+            auto started = start_conversation(store(), id, "again", message);
+            return started ? "stored" : started.error();
+        },
+        [&](std::string_view id) {
+            auto created = create_conversation(store(), id, "again");
+            return created ? "stored" : created.error();
+        },
+        [&](std::string_view id) {
+            auto appended = append_chat_message(store(), id, message);
+            return appended ? "stored" : appended.error();
+        },
+    };
+
+    start("c1", "hello");
+    append("c1", "m1", "user", "hello");
+    start("c2", "other");
+    execute(testing::refusing_trigger("BEFORE DELETE ON chat_conversations"));
+    EXPECT_FALSE(delete_conversation(store(), "c1").ok());
+    execute("DROP TRIGGER refuse;");
+    append("c1", "m2", "assistant", "still open after the failed delete");
+
+    const ChatStore panel = store();  // the chats panel's copy of the handle
+    EXPECT_EQ(delete_conversation(panel, "c1").value(), true);
+    EXPECT_EQ(delete_conversation(panel, "never-stored").value(), false);
+    const std::string rows = every_row();
+    for (const char* id : {"c1", "never-stored"}) {
+        for (const auto& write : writes) EXPECT_EQ(write(id), "conversation deleted") << id;
+        EXPECT_EQ(rows_under(store(), id), 0) << id;
+    }
+    EXPECT_EQ(every_row(), rows);
+    EXPECT_EQ(delete_conversation(store(), "c1").value(), false);
+
+    append("c2", "m3", "user", "other conversations go on");
+    start("c3", "and new ones start");
+    EXPECT_EQ(rows_under(store(), "c2"), 2);
+    EXPECT_EQ(rows_under(store(), "c3"), 1);
+
+    reopen();
+    start("c1", "hello again");
+}
+
+// Questions in one conversation, one after another, each stored as the
+// assistant stores a question (read the conversation, then start it or
+// append), while the panel deletes it: whether a question read the
+// conversation before the delete or after it, once the delete is in every
+// write is refused, and nothing of the conversation comes back. The
+// questions go on for a while after the delete, so that one that slipped
+// through would be seen.
+TEST_F(ChatStoreTest, QuestionsRacingADeleteNeverBringTheConversationBack) {
+    std::atomic<int> stored{0};
+    std::atomic<bool> deleted{false};
+    std::set<std::string> errors;  // the asking thread's until it is joined
+    std::thread asking([&] {
+        int after_delete = 0;
+        for (int k = 0; after_delete < 50; ++k) {
+            // Kept short: every question reads the whole conversation.
+            if (stored.load() >= 200) {
+                ASSERT_TRUE(testing::wait_until([&] { return deleted.load(); }));
+            }
+            if (deleted.load()) ++after_delete;
+            ChatMessage question;
+            question.id = "m" + std::to_string(k);
+            question.role = "user";
+            auto loaded = load_chat_messages(store(), "c1");
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
+            std::string error;
+            if (!*loaded) {
+                auto started = start_conversation(store(), "c1", "q", question);
+                if (!started) error = started.error();
+            } else {
+                auto appended = append_chat_message(store(), "c1", question);
+                if (!appended) error = appended.error();
+            }
+            if (error.empty()) {
+                ++stored;
+            } else {
+                errors.insert(error);
+            }
+        }
+    });
+    EXPECT_TRUE(testing::wait_until([&] { return stored.load() >= 5; })) << "waited for the first questions";
+    const auto deleting = delete_conversation(store(), "c1");
+    EXPECT_TRUE(deleting && *deleting);
+    deleted = true;
+    asking.join();
+    EXPECT_EQ(errors, std::set<std::string>{"conversation deleted"});
+    EXPECT_EQ(rows_under(store(), "c1"), 0);
 }
 
 TEST_F(ChatStoreTest, HolderLeavingByAnExceptionPoisonsTheLock) {

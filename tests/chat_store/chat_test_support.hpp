@@ -4,9 +4,11 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,20 @@
 
 namespace sondrel {
 
+// How many rows the store holds under a conversation id: the conversation
+// and its messages (-1 when they cannot be counted).
+inline std::int64_t rows_under(const ChatStore& store, std::string_view conversation_id) {
+    auto db = lock_chat_store(store);
+    if (!db) return -1;
+    auto count = db->db().prepare("SELECT (SELECT COUNT(*) FROM chat_conversations WHERE id = ?1) + "
+                                  "(SELECT COUNT(*) FROM chat_messages WHERE conversation_id = ?1)");
+    if (!count || !count->bind_text(1, conversation_id)) return -1;
+    auto row = count->step();
+    if (!row || !*row) return -1;
+    auto rows = count->column_int64(0);
+    return rows ? *rows : -1;
+}
+
 class ChatStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,6 +42,12 @@ protected:
         store_.emplace(std::move(store).value());
     }
     void TearDown() override { store_.reset(); }
+
+    // The same file opened again, as the program's next run opens it.
+    void reopen() {
+        store_.reset();
+        SetUp();
+    }
 
     const ChatStore& store() const { return *store_; }
     void advance(std::chrono::milliseconds step) { now_ += step; }

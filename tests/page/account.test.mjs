@@ -177,6 +177,32 @@ test("sign-out and the password change", async () => {
   assert.equal(byId("account-message").textContent, "Đã đăng xuất.");
 });
 
+test("a sign-out is told at once, before the service has answered it, and every session read is handed on", async () => {
+  const told = [];
+  let session = signedIn;
+  let answerLogout = null;
+  const bridge = recordingBridge({
+    sondrel_session: () => session,
+    // The program ends the session at once and then waits for the service.
+    sondrel_logout: () => {
+      session = signedOut;
+      return new Promise((resolve) => { answerLogout = resolve; });
+    },
+  });
+  const panel = createAccountPanel(bridge.invoke, {
+    language: () => "vi",
+    onSession: (session) => told.push(["session", session.signedIn]),
+    onSignOut: () => told.push(["signed out"]),
+  });
+  await panel.load();
+  const clicked = byId("logout").dispatch("click");
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(told, [["session", true], ["signed out"]], "the service takes its time with the sign-out");
+  answerLogout(null);
+  await clicked;
+  assert.deepEqual(told.at(-1), ["session", false]);
+});
+
 test("sign-up: closed, then the form with its field errors, the code, a new code after the wait, and the sign-in", async () => {
   const clock = fakeClock();
   let open = false;

@@ -7,12 +7,12 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
-import { getLanguage, setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
+import { setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
 import { fishChargedOf, previewText, titleChoice, PREVIEW_CHARS, TITLE_CHOICE_CHARS } from "../../dist/js/chats.mjs";
 
 const byId = freshDocumentEachTest("en");
-const { createAssistantPanel } = await import("../../dist/js/assistant_panel.mjs");
+const { setUp, setUpCounting } = await import("./assistant_stage.mjs");
 
 // What the program sends while it answers one question.
 const recorded = [
@@ -62,36 +62,6 @@ test("ids are accepted by the program; a stored message without parts shows its 
   const request = chatRequest({ question: "q", conversationId: "c", language: "en", context: {}, ids: { requestId: "r", userMessageId: "u", assistantMessageId: "a" } });
   assert.deepEqual(Object.keys(request), ["requestId", "conversationId", "userMessageId", "assistantMessageId", "message", "context", "language"]);
 });
-
-// The panel over a recording bridge. Its ids are those of one question
-// (r1, u1, a1, c1) unless `makeId` gives others; `zones` are those a
-// question may carry.
-function setUp(answers, { makeId = null, zones = () => [] } = {}) {
-  const calls = [];
-  let handler = null;
-  const invoke = async (command, args = {}) => {
-    calls.push([command, args]);
-    if (!(command in answers)) throw "Command " + command + " not found";
-    const answer = answers[command];
-    return typeof answer === "function" ? answer(args) : answer;
-  };
-  const listen = async (event, fn) => {
-    assert.equal(event, "assistant-event");
-    handler = fn;
-    return () => {};
-  };
-  let next = 0;
-  const ids = ["r1", "u1", "a1", "c1"];
-  const panel = createAssistantPanel(invoke, {
-    listen,
-    mapContext: () => ({ center: [106.7, 10.8], zoom: 9 }),
-    language: getLanguage,
-    zones,
-    makeId: makeId || (() => ids[next++]),
-  });
-  const asked = () => calls.filter(([c]) => c === "assistant_chat").map(([, args]) => args.request);
-  return { calls, panel, asked, send: (payload) => handler({ event: "assistant-event", id: 1, payload }) };
-}
 
 test("a question streams its answer, can be stopped, and the stored answer stays", async () => {
   let finish;
@@ -396,12 +366,6 @@ test("a preview the program cut ends at a word, with an ellipsis", () => {
   assert.equal(previewText("Gió nhẹ."), "Gió nhẹ.", "a shorter preview is whole");
   assert.equal(Array.from(previewText("ở".repeat(PREVIEW_CHARS))).length, PREVIEW_CHARS, "one long word is cut between characters");
 });
-
-// A panel whose ids are all different, for more than one question.
-function setUpCounting(answers, zones) {
-  let next = 0;
-  return setUp(answers, { makeId: () => "id" + ++next, zones });
-}
 
 test("a failure the program stored is said once, in the conversation, not again under it", async () => {
   const failure = "The AI gateway answered 502: Bad Gateway.";

@@ -9,12 +9,18 @@
 // and a follow-up typed while the answer streams stays in the box. Sent to
 // the silent gateway too, the follow-up is stopped with Stop: the program
 // ends that request at once and stores the answer as cancelled, which the
-// thread shows as stopped, not as an empty answer. A last question makes
-// the model check the fishing conditions, and the data server takes that
+// thread shows as stopped, not as an empty answer. Enter pressed at once
+// after Stop, while the button says the answer is stopping, sends the next
+// question as soon as the stopped one has ended. That question makes the
+// model check the fishing conditions, and the data server takes that
 // request and sends nothing: Stop ends the tool call at once too, its chip
 // says it was stopped, and the conversations panel shows both answers as
-// stopped when it reads the conversation. The picture is kept in the build
-// directory (deleted-conversation-window.png).
+// stopped when it reads the conversation. A last question finds the gateway
+// silent again, its conversation picker closed meanwhile, and the skipper
+// signs out: the assistant stops showing it as answered at once, the
+// program gives its request up, nothing typed is lost, and the conversation
+// read again shows the question and the stopped answer. The picture is
+// kept in the build directory (deleted-conversation-window.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,8 +48,9 @@ constexpr const char* kPointSummary = "/api/sondrel/species/point-summary";
 // The question asked in the conversation that is then deleted, and the
 // follow-up that is stopped, find a gateway that sends nothing. The
 // question between them is answered in three parts, a second apart, so
-// that the page can be looked at while it comes. The last one is answered
-// with a call of the conditions tool.
+// that the page can be looked at while it comes. The one after the
+// follow-up is answered with a call of the conditions tool, and the last,
+// asked just before signing out, finds the gateway silent again.
 std::vector<testing::FakeAnswer> silent_and_streamed_answers() {
     std::vector<std::string> events;
     for (const char* part : {"Ngư trường ", "phía đông ", "Hòn Tre."}) {
@@ -59,7 +66,8 @@ std::vector<testing::FakeAnswer> silent_and_streamed_answers() {
     const std::string calling =
         testing::sse_event(json{{"type", "response.output_item.done"}, {"output_index", 0}, {"item", call}}.dump());
     return {testing::FakeAnswer::silence(), testing::FakeAnswer::events(events, std::chrono::milliseconds(1000)),
-            testing::FakeAnswer::silence(), testing::FakeAnswer::events({calling, completed})};
+            testing::FakeAnswer::silence(), testing::FakeAnswer::events({calling, completed}),
+            testing::FakeAnswer::silence()};
 }
 
 // Tells the page, ten times a second, what the stand-in service saw: the
@@ -91,6 +99,7 @@ const messages = document.getElementById('assistant-messages');
 const box = document.getElementById('assistant-question');
 const cancel = document.getElementById('assistant-cancel');
 const form = document.getElementById('assistant-form');
+const note = document.getElementById('assistant-message');
 const gateway = (key) => (window.gatewaySaw || {})[key];
 const seen = {};
 
@@ -141,20 +150,24 @@ seen.answered = {
   choices: [...picker.options].map((option) => option.value),
 };
 
-// The follow-up, which the gateway takes and does not answer, stopped.
+// The follow-up, which the gateway takes and does not answer, stopped, and
+// at once the next question, whose conditions the data server takes and
+// does not give: it goes once the stopped answer has ended.
 form.requestSubmit();
 seen.heldFollowUp = await wait(() => gateway('requests') === 3 && !cancel.hidden);
 cancel.click();
-seen.stopped = await wait(() => cancel.hidden && gateway('closed') === 2);
+box.value = 'Cá ngừ ở đâu?';
+box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+seen.stopping = {
+  button: cancel.textContent, disabled: cancel.disabled, hidden: cancel.hidden, box: box.value, note: note.textContent,
+};
+seen.stopped = await wait(() => gateway('closed') === 2 && gateway('requests') === 4);
 seen.boxAfterStop = box.value;
 await frames();
+seen.stoppedAnswer = [...messages.children].at(-3).textContent;
 const lastAnswer = () => [...messages.children].at(-1).textContent;
-seen.stoppedAnswer = lastAnswer();
 
-// A question whose conditions the data server takes and does not give,
-// stopped while the tool waits.
-box.value = 'Cá ngừ ở đâu?';
-form.requestSubmit();
+// Stopped while the tool waits.
 seen.heldTool = await wait(() => gateway('data') === 1 && !cancel.hidden);
 cancel.click();
 seen.toolStopped = await wait(() => cancel.hidden && gateway('closed') === 3);
@@ -167,7 +180,30 @@ await wait(() => document.querySelector('#chat-list li.clickable') !== null);
 document.querySelector('#chat-list li.clickable').click();
 await wait(() => !document.getElementById('chat-view').hidden);
 seen.readAgain = [...document.querySelectorAll('#chat-view .chat-message')].map((node) => node.textContent);
+
+// A last question, which the gateway takes and does not answer, and the
+// skipper signs out meanwhile.
 await tab('assistant');
+box.value = 'Gió chiều nay?';
+form.requestSubmit();
+seen.heldLast = await wait(() => gateway('requests') === 5 && !cancel.hidden);
+seen.pickerWhileAnswered = { disabled: picker.disabled, title: picker.title };
+box.value = 'Mai đi đâu?';
+await tab('account');
+const signingOut = performance.now();
+document.getElementById('logout').click();
+await tab('assistant');
+seen.signedOut = await wait(() => cancel.hidden && !messages.textContent.includes('Đang trả lời…'));
+seen.signOutMs = Math.round(performance.now() - signingOut);
+seen.lastGivenUp = await wait(() => gateway('closed') === 4);
+seen.afterSignOut = { box: box.value, pickerDisabled: picker.disabled };
+// Read again once the program has stored what it had of the answer.
+const stored = async () => (await window.sondrel.invoke('chat_get', { id: picker.value })).messages.length;
+for (let i = 0; i < 200 && (await stored()) < 8; i++) await new Promise((r) => setTimeout(r, 50));
+await tab('chats');
+await tab('assistant');
+await wait(() => messages.textContent.endsWith('Đã dừng câu trả lời.'));
+seen.readAfterSignOut = [...messages.children].slice(-2).map((node) => node.textContent);
 await frames();
 return seen;
 )JS";
@@ -234,8 +270,15 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     EXPECT_NE(shown.find("Ngư trường phía đông Hòn Tre."), std::string::npos) << shown;
 
     EXPECT_TRUE(seen.value("heldFollowUp", false)) << seen.dump();
-    EXPECT_TRUE(seen.value("stopped", false)) << "Stop ended the request the gateway held: " << seen.dump();
-    EXPECT_EQ(seen.value("boxAfterStop", "?"), "") << "the stopped follow-up is in the conversation";
+    EXPECT_EQ(seen["stopping"], (json{{"button", "Đang dừng…"},
+                                      {"disabled", true},
+                                      {"hidden", false},
+                                      {"box", "Cá ngừ ở đâu?"},
+                                      {"note", "Câu hỏi sẽ được gửi ngay khi câu trả lời đã dừng."}}))
+        << "Stop, then Enter at once, while the answer is stopping";
+    EXPECT_TRUE(seen.value("stopped", false))
+        << "Stop ended the request the gateway held, and the question sent meanwhile went then: " << seen.dump();
+    EXPECT_EQ(seen.value("boxAfterStop", "?"), "") << "the question sent after Stop left the box as it went";
     const std::string kStoppedNote = "Đã dừng câu trả lời.";
     EXPECT_EQ(seen.value("stoppedAnswer", ""), "Trợ lý" + kStoppedNote) << "a stopped answer, not an empty one";
 
@@ -248,13 +291,29 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     }
     EXPECT_EQ(read_as_stopped, (std::vector<bool>{false, false, false, true, false, true})) << seen["readAgain"];
 
+    EXPECT_TRUE(seen.value("heldLast", false)) << "the last question reached the gateway: " << seen.dump();
+    EXPECT_EQ(seen["pickerWhileAnswered"],
+              (json{{"disabled", true},
+                    {"title",
+                     "Đang trả lời câu hỏi: chờ trả lời xong hoặc bấm Dừng để chọn cuộc hội thoại khác."}}));
+    EXPECT_TRUE(seen.value("signedOut", false)) << "the answer stopped showing as running: " << seen.dump();
+    // Without the page letting the answer go it runs for as long as the gateway is silent.
+    EXPECT_LT(seen.value("signOutMs", 1e9), 3000.0) << seen.dump();
+    EXPECT_TRUE(seen.value("lastGivenUp", false)) << "the program gave up the request at the sign-out";
+    EXPECT_EQ(seen["afterSignOut"], (json{{"box", "Mai đi đâu?"}, {"pickerDisabled", false}}))
+        << "nothing typed is lost, and the picker is open again";
+    EXPECT_EQ(seen["readAfterSignOut"], (json{"BạnGió chiều nay?", "Trợ lý" + kStoppedNote}))
+        << "read again, the conversation shows what was stored of the dropped answer";
+
     EXPECT_TRUE(old_gone) << "the deleted conversation was not brought back";
     ASSERT_EQ(stored.size(), 1U);
     EXPECT_NE(stored[0].id, kOld);
     EXPECT_EQ(answered.value("picker", ""), stored[0].id) << "the picker shows the new conversation";
-    ASSERT_EQ(last_messages.size(), 6U);
+    ASSERT_EQ(last_messages.size(), 8U);
     EXPECT_EQ(last_messages[2].text, "Còn ngày mai?");
-    for (const std::size_t stopped : {3U, 5U}) {
+    EXPECT_EQ(last_messages[4].text, "Cá ngừ ở đâu?");
+    EXPECT_EQ(last_messages[6].text, "Gió chiều nay?");
+    for (const std::size_t stopped : {3U, 5U, 7U}) {
         EXPECT_EQ(last_messages[stopped].role, "assistant");
         EXPECT_EQ(last_messages[stopped].meta.value("cancelled", false), true) << last_messages[stopped].meta.dump();
     }
@@ -262,8 +321,8 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
     EXPECT_EQ(last_messages[5].parts[0].value("summary", ""), "Đã dừng");
 
     const auto sent = backend.requests_to(kResponses);
-    ASSERT_EQ(sent.size(), 4U) << "the stopped tool's answer went nowhere";
-    const std::vector<std::string> conversations = {kOld, stored[0].id, stored[0].id, stored[0].id};
+    ASSERT_EQ(sent.size(), 5U) << "the stopped tool's answer went nowhere, the question after Stop went once";
+    const std::vector<std::string> conversations = {kOld, stored[0].id, stored[0].id, stored[0].id, stored[0].id};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::string* conversation = sent[i].header("x-conversation-id");
         ASSERT_NE(conversation, nullptr);

@@ -3,7 +3,9 @@
 // the smallest window size: in the history list, a vessel known only by its
 // MMSI ("MMSI 200000012") keeps its name on one line beside its times; the
 // map's scale reads in nautical miles and its label stays inside its bar at
-// every zoom from the whole ocean to a harbour. Pictures of the history and
+// every zoom from the whole ocean to a harbour; the assistant's Stop button,
+// once pressed, says that the answer is stopping on one line inside its
+// form. Pictures of the history and
 // the scale in Thai, whose words are the longest, are kept in the build
 // directory (fitting-texts-WxH.png).
 #include <gtest/gtest.h>
@@ -27,8 +29,9 @@ using testing::size_name;
 using testing::WindowSize;
 
 // Three vessels without a name, pasted as a receiver sends their position
-// reports; then, in each language, the history's rows, and the scale at
-// each zoom step of the map's own buttons.
+// reports; then, in each language, the history's rows, the assistant's Stop
+// button as it reads while an answer is stopping, and the scale at each
+// zoom step of the map's own buttons.
 constexpr const char* kFittingChecks = R"JS(
 const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -67,6 +70,25 @@ for (const language of languages) {
   }
   results.rows[language] = document.querySelectorAll('#history-rows tr').length;
 }
+
+// The Stop button as the assistant shows it once pressed, in the page's own
+// words of each language.
+const { t } = await import('/js/i18n.mjs');
+document.querySelector('#tabs [data-tab="assistant"]').click();
+const stop = document.getElementById('assistant-cancel');
+const questionForm = document.getElementById('assistant-form');
+results.stopping = [];
+for (const language of languages) {
+  await setLanguage(language);
+  stop.hidden = false;
+  stop.textContent = t('assistant.stopping');
+  await frames();
+  const [button, form] = [stop.getBoundingClientRect(), questionForm.getBoundingClientRect()];
+  if (lines(stop) !== 1 || stop.scrollWidth > stop.clientWidth || button.right > form.right) {
+    results.stopping.push(`${language} "${stop.textContent}": ${lines(stop)} lines, ${button.right} px in a form to ${form.right} px`);
+  }
+}
+stop.hidden = true;
 
 // From the widest view to the closest, each language at each step.
 const line = document.querySelector('#map .leaflet-control-scale-line');
@@ -130,6 +152,7 @@ TEST_P(FittingTextsWindowTest, HistoryNamesStayOnOneLineAndTheScaleLabelInsideIt
     EXPECT_EQ(checks["history"], json::array()) << checks["history"].dump(1);
     EXPECT_EQ(checks["rows"].size(), 5U) << checks["rows"].dump();
     for (const auto& [language, rows] : checks["rows"].items()) EXPECT_EQ(rows, 3) << language;
+    EXPECT_EQ(checks["stopping"], json::array()) << checks["stopping"].dump(1);
     EXPECT_EQ(checks["scale"], json::array()) << checks["scale"].dump(1);
     EXPECT_EQ(checks["scaleUnits"], (json{"en nm", "th ไมล์ทะเล", "vi hl", "zh-CN 海里", "zh-TW 海里"}))
         << checks["scaleUnits"].dump();

@@ -5,6 +5,7 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -148,22 +149,50 @@ TEST_F(SqliteLayer, TransactionsRollBackUnlessCommitted) {
     EXPECT_TRUE(SqliteTransaction::begin(db).ok());
 }
 
+// A child whose missing parent is noticed only at COMMIT: every statement
+// of the transaction succeeds, and the COMMIT fails.
+constexpr const char* kDeferredChild =
+    "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+    "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+    "PRAGMA foreign_keys = ON;";
+constexpr const char* kOrphan = "INSERT INTO child (parent_id) VALUES (42)";
+
+std::int64_t children(SqliteDb& db) {
+    auto rows = db.prepare("SELECT COUNT(*) FROM child");
+    EXPECT_TRUE(rows.ok() && *rows->step());
+    return *rows->column_int64(0);
+}
+
 TEST_F(SqliteLayer, FailedCommitRollsBack) {
     SqliteDb db = open();
-    ASSERT_TRUE(db.execute_batch("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-                                 "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id)"
-                                 " DEFERRABLE INITIALLY DEFERRED);"
-                                 "PRAGMA foreign_keys = ON;")
-                    .ok());
+    ASSERT_TRUE(db.execute_batch(kDeferredChild).ok());
     auto transaction = SqliteTransaction::begin(db);
     ASSERT_TRUE(transaction.ok());
-    ASSERT_TRUE(db.execute("INSERT INTO child (parent_id) VALUES (42)").ok());
+    ASSERT_TRUE(db.execute(kOrphan).ok());
     auto committed = transaction->commit();
     ASSERT_FALSE(committed.ok());
     EXPECT_EQ(committed.error(), "FOREIGN KEY constraint failed");
-    auto rows = db.prepare("SELECT COUNT(*) FROM child");
-    ASSERT_TRUE(*rows->step());
-    EXPECT_EQ(*rows->column_int64(0), 0);
+    EXPECT_EQ(children(db), 0);
+}
+
+// The same through in_one_transaction, the way every store writes: its
+// steps succeed and the COMMIT fails. The write is answered with that
+// error, not as stored, nothing of it is in the file, and no transaction
+// is left open on the connection.
+TEST_F(SqliteLayer, InOneTransactionAnswersAFailedCommit) {
+    SqliteDb db = open();
+    ASSERT_TRUE(db.execute_batch(kDeferredChild).ok());
+    bool ran = false;
+    auto written = in_one_transaction(db, [&ran](SqliteDb& connection) -> Result<int> {
+        ran = true;
+        if (auto inserted = connection.execute(kOrphan); !inserted) return std::move(inserted).take_error();
+        return 7;
+    });
+    EXPECT_TRUE(ran);
+    ASSERT_FALSE(written.ok()) << "answered as stored";
+    EXPECT_EQ(written.error(), "FOREIGN KEY constraint failed");
+    EXPECT_EQ(children(db), 0);
+    EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0) << "a transaction was left open";
 }
 
 TEST_F(SqliteLayer, LockIsPoisonedOnlyByAHolderThatThrows) {

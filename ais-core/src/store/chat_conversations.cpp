@@ -68,7 +68,7 @@ Result<bool> delete_conversation(const ChatStore& store, std::string_view id) {
     if (!db) return std::move(db).take_error();
     // Messages first, then the conversation, as one step: a failure leaves
     // the conversation whole, never listed with its messages gone.
-    return in_one_transaction(db->db(), [id](SqliteDb& connection) -> Result<bool> {
+    auto deleted = in_one_transaction(db->db(), [id](SqliteDb& connection) -> Result<bool> {
         for (const char* sql : {"DELETE FROM chat_messages WHERE conversation_id = ?1",
                                 "DELETE FROM chat_conversations WHERE id = ?1"}) {
             auto statement = connection.prepare(sql);
@@ -78,6 +78,11 @@ Result<bool> delete_conversation(const ChatStore& store, std::string_view id) {
         }
         return connection.changes() > 0;
     });
+    // Remembered before the lock goes, so that no write finds the
+    // conversation gone and its id still free. An id that was not stored is
+    // remembered as well: nothing is to be written under it either.
+    if (deleted && is_valid_chat_id(id)) store.deleted_conversations().remember(*db, id);
+    return deleted;
 }
 
 Result<std::int64_t> truncate_conversation(const ChatStore& store, std::string_view conversation_id,

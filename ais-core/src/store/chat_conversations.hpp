@@ -26,7 +26,9 @@ Result<std::vector<ChatConversation>> list_conversations(const ChatStore& store,
 Status rename_conversation(const ChatStore& store, std::string_view id, std::string_view title);
 
 // Deletes a conversation with its messages, in one transaction (on an
-// error nothing is deleted); true when the conversation was there.
+// error nothing is deleted); true when the conversation was there. Once
+// deleted, its id is refused to every later write of this run (a question
+// still on its way would otherwise bring the conversation back).
 Result<bool> delete_conversation(const ChatStore& store, std::string_view id);
 
 // Deletes the named message and every later one of the conversation and

@@ -202,6 +202,9 @@ Result<ConversationInfo> create_conversation(const ChatStore& store, std::string
         new_conversation(conversation_id, first_message_text, store_time_now(store.clock()));
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
+    if (auto open = store.deleted_conversations().refuse_deleted(*db, conversation_id); !open) {
+        return std::move(open).take_error();
+    }
     if (auto inserted = insert_conversation(db->db(), info); !inserted) return std::move(inserted).take_error();
     return info;
 }
@@ -212,6 +215,11 @@ Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view
     if (!stored) return std::move(stored).take_error();
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
+    // Checked under the lock that a delete holds too: the foreign key alone
+    // would let a conversation started again under the id take the message.
+    if (auto open = store.deleted_conversations().refuse_deleted(*db, conversation_id); !open) {
+        return std::move(open).take_error();
+    }
     // One step: a message stored while its append answers an error would
     // come back twice when the append is tried again under a new id.
     return in_one_transaction(db->db(), [&stored, conversation_id](SqliteDb& connection) {
@@ -228,6 +236,11 @@ Result<StartedConversation> start_conversation(const ChatStore& store, std::stri
     ConversationInfo info = new_conversation(conversation_id, first_message_text, now);
     auto db = lock_chat_store(store);
     if (!db) return std::move(db).take_error();
+    // A question whose conversation was deleted while it waited finds no
+    // conversation here; starting it again would bring the deleted one back.
+    if (auto open = store.deleted_conversations().refuse_deleted(*db, conversation_id); !open) {
+        return std::move(open).take_error();
+    }
     // One step: a conversation left without its first message would stand
     // empty in the list, and its id could not be started again.
     return in_one_transaction(

@@ -6,10 +6,13 @@
 // thread; one connection behind one mutex orders all of it. An append holds
 // the lock from choosing the next position to touching the conversation, so
 // two appends to one conversation never take the same position. Foreign keys
-// are on, so a message can only belong to a stored conversation.
+// are on, so a message can only belong to a stored conversation, and a
+// conversation deleted in this run is never created, started or appended to
+// again (deleted_conversations.hpp).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 
 #include "core/result.hpp"
 #include "sqlite/store_handle.hpp"
+#include "store/deleted_conversations.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -63,15 +67,21 @@ struct LoadedConversation {
 // an existing file keeps its rows.
 extern const char* const chat_store_schema;
 
-// Shared handle of the chat history: copies use the same connection and lock.
+// Shared handle of the chat history: copies use the same connection, lock
+// and memory of deleted conversations.
 class ChatStore : public StoreHandle {
 public:
     // Opens (creating when missing) the database at `path` the way every
     // store is opened, and runs the schema. `clock` stamps the times.
     static Result<ChatStore> open(const std::string& path, UtcClock clock = system_clock_now);
 
+    // Used only under the store's lock.
+    DeletedConversations& deleted_conversations() const { return *deleted_; }
+
 private:
     using StoreHandle::StoreHandle;
+
+    std::shared_ptr<DeletedConversations> deleted_ = std::make_shared<DeletedConversations>();
 };
 
 // Exclusive use of the connection until the guard goes, or
@@ -86,7 +96,8 @@ std::string conversation_title(std::string_view text);
 // ASCII letters, digits, "_" or "-".
 bool is_valid_chat_id(std::string_view id);
 
-// Stores a new conversation titled after its first message.
+// Stores a new conversation titled after its first message;
+// "conversation deleted" when one under that id was deleted in this run.
 Result<ConversationInfo> create_conversation(const ChatStore& store, std::string_view conversation_id,
                                              std::string_view first_message_text);
 
@@ -94,7 +105,8 @@ Result<ConversationInfo> create_conversation(const ChatStore& store, std::string
 // stored: created_at is the append time, and parts that are not an array
 // come back as [] (meta that is not an object as {}), exactly as a later
 // read will show them. The message and the conversation's new updated_at
-// are written in one transaction: on an error neither is.
+// are written in one transaction: on an error neither is. A conversation
+// deleted in this run refuses it with "conversation deleted".
 Result<ChatMessage> append_chat_message(const ChatStore& store, std::string_view conversation_id,
                                         const ChatMessage& message);
 
@@ -107,7 +119,8 @@ struct StartedConversation {
 // Stores a new conversation titled after `first_message_text` together with
 // its first message (stored as append_chat_message would store it), in one
 // transaction: on an error neither is, so no empty conversation stays
-// behind and the same start can be tried again.
+// behind and the same start can be tried again. An id deleted in this run
+// is refused with "conversation deleted".
 Result<StartedConversation> start_conversation(const ChatStore& store, std::string_view conversation_id,
                                                std::string_view first_message_text, const ChatMessage& first_message);
 

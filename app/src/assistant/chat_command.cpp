@@ -56,7 +56,9 @@ struct ConversationStart {
 
 // Stores the question at the end of its conversation, or as the first
 // message of a new one that is stored with it in one step: a question that
-// cannot be stored leaves no empty conversation behind.
+// cannot be stored leaves no empty conversation behind. A conversation
+// deleted during the session check, or between the read and the append,
+// is refused by the store rather than started again under its id.
 Result<ConversationStart> store_question(const ChatStore& chats, const std::string& conversation_id,
                                          const std::string& question, const ChatMessage& question_message) {
     // The window is cut first and filtered second: "error" messages inside
@@ -214,7 +216,8 @@ Result<nlohmann::ordered_json> assistant_chat(webview::App& app, AssistantState&
         answer.role = "error";
         answer.text = failure->error;
         answer.meta = error_meta(outcome, duration_ms);
-        // The page gets the turn's error whether or not it could be stored.
+        // The page gets the turn's error whether or not it could be stored
+        // (it is not, in a conversation deleted meanwhile).
         (void)append_chat_message(state.chats, request.conversation_id, answer);
         return Error{failure->error};
     }

@@ -6,8 +6,12 @@
 //
 // The question stays stored whatever happens after it was stored; a new
 // conversation is stored together with its first question, so that neither
-// is ever there without the other. A cancelled turn is stored and answered
-// like any other answer, marked "cancelled", with whatever it had received.
+// is ever there without the other. A conversation deleted while its
+// question runs, at whatever step, gets nothing more: the chat store
+// refuses every later write under its id, and the call fails with
+// "conversation deleted" (or the turn's own error when the turn failed). A
+// cancelled turn is stored and answered like any other answer, marked
+// "cancelled", with whatever it had received.
 // The request is registered for cancelling before the session check (a
 // sign-in refresh may take a while, and a cancel sent meanwhile must reach
 // the turn), and its entry is gone when the call returns, whichever way it
@@ -39,8 +43,8 @@ inline constexpr std::size_t kMaxStoredQuestionChars = 8000;
 
 // Answers {"conversationId", "title", "message"} (the stored answer), or
 // fails with a text: the question's own texts (localized, or "invalid id"),
-// the session's, "assistant lock poisoned", a store's error text, or the
-// turn's error text.
+// the session's, "assistant lock poisoned", a store's error text
+// ("conversation deleted" among them), or the turn's error text.
 Result<nlohmann::ordered_json> assistant_chat(webview::App& app, AssistantState& state, AuthState& auth,
                                               const ChatRequest& request, const RunTurn& run_turn);
 

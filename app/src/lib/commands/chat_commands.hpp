@@ -28,7 +28,8 @@ Result<nlohmann::ordered_json> chat_get(const ChatStore& store, std::string_view
 // when the given title has no non-blank line.
 Result<nlohmann::ordered_json> chat_rename(const ChatStore& store, std::string_view id,
                                            std::string_view title);
-// true when the conversation existed and was deleted with its messages.
+// true when the conversation existed and was deleted with its messages; a
+// question still running in it stores nothing more under its id.
 Result<nlohmann::ordered_json> chat_delete(const ChatStore& store, std::string_view id);
 // Deletes the named message and every later one; answers how many went.
 Result<nlohmann::ordered_json> chat_truncate(const ChatStore& store, std::string_view conversation_id,

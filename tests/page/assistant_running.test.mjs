@@ -1,0 +1,300 @@
+// The assistant panel while an answer runs, over a stand-in DOM and a
+// recording bridge whose answers the test ends itself: signing out stops the
+// answer and lets it go at once (nothing of it comes back on screen, the box
+// keeps what was typed, and the conversation read again shows what the
+// program stored); a question sent after Stop goes as soon as the stopped
+// answer has ended, with what the box holds then, and one sent while an
+// answer runs unstopped says why it waits; the conversation picker is closed
+// while an answer runs and always names the conversation shown.
+import test from "node:test";
+import assert from "node:assert/strict";
+import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
+import { setLanguage } from "../../dist/js/i18n.mjs";
+
+const byId = freshDocumentEachTest("en");
+const { setUp, setUpCounting } = await import("./assistant_stage.mjs");
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+const SIGN_IN = "Sign in to your Sondrel account to use the AI Assistant.";
+const WORKING = "Answering…";
+const STOPPED = "Answer stopped.";
+
+// Questions whose answers wait until the test gives them: `held` are the
+// requests in the order they were sent, each with `stop()` (the program's
+// stored answer for a cancelled turn), `answer(text)` and `fail(text)`.
+function heldChat() {
+  const held = [];
+  const chat = ({ request }) => new Promise((resolve, reject) => {
+    const reply = (text, cancelled) => resolve({
+      conversationId: request.conversationId, title: "Wind",
+      message: { id: request.assistantMessageId, role: "assistant", text, parts: text ? [{ type: "text", text }] : [], meta: { cancelled } },
+    });
+    held.push({ request, stop: () => reply("", true), answer: (text) => reply(text, false), fail: reject });
+  });
+  return { held, chat };
+}
+
+const earlier = { id: "c9", title: "Old", createdAt: "", updatedAt: "" };
+const earlierMessages = [
+  { id: "m1", role: "user", text: "Earlier question", parts: [], meta: {}, createdAt: "" },
+  { id: "m2", role: "assistant", text: "Earlier answer", parts: [], meta: {}, createdAt: "" },
+];
+
+async function openInPicker(id) {
+  const picker = byId("assistant-conversation");
+  picker.value = id;
+  await picker.dispatch("change");
+}
+
+const pressEnter = () => byId("assistant-question").dispatch("keydown", { key: "Enter", keyCode: 13 });
+const thread = () => byId("assistant-messages").textContent;
+const line = () => (byId("assistant-message").hidden ? "" : byId("assistant-message").textContent);
+// A case of a table gets a document of its own, so that no panel of an
+// earlier case hears its events.
+const freshCase = () => {
+  installDocument();
+  setLanguage("en");
+};
+// A fresh panel (signed in or not, as the status says) that has sent
+// "Wind tonight?" from its box, the answer held.
+async function askedAndHeld(status) {
+  freshCase();
+  const { held, chat } = heldChat();
+  const stage = setUpCounting({ assistant_status: status, chat_list: [], assistant_cancel: null, assistant_chat: chat });
+  await stage.panel.listening;
+  const box = byId("assistant-question");
+  box.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  return { ...stage, held, box, asking, request: stage.asked()[0] };
+}
+const cancels = (calls) => calls.filter(([c]) => c === "assistant_cancel").map(([, args]) => args.requestId);
+
+// The picker names the conversation shown, with an option of that value.
+function assertPickerShows(id, why) {
+  const picker = byId("assistant-conversation");
+  assert.equal(picker.value, id, why);
+  assert.ok(picker.children.some((option) => option.attributes.value === id), why + ": no option " + id);
+}
+
+test("signing out stops the answer at once; nothing of it comes back, and the conversation read again shows what was stored", async () => {
+  const { held, chat } = heldChat();
+  const stored = [...earlierMessages];
+  const { calls, panel, asked, send } = setUpCounting({
+    assistant_status: { signedIn: false, message: SIGN_IN },
+    chat_list: [{ ...earlier, messageCount: 2, preview: "" }],
+    chat_get: () => ({ conversation: earlier, messages: [...stored] }),
+    assistant_cancel: null,
+    assistant_chat: chat,
+  });
+  await panel.listening;
+  await openInPicker("c9");
+  const box = byId("assistant-question");
+  box.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  const [request] = asked();
+  send({ kind: "conversation", request_id: request.requestId, conversation_id: "c9", title: "Old" });
+  send({ kind: "text_delta", request_id: request.requestId, text: "Force 6" });
+  box.value = "And tomorrow?"; // typed while it streams
+
+  panel.sessionChanged({ signedIn: true, user: { username: "skipper" } });
+  assert.deepEqual(cancels(calls), [], "a session read that finds the skipper signed in stops nothing");
+
+  panel.sessionChanged({ signedIn: false, message: SIGN_IN });
+  assert.deepEqual(cancels(calls), [request.requestId], "the program is asked to stop that question");
+  assert.equal(byId("assistant-cancel").hidden, true);
+  assert.doesNotMatch(thread(), /Force 6|Wind tonight|Answering/, "nothing of the dropped answer stays on screen");
+  assert.match(thread(), /Earlier answer/, "the conversation stays open");
+  assert.equal(byId("assistant-conversation").disabled, false);
+  assert.equal(box.value, "And tomorrow?", "nothing typed is lost");
+
+  // What the program still sends of it, and its stored answer.
+  send({ kind: "text_delta", request_id: request.requestId, text: " from the north" });
+  stored.push({ id: request.userMessageId, role: "user", text: "Wind tonight?", parts: [], meta: {}, createdAt: "" });
+  stored.push({ id: request.assistantMessageId, role: "assistant", text: "Force 6", parts: [], meta: { cancelled: true }, createdAt: "" });
+  held[0].stop();
+  await asking;
+  await settle();
+  assert.doesNotMatch(thread(), /Force 6|from the north|Wind tonight/, "the late answer does not come back by itself");
+  assert.equal(box.value, "And tomorrow?");
+  assertPickerShows("c9", "the picker still names the open conversation");
+
+  // The panel shown again (after signing in): the conversation is read again.
+  const reads = calls.filter(([c]) => c === "chat_get").length;
+  panel.load();
+  await settle();
+  assert.equal(calls.filter(([c]) => c === "chat_get").length, reads + 1);
+  assert.match(thread(), new RegExp("Earlier answer.*Wind tonight\\?.*Force 6" + STOPPED.replace(".", "\\.")));
+  panel.load();
+  await settle();
+  assert.equal(calls.filter(([c]) => c === "chat_get").length, reads + 1, "read once, not each time the panel is shown");
+});
+
+test("a question dropped at sign-out comes back to an empty box when the program never took it", async () => {
+  // [what the program made of the question, the box when it ended, the box after]
+  const cases = [
+    ["not taken", "", "Wind tonight?"],
+    ["not taken", "Typed since", "Typed since"],
+    ["stored", "", ""],
+  ];
+  for (const [outcome, typed, after] of cases) {
+    const { panel, send, held, box, asking, request } = await askedAndHeld({ signedIn: false, message: SIGN_IN });
+    if (outcome === "stored") send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
+    panel.signedOut();
+    box.value = typed;
+    if (outcome === "stored") held[0].stop();
+    else held[0].fail(SIGN_IN);
+    await asking;
+    assert.equal(box.value, after, outcome + ", box " + JSON.stringify(typed));
+    assert.equal(thread(), "", outcome);
+    assert.equal(line(), "", outcome + ": the status line says it, not a failure under the box");
+  }
+});
+
+test("a question sent after Stop goes once the stopped answer has ended, with what the box holds then", async () => {
+  // [what is done while the stopped answer ends, the question sent after it or null]
+  const cases = [
+    ["Enter before Stop only", null],
+    ["Enter after Stop", "And tomorrow?"],
+    ["Send after Stop", "And tomorrow?"],
+    ["Enter after Stop, then edited", "And the day after?"],
+    ["Enter after Stop, then emptied", null],
+  ];
+  for (const [steps, expected] of cases) {
+    const { calls, asked, send, held, box, asking, request: first } = await askedAndHeld({ signedIn: true, message: null });
+    const stop = byId("assistant-cancel");
+    send({ kind: "conversation", request_id: first.requestId, conversation_id: first.conversationId, title: "Wind" });
+    box.value = "And tomorrow?";
+    if (steps.startsWith("Enter before Stop")) {
+      await pressEnter();
+      assert.equal(line(), "The assistant is still answering: wait for it or press Stop, then send again.", steps);
+    }
+    assert.equal(stop.textContent, "Stop");
+    await stop.dispatch("click");
+    assert.deepEqual(cancels(calls), [first.requestId], steps);
+    assert.equal(stop.hidden, false, steps + ": the answer has not ended yet");
+    assert.equal(stop.disabled, true, steps);
+    assert.equal(stop.textContent, "Stopping…", steps);
+    await stop.dispatch("click");
+    assert.equal(cancels(calls).length, 1, steps + ": Stop is pressed once");
+    if (!steps.startsWith("Enter before Stop")) {
+      assert.equal(line(), "", steps + ": the note about the running answer went with it");
+      if (steps.startsWith("Send")) await byId("assistant-form").dispatch("submit");
+      else await pressEnter();
+      await pressEnter(); // pressed again while it waits
+      assert.equal(asked().length, 1, steps + ": nothing goes while the stopped answer ends");
+      assert.equal(box.value, "And tomorrow?", steps + ": the box shows it until it goes");
+      assert.equal(line(), "The question will be sent as soon as the answer has stopped.", steps);
+    }
+    if (steps.endsWith("edited")) box.value = "And the day after?";
+    if (steps.endsWith("emptied")) box.value = "   ";
+    held[0].stop();
+    await asking;
+    await settle();
+    assert.match(thread(), new RegExp("Wind tonight\\?.*" + STOPPED.replace(".", "\\.")), steps);
+    const next = asked().slice(1).map((request) => request.message);
+    assert.deepEqual(next, expected === null ? [] : [expected], steps);
+    if (expected === null) {
+      assert.equal(box.value, steps.endsWith("emptied") ? "   " : "And tomorrow?", steps + ": nothing typed is lost");
+      assert.equal(line(), "", steps);
+      assert.equal(stop.hidden, true, steps);
+    } else {
+      assert.equal(asked()[1].conversationId, first.conversationId, steps + ": it follows the stopped one");
+      assert.equal(box.value, "", steps);
+      assert.equal(line(), "", steps);
+      assert.match(thread(), new RegExp(STOPPED.replace(".", "\\.") + ".*" + expected.replace("?", "\\?")), steps);
+      assert.equal(stop.textContent, "Stop", steps + ": the next answer can be stopped");
+      assert.equal(stop.disabled, false, steps);
+    }
+  }
+});
+
+test("an answer that ends unstopped sends nothing that was held back", async () => {
+  const { held, asked, box, asking } = await askedAndHeld({ signedIn: true, message: null });
+  box.value = "And tomorrow?";
+  await pressEnter();
+  assert.match(line(), /still answering/);
+  held[0].answer("Force 5.");
+  await asking;
+  await settle();
+  assert.equal(asked().length, 1);
+  assert.equal(box.value, "And tomorrow?");
+  assert.equal(line(), "");
+});
+
+test("the picker is closed while an answer runs and always names the conversation shown", async () => {
+  const { held, chat } = heldChat();
+  const listed = [{ ...earlier, messageCount: 2, preview: "" }, { id: "c8", title: "Tuna", createdAt: "", updatedAt: "" }];
+  let giveList = null; // gives a held chat_list its answer
+  let readSlowly = null; // gives a held chat_get its answer
+  const { calls, panel, asked } = setUpCounting({
+    assistant_status: { signedIn: true, message: null },
+    chat_list: () => (giveList ? new Promise((resolve) => { giveList = () => resolve(listed); }) : listed),
+    chat_get: ({ id }) => {
+      const answer = id === "c9" ? { conversation: earlier, messages: earlierMessages }
+        : { conversation: { id, title: "Tuna" }, messages: [{ id: "t1", role: "user", text: "Tuna?", parts: [], meta: {} }] };
+      if (!readSlowly) return answer;
+      return new Promise((resolve) => { readSlowly = () => resolve(answer); });
+    },
+    assistant_cancel: null,
+    assistant_chat: chat,
+  });
+  await panel.listening;
+  panel.load();
+  await settle();
+  const picker = byId("assistant-conversation");
+  await openInPicker("c9");
+  assert.equal(picker.disabled, false);
+  assert.equal(picker.title, "");
+
+  let asking = panel.ask("Wind tonight?");
+  assert.equal(picker.disabled, true);
+  assert.equal(picker.title, "A question is being answered: wait for the answer or press Stop to choose another conversation.");
+  assertPickerShows("c9", "during the answer");
+  // A choice that reaches it all the same is not taken, and not kept.
+  const reads = calls.filter(([c]) => c === "chat_get").length;
+  await openInPicker("c8");
+  assert.equal(calls.filter(([c]) => c === "chat_get").length, reads);
+  assertPickerShows("c9", "a choice during the answer");
+  assert.match(thread(), /Earlier answer.*Wind tonight/);
+  held[0].answer("Force 5.");
+  await asking;
+  assert.equal(picker.disabled, false);
+  assert.equal(picker.title, "");
+  assertPickerShows("c9", "after the answer");
+
+  // A new conversation is named as soon as its answer ends, before the list is read again.
+  await openInPicker("");
+  giveList = () => {};
+  asking = panel.ask("Squid?");
+  assertPickerShows("", "a new conversation being answered");
+  const [, second] = asked();
+  held[1].answer("Near Hòn Tre.");
+  await settle();
+  assertPickerShows(second.conversationId, "the new conversation, before chat_list answers");
+  giveList();
+  giveList = null;
+  await asking;
+
+  // Dropped at sign-out or at a delete: open again at once.
+  for (const drop of [() => panel.signedOut(), () => panel.forget(asked().at(-1).conversationId)]) {
+    panel.ask("Rain?");
+    assert.equal(picker.disabled, true);
+    await drop();
+    await settle();
+    assert.equal(picker.disabled, false);
+    assert.equal(picker.title, "");
+  }
+
+  // A question sent while a chosen conversation is still being read goes
+  // into the one shown, which stays shown.
+  await openInPicker("c9");
+  readSlowly = () => {};
+  const opening = openInPicker("c8");
+  panel.ask("Wind tomorrow?");
+  assert.equal(asked().at(-1).conversationId, "c9");
+  readSlowly();
+  await opening;
+  assertPickerShows("c9", "a reading that came back during the answer");
+  assert.match(thread(), /Earlier answer.*Wind tomorrow\?/);
+  assert.doesNotMatch(thread(), /Tuna\?/);
+});
