@@ -1,14 +1,22 @@
 // Signing in and out, the session snapshot and the password change, through
 // the dispatcher against the fake backend: what is sent (byte for byte, or
-// nothing), what the page is answered, and the words in each language.
+// nothing), what the page is answered, the words in each language, and
+// what a sign-out stops (a refresh's token, a running answer).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "account/account_dispatch_fixture.hpp"
+#include "assistant/assistant_state.hpp"
+#include "lib/data_stores.hpp"
+#include "sondrel_auth/session.hpp"
 #include "sondrel_auth/device_identity.hpp"
 #include "sondrel_auth/login_error_message.hpp"
+#include "support/temp_dir.hpp"
 
 namespace sondrel::testing {
 namespace {
@@ -17,6 +25,8 @@ constexpr const char* kLogin = "/api/v1/auth/login";
 constexpr const char* kLogout = "/api/v1/auth/logout";
 constexpr const char* kChange = "/api/v1/auth/change-password";
 constexpr const char* kMe = "/api/v1/me";
+constexpr const char* kRefresh = "/api/v1/auth/refresh";
+constexpr const char* kResponses = "/api/v1/ai/responses";
 
 using Account = AccountDispatch;
 
@@ -139,6 +149,72 @@ TEST_F(Account, SignOutEndsTheSessionBeforeTheBackendAnswers) {
               R"({"signedIn":false,"backendUrl":")" + backend.base_url() +
                   R"(","user":null,"mustChangePassword":false,)"
                   R"("message":"Sign in to your Sondrel account to use the AI Assistant.","signedOutDevices":[]})");
+}
+
+// A sign-out while a refresh is under way waits for it and then removes
+// what it brought: the backend is told the new refresh token, the keychain
+// is left empty, and neither a caller of this run nor the next start finds
+// anybody signed in.
+TEST_F(Account, SignOutDuringARefreshLeavesNothingToRestore) {
+    keychain->value = "refresh-1";
+    sign_in(0);
+    FakeAnswer slow = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    slow.delay_before_headers = std::chrono::milliseconds(300);
+    backend.answer("POST", kRefresh, slow);
+    std::thread refreshing([this] { EXPECT_TRUE(ensure_session(*auth).has_token()); });
+    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kRefresh).empty(); }))
+        << "waited for the refresh to reach the backend";
+    EXPECT_EQ(call("sondrel_logout").value, "null");
+    refreshing.join();
+    EXPECT_EQ(backend.requests_to(kLogout).at(0).body, R"({"refreshToken":"refresh-2"})");
+    EXPECT_FALSE(keychain->stored());
+    EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::signed_out);
+    const std::unique_ptr<AuthState> next_start = make_auth();
+    EXPECT_EQ(ensure_session(*next_start).state, SessionCheck::State::signed_out);
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+// Signing out stops a running answer, whatever the gateway does: here it
+// took the question and sends nothing, and would hold it until the
+// client's limit of minutes. The answer ends cancelled at once, stored as
+// a stopped answer under its question, and the turn starts no refresh.
+TEST_F(Account, SignOutStopsARunningAnswer) {
+    keychain->value = "refresh-1";
+    sign_in(3600);
+    TempDir folder;
+    auto stores = open_data_stores(folder.path().string(), system_clock_now());
+    ASSERT_TRUE(stores) << stores.error();
+    auto assistant = std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats);
+    // The test owns it, so that its stores close before their folder goes.
+    app.manage(std::shared_ptr<AssistantState>(assistant.get(), [](AssistantState*) {}));
+    backend.answer("POST", kResponses, FakeAnswer::silence());
+    auto answered = std::async(std::launch::async, [this] {
+        return call("assistant_chat", R"({"request":{"requestId":"req-1","conversationId":"conv-1",)"
+                                      R"("userMessageId":"u-1","assistantMessageId":"a-1",)"
+                                      R"("message":"Where are the fish?","language":"en"}})");
+    });
+    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kResponses).empty(); }))
+        << "waited for the gateway to take the question";
+    EXPECT_EQ(call("sondrel_logout").value, "null");
+    // The call gives up by itself ("no answer") after the test's wait limit.
+    const PageAnswer answer = answered.get();
+    // A turn the sign-out did not stop would outlive the state it uses.
+    (void)cancel_all_requests(assistant->running_requests);
+    EXPECT_TRUE(wait_until([&] {
+        auto running = assistant->running_requests.lock();
+        return running && (*running)->empty();
+    }));
+    ASSERT_TRUE(answer.ok) << answer.value;
+    EXPECT_EQ(answer.json()["message"]["meta"]["cancelled"], true) << answer.value;
+    auto loaded = load_chat_messages(assistant->chats, "conv-1");
+    ASSERT_TRUE(loaded && *loaded);
+    const std::vector<ChatMessage>& messages = (*loaded)->messages;
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0].text, "Where are the fish?");
+    EXPECT_EQ(messages[1].role, "assistant");
+    EXPECT_EQ(messages[1].meta["cancelled"], true);
+    EXPECT_EQ(backend.requests_to(kResponses).size(), 1U);
+    EXPECT_TRUE(backend.requests_to(kRefresh).empty());
 }
 
 // A keychain whose delete waits until the test lets it go on.

@@ -588,6 +588,34 @@ TEST_F(ChatCommandTest, CancelDuringADelayedRefresh) {
     EXPECT_EQ(running(), 0U);
 }
 
+// A cancel that comes while the question waits for the session, which
+// another caller's refresh holds (here the test holds it), ends the wait
+// at once: the question is stored and answered as stopped while the
+// session is still held, and no refresh is started for it.
+TEST_F(ChatCommandTest, CancelWhileWaitingForAnotherCallersRefresh) {
+    sign_in(0);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    std::unique_lock holder(auth->session_mutex);
+    auto answer = std::async(std::launch::async, [&] {
+        return chat(request(), [](TurnContext& t) { return success(t.cancel.cancelled()); });
+    });
+    // No ASSERT while the session is held: the question's thread waits for it.
+    EXPECT_TRUE(wait_until([&] { return running() == 1; })) << "waited for the question to be registered";
+    EXPECT_TRUE(assistant_cancel(state->running_requests, "req-1"));
+    const bool ended = ready_within(answer);
+    holder.unlock();
+    ASSERT_TRUE(ended) << "the question waited for the session after its cancel";
+    auto result = answer.get();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["message"]["meta"]["cancelled"], true);
+    const std::vector<ChatMessage> messages = stored();
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages[0].role, "user");
+    EXPECT_EQ(messages[1].meta["cancelled"], true);
+    EXPECT_TRUE(backend.requests_to(kRefresh).empty());
+    EXPECT_EQ(running(), 0U);
+}
+
 // Two questions under one request id: the first to end leaves the second's
 // entry, which can still be cancelled.
 TEST_F(ChatCommandTest, SameRequestIdTwice) {

@@ -15,6 +15,7 @@
 
 #include "assistant/gateway_events.hpp"
 #include "assistant/recording_app.hpp"
+#include "sondrel_auth/session.hpp"
 #include "sondrel_auth/session_test_support.hpp"
 #include "support/loopback.hpp"
 #include "support/wait_until.hpp"
@@ -111,6 +112,63 @@ TEST_F(GatewayRequestTest, ARefusedRefreshAfterA401SignsOut) {
     const GatewayResult result = exchange(UiLanguage::vietnamese);
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->text, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.");
+}
+
+// A cancel around a 401: one that came before the 401 reached the turn
+// starts no refresh and leaves the session as it was (the next caller uses
+// the token without a refresh); one that came while the token was
+// refreshed lets that refresh end (its token is kept). Either way the
+// request ends cancelled, and the question was posted once.
+TEST_F(GatewayRequestTest, ACancelAroundA401PostsTheQuestionOnce) {
+    sign_in(3600);
+    struct Case {
+        const char* what;
+        bool cancel_before_401;
+        std::size_t refreshes;
+        const char* token_after;
+    };
+    const Case cases[] = {
+        {"a cancel before the 401", true, 0, "access-1"},
+        {"a cancel during the refresh", false, 1, "access-2"},
+    };
+    for (const Case& c : cases) {
+        cancel = new_cancel_flag();
+        backend.on("POST", kResponses, [flag = cancel, before = c.cancel_before_401](const RecordedRequest&) {
+            if (before) flag.cancel();
+            return FakeAnswer::json(401, R"({"errorCode":"token_expired"})");
+        });
+        backend.on("POST", kRefresh, [flag = cancel](const RecordedRequest&) {
+            flag.cancel();
+            return token_answer("access-2", "refresh-2", kStartSeconds + 7200);
+        });
+        const std::size_t posts_before = backend.requests_to(kResponses).size();
+        const std::size_t refreshes_before = backend.requests_to(kRefresh).size();
+        const GatewayResult result = exchange();
+        EXPECT_FALSE(result.failure) << c.what << ": " << result.failure->text;
+        EXPECT_TRUE(result.cancelled) << c.what;
+        EXPECT_EQ(backend.requests_to(kResponses).size() - posts_before, 1U) << c.what;
+        EXPECT_EQ(ensure_session(*auth).text, c.token_after) << c.what;
+        EXPECT_EQ(backend.requests_to(kRefresh).size() - refreshes_before, c.refreshes) << c.what;
+    }
+}
+
+// A turn cancelled while it waits for the session, which another caller's
+// refresh holds (here the test holds it), gives the wait up: it ends
+// cancelled while the session is still held, having posted nothing.
+TEST_F(GatewayRequestTest, ACancelWhileWaitingForTheSessionPostsNothing) {
+    sign_in(0);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 7200));
+    backend.answer("POST", kResponses, FakeAnswer::events({delta("ok"), kCompleted}));
+    std::unique_lock holder(auth->session_mutex);
+    std::future<GatewayResult> exchanged = std::async(std::launch::async, [this] { return exchange(); });
+    cancel.cancel();
+    const bool ended = ready_within(exchanged);
+    holder.unlock();
+    ASSERT_TRUE(ended) << "the cancelled turn waited for the session";
+    const GatewayResult result = exchanged.get();
+    EXPECT_FALSE(result.failure) << result.failure->text;
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(backend.requests().empty());
 }
 
 TEST_F(GatewayRequestTest, SignedOutSendsNothing) {

@@ -1,18 +1,23 @@
 // The zone conditions over a validated zone against a fake backend with
 // enough request threads to see the fan-out: the requests and their body,
 // the species ranking, the habitat share, the environment, the closures and
-// every data gap, and no more than 16 requests open at once.
+// every data gap, no more than 16 requests open at once, and no token
+// refresh started after a stop.
 #include "assistant/tools/zone_conditions.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "assistant/tools/tool_result.hpp"
 #include "sondrel_auth/session_test_support.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel {
 namespace {
@@ -218,6 +223,73 @@ TEST_F(ZoneConditionsTest, NeverMoreThanSixteenRequestsOpen) {
     EXPECT_LE(most.load(), 16);
     EXPECT_GE(most.load(), 8);  // they do run together
     EXPECT_EQ(backend.requests().size(), 44u);
+}
+
+// Stop while the fan-out waits for a token refresh. The nine requests are
+// all answered 401 once all nine have come, so that each asks for a
+// refresh; the first refresh takes a second, and Stop comes as it reaches
+// the backend, while the other eight wait for it. That refresh runs to its
+// end; the requests waiting behind it give up and start none of their own,
+// so the tool ends stopped about a second after Stop. Waiting them out
+// would start up to eight more refreshes in a row after Stop, a second
+// each, whether the refresh fails (the session is kept, so the next one
+// tries again) or succeeds.
+TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
+    constexpr const char* kRefresh = "/api/v1/auth/refresh";
+    const std::vector<std::string> species = {"ca_thu", "ca_bac_ma", "ca_chich", "muc_noi", "muc_day"};
+    const std::size_t kRequests = species.size() + 4;
+    const auto data_requests = [this] { return backend.requests().size() - backend.requests_to(kRefresh).size(); };
+    struct Case {
+        const char* what;
+        FakeAnswer refresh;
+    };
+    const Case cases[] = {
+        {"the refresh fails", FakeAnswer::json(503, R"({"message":"busy"})")},
+        {"the refresh succeeds", testing::token_answer("access-2", "refresh-2", 4'000'000'000)},
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> refreshes_after_stop{0};
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(auth.session_mutex);
+            auth.session = Session{"access-1", "refresh-1", json::object(), 4'000'000'000};
+        }
+        stop = false;
+        refreshes_after_stop = 0;
+        const std::size_t all_sent = data_requests() + kRequests;
+        const testing::Responder refused = [&data_requests, all_sent](const testing::RecordedRequest&) {
+            EXPECT_TRUE(testing::wait_until([&] { return data_requests() >= all_sent; }))
+                << "waited for the nine requests";
+            return FakeAnswer::json(401, R"({"errorCode":"token_expired"})");
+        };
+        backend.on("POST", "/api/mobile-marine/fishing-zones/summary", refused);
+        for (const char* path :
+             {"/api/sondrel/species/point-summary", "/api/sondrel/closures", "/api/ocean/ocean-currents/stats"}) {
+            backend.on("GET", path, refused);
+        }
+        for (const std::string& id : species) backend.on("GET", "/api/ocean/fish-habitat-" + id + "/stats", refused);
+        FakeAnswer refresh = c.refresh;
+        refresh.delay_before_headers = std::chrono::seconds(1);
+        backend.on("POST", kRefresh, [&stop, &refreshes_after_stop, refresh](const testing::RecordedRequest&) {
+            if (stop.load()) ++refreshes_after_stop;
+            return refresh;
+        });
+        const std::size_t refreshes_before = backend.requests_to(kRefresh).size();
+        const DataApiContext context{auth, UiLanguage::english, [&stop] { return stop.load(); }};
+        auto tool = std::async(std::launch::async,
+                               [&] { return zone_conditions_tool(square(0.1), species, std::nullopt, context); });
+        EXPECT_TRUE(testing::wait_until([&] { return backend.requests_to(kRefresh).size() > refreshes_before; }))
+            << c.what << ": waited for the first refresh";
+        const auto stopped_at = std::chrono::steady_clock::now();
+        stop = true;
+        ASSERT_TRUE(testing::ready_within(tool)) << c.what;
+        const auto after_stop = std::chrono::steady_clock::now() - stopped_at;
+        const ToolResult out = tool.get();
+        ASSERT_FALSE(out) << c.what;
+        EXPECT_EQ(out.error(), kToolStoppedText) << c.what;
+        EXPECT_EQ(refreshes_after_stop.load(), 0) << c.what;
+        EXPECT_LT(after_stop, std::chrono::seconds(4)) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "session_test_support.hpp"
@@ -166,6 +169,103 @@ TEST_F(SessionFixture, TwoCommandsWithAnExpiredTokenShareOneRefresh) {
     for (const RecordedRequest& request : backend.requests_to("/api/v1/me")) {
         EXPECT_EQ(*request.header("Authorization"), "Bearer access-2");
     }
+}
+
+// While another caller's refresh holds the session (here the test holds
+// it), a stopped caller gives the wait up at once, where one without a stop
+// check waits for as long as the session is held: ensure_session and
+// force_refresh end stopped, nothing is sent, and the forced refresh has
+// not marked the token expired.
+TEST_F(SessionFixture, AStoppedCallerGivesUpWaitingForTheSession) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    std::atomic<bool> stop{false};
+    const http::StopCheck stopped = [&stop] { return stop.load(); };
+    std::unique_lock holder(auth->session_mutex);
+    auto checked = std::async(std::launch::async, [&] { return ensure_session(*auth, stopped); });
+    auto forced = std::async(std::launch::async, [&] { return force_refresh(*auth, stopped); });
+    EXPECT_EQ(checked.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
+        << "a caller not yet stopped waits for the session";
+    stop = true;
+    const bool gave_up = ready_within(checked) && ready_within(forced);
+    holder.unlock();
+    ASSERT_TRUE(gave_up) << "the stopped callers waited for the session";
+    EXPECT_EQ(checked.get().state, SessionCheck::State::stopped);
+    EXPECT_EQ(forced.get().state, SessionCheck::State::stopped);
+    EXPECT_EQ(ensure_session(*auth).text, "access-1");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+// A caller whose stop check holds when it gets the session starts no
+// refresh, forced or due; what costs nothing is still told: a token that is
+// valid, or that nobody is signed in.
+TEST_F(SessionFixture, AStoppedCallerStartsNoRefresh) {
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    const http::StopCheck stopped = [] { return true; };
+    struct Case {
+        const char* what;
+        std::optional<std::int64_t> left;  // none: signed out
+        bool forced;
+        SessionCheck::State state;
+    };
+    const Case cases[] = {
+        {"a token with a minute left", 60, false, SessionCheck::State::stopped},
+        {"a token restored at start (expiry 0)", -kStartSeconds, false, SessionCheck::State::stopped},
+        {"a forced refresh", 3600, true, SessionCheck::State::stopped},
+        {"a valid token", 3600, false, SessionCheck::State::token},
+        {"nobody signed in", std::nullopt, false, SessionCheck::State::signed_out},
+    };
+    for (const Case& c : cases) {
+        if (c.left) {
+            sign_in(*c.left);
+        } else {
+            std::lock_guard lock(auth->session_mutex);
+            auth->session.reset();
+        }
+        const SessionCheck check = c.forced ? force_refresh(*auth, stopped) : ensure_session(*auth, stopped);
+        EXPECT_EQ(check.state, c.state) << c.what;
+        EXPECT_TRUE(backend.requests().empty()) << c.what;
+    }
+}
+
+// A stop that comes while the caller's own refresh is under way does not
+// cut it short: the caller gets the new token, and the refresh token the
+// backend has just issued is kept in the session and in the keychain.
+TEST_F(SessionFixture, ARefreshUnderWayRunsToItsEndAfterAStop) {
+    sign_in(0);
+    std::atomic<bool> stop{false};
+    backend.on("POST", kRefresh, [&stop](const RecordedRequest&) {
+        stop = true;
+        FakeAnswer answer = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+        answer.delay_before_headers = std::chrono::milliseconds(200);
+        return answer;
+    });
+    const SessionCheck check = ensure_session(*auth, [&stop] { return stop.load(); });
+    EXPECT_EQ(check.state, SessionCheck::State::token);
+    EXPECT_EQ(check.text, "access-2");
+    EXPECT_EQ(keychain->stored(), "refresh-2");
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+// A request whose 401 arrives after its stop check came to hold ends
+// stopped and leaves the session as it was: no refresh now, and no token
+// marked expired, which would make the next caller refresh.
+TEST_F(SessionFixture, A401AfterTheStopStartsNoRefresh) {
+    sign_in(3600);
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    std::atomic<bool> stop{false};
+    // Without a body: the answer is whole with its head, so the stop cannot
+    // cut it before the 401 is read.
+    backend.on("GET", "/api/v1/me", [&stop](const RecordedRequest&) {
+        stop = true;
+        return FakeAnswer::json(401, "");
+    });
+    const AuthedReply reply =
+        authed_request(*auth, "GET", "/api/v1/me", std::nullopt, std::nullopt, [&stop] { return stop.load(); });
+    EXPECT_EQ(reply.state, AuthedReply::State::stopped);
+    EXPECT_EQ(backend.requests_to("/api/v1/me").size(), 1U);
+    EXPECT_EQ(ensure_session(*auth).text, "access-1");
+    EXPECT_TRUE(backend.requests_to(kRefresh).empty());
 }
 
 // A sign-in that arrives while a refresh is on its way: the keychain must

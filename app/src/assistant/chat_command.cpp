@@ -158,7 +158,10 @@ Result<nlohmann::ordered_json> assistant_chat(webview::App& app, AssistantState&
     auto registration = RequestRegistration::start(state.running_requests, request.request_id, cancel);
     if (!registration) return std::move(registration).take_error();
 
-    const SessionCheck session = ensure_session(auth);
+    // A cancel stops the check rather than wait out another caller's
+    // refresh; stopped goes on as a cancel during the check always has: the
+    // question is stored and the turn, cancelled, ends at once.
+    const SessionCheck session = ensure_session(auth, [&cancel] { return cancel.cancelled(); });
     if (session.state == SessionCheck::State::signed_out) return Error{sign_in_text(language)};
     if (session.state == SessionCheck::State::failure) return Error{unreachable_text(language)};
 

@@ -57,7 +57,7 @@ Result<nlohmann::ordered_json> sondrel_login(AuthState& auth, std::string_view l
     return session_json(store_session(auth, *answer, reply->body, language));
 }
 
-void sondrel_logout(AuthState& auth) {
+void sondrel_logout(AuthState& auth, const std::function<void()>& signed_out) {
     // The keychain is marked as read before the session goes: a first
     // ensure_session running in between would otherwise restore the stored
     // token this sign-out is about to delete, and keep the user signed in.
@@ -70,6 +70,7 @@ void sondrel_logout(AuthState& auth) {
         std::lock_guard session_lock(auth.session_mutex);
         removed = std::exchange(auth.session, std::nullopt);
     }
+    if (signed_out) signed_out();
     delete_refresh_token(auth);
     if (!removed) return;
     const nlohmann::json body = {{"refreshToken", removed->refresh_token}};

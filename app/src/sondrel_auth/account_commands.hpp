@@ -4,6 +4,7 @@
 // text in the interface language.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,10 @@ Result<nlohmann::ordered_json> sondrel_login(AuthState& auth, std::string_view l
                                              UiLanguage language);
 
 // Never fails: the session ends here even when the backend cannot be told.
-void sondrel_logout(AuthState& auth);
+// `signed_out` is called once the session is gone from memory, before the
+// stored token is deleted and the backend told (which can take as long as
+// the backend's time limit): what the sign-out must stop, it stops there.
+void sondrel_logout(AuthState& auth, const std::function<void()>& signed_out = {});
 
 // The passwords are sent as given. A 401 is not answered by a refresh and a
 // second try: the password the user typed may be what was refused.

@@ -4,9 +4,11 @@
 // It holds the user's session (the access token in memory only, the refresh
 // token also in the keychain) behind two locks, `session` and
 // `keychain_checked`; a thread that needs both takes `session` first. Each
-// asynchronous command runs on a worker thread of its own, so plain mutexes
-// serve: `session` is held across a token refresh, and commands that arrive
-// meanwhile wait for that one refresh and then find the fresh token.
+// asynchronous command runs on a worker thread of its own, so blocking
+// mutexes serve: `session` is held across a token refresh, and commands that
+// arrive meanwhile wait for that one refresh and then find the fresh token.
+// A waiter that has been stopped (the user pressed Stop) gives the wait up
+// instead (StoppableMutex).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stoppable_mutex.hpp"
 #include "secret_store/secret_store.hpp"
 #include "time/utc_time.hpp"
 
@@ -39,7 +42,7 @@ inline constexpr const char* kKeychainAccount = "refresh-token";
 std::shared_ptr<secrets::SecretStore> open_keychain();
 
 struct AuthState {
-    std::mutex session_mutex;
+    StoppableMutex session_mutex;
     std::optional<Session> session;  // absent: signed out or not yet known
 
     std::mutex keychain_checked_mutex;

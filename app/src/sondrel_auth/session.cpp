@@ -19,6 +19,19 @@ std::int64_t unix_now(const AuthState& auth) {
 SessionCheck token(std::string text) { return {SessionCheck::State::token, std::move(text)}; }
 SessionCheck signed_out() { return {SessionCheck::State::signed_out, {}}; }
 SessionCheck failure(std::string text) { return {SessionCheck::State::failure, std::move(text)}; }
+SessionCheck stopped() { return {SessionCheck::State::stopped, {}}; }
+
+// The `session` lock; not taken (a lock that owns nothing) when the caller
+// was stopped while another caller held it.
+std::unique_lock<StoppableMutex> lock_session(AuthState& auth, const http::StopCheck& stop_when) {
+    std::unique_lock session_lock(auth.session_mutex, std::defer_lock);
+    if (!stop_when) {
+        session_lock.lock();
+    } else if (auth.session_mutex.lock_unless(stop_when)) {
+        session_lock = std::unique_lock(auth.session_mutex, std::adopt_lock);
+    }
+    return session_lock;
+}
 
 // Step 2 of ensure_session: a refresh token left by an earlier run becomes
 // a session that must be refreshed before use. Called with `session` held.
@@ -101,20 +114,25 @@ std::vector<std::string> signed_out_devices(const nlohmann::json& body, UiLangua
 
 }  // namespace
 
-SessionCheck ensure_session(AuthState& auth) {
-    std::lock_guard session_lock(auth.session_mutex);
+SessionCheck ensure_session(AuthState& auth, const http::StopCheck& stop_when) {
+    const std::unique_lock session_lock = lock_session(auth, stop_when);
+    if (!session_lock) return stopped();
     restore_from_keychain(auth);
     if (!auth.session) return signed_out();
     if (auth.session->access_expires_at - unix_now(auth) > 60) return token(auth.session->access_token);
+    // The one check before a refresh: a caller that has given up (Stop,
+    // sign-out) starts none, also after a 401 (force_refresh).
+    if (http::asked_to_stop(stop_when)) return stopped();
     return refresh(auth);
 }
 
-SessionCheck force_refresh(AuthState& auth) {
+SessionCheck force_refresh(AuthState& auth, const http::StopCheck& stop_when) {
     {
-        std::lock_guard session_lock(auth.session_mutex);
+        const std::unique_lock session_lock = lock_session(auth, stop_when);
+        if (!session_lock) return stopped();
         if (auth.session) auth.session->access_expires_at = 0;
     }
-    return ensure_session(auth);
+    return ensure_session(auth, stop_when);
 }
 
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
@@ -123,11 +141,11 @@ AuthedReply authed_request(AuthState& auth, std::string_view method, std::string
     const auto stopped = [&stop_when] { return http::asked_to_stop(stop_when); };
     if (stopped()) return {AuthedReply::State::stopped, {}};
     const std::string base_url = backend_base_url();
-    SessionCheck check = ensure_session(auth);
+    SessionCheck check = ensure_session(auth, stop_when);
     for (int attempt = 0;; ++attempt) {
         if (check.state == SessionCheck::State::failure) return {AuthedReply::State::unreachable, {}};
         if (check.state == SessionCheck::State::signed_out) return {AuthedReply::State::signed_out, {}};
-        if (stopped()) return {AuthedReply::State::stopped, {}};
+        if (check.state == SessionCheck::State::stopped || stopped()) return {AuthedReply::State::stopped, {}};
         ApiOutcome outcome = send_json(method, base_url, path, body, check.text, time_limit, stop_when);
         if (std::holds_alternative<TransportFailure>(outcome)) {
             return {stopped() ? AuthedReply::State::stopped : AuthedReply::State::unreachable, {}};
@@ -137,9 +155,11 @@ AuthedReply authed_request(AuthState& auth, std::string_view method, std::string
         if (reply.status != 401) return {AuthedReply::State::reply, std::move(reply)};
         // A second 401 after a fresh token: signed out, session kept.
         if (attempt > 0) return {AuthedReply::State::signed_out, {}};
-        // No refresh is started for a request already given up.
+        // A request already given up does not touch the session at all:
+        // it neither waits for another caller's refresh nor marks the token
+        // expired (force_refresh would start no refresh for it either).
         if (stopped()) return {AuthedReply::State::stopped, {}};
-        check = force_refresh(auth);
+        check = force_refresh(auth, stop_when);
     }
 }
 

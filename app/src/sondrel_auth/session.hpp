@@ -25,20 +25,35 @@
 
 namespace sondrel {
 
-// The outcome of ensure_session: a token, signed out, or a failure text
-// (a session exists but could not be renewed now; it is kept).
+// The outcome of ensure_session: a token, signed out, a failure text (a
+// session exists but could not be renewed now; it is kept), or stopped (the
+// caller's stop check held before a token could be had; only a caller that
+// gave one sees it).
 struct SessionCheck {
-    enum class State { token, signed_out, failure };
+    enum class State { token, signed_out, failure, stopped };
     State state = State::signed_out;
     std::string text;  // the token, or the failure text
 
     bool has_token() const { return state == State::token; }
 };
 
-SessionCheck ensure_session(AuthState& auth);
+// With `stop_when`, a caller that has been stopped starts no refresh: one
+// waiting for the session while another caller's refresh runs gives the
+// wait up within about a tenth of a second once the check holds, and one
+// that finds the token due for a refresh after the check holds leaves it
+// due. Both are stopped. A token still valid is handed out all the same,
+// and so is "signed out": they cost nothing to learn, and stopped is kept
+// for what the stop changed (a wait given up, a refresh not begun); a
+// caller asks its own check before it uses the token anyway. A
+// refresh that has begun runs to its end whatever the check says: the
+// session is shared, and a refresh given up half-way could lose the refresh
+// token the backend has just issued. Without `stop_when`, callers wait for
+// the session as long as it takes.
+SessionCheck ensure_session(AuthState& auth, const http::StopCheck& stop_when = {});
 
-// Marks the access token as expired, then ensure_session.
-SessionCheck force_refresh(AuthState& auth);
+// Marks the access token as expired, then ensure_session. A caller stopped
+// while it waits for the session marks nothing.
+SessionCheck force_refresh(AuthState& auth, const http::StopCheck& stop_when = {});
 
 struct AuthedReply {
     // stopped: the caller's stop check held before the whole answer came.
@@ -52,11 +67,11 @@ struct AuthedReply {
 //
 // With `stop_when`, the caller can give the request up: once the check
 // holds, nothing more is sent, and a request under way ends within about a
-// second (send_json) as stopped, unless its answer had come whole. Only
-// the caller's own request is given up: a token refresh it needed runs to
-// its end under the session lock, since the session is shared and a
-// refresh left half-way could lose the refresh token the backend has just
-// issued.
+// second (send_json) as stopped, unless its answer had come whole. No
+// refresh is started for it (the check goes to ensure_session and
+// force_refresh, above): not while it waits for another caller's refresh,
+// and not for a 401 that came after the stop. A refresh it had already
+// begun runs to its end.
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
                            const std::optional<nlohmann::json>& body,
                            std::optional<std::chrono::milliseconds> time_limit = std::nullopt,

@@ -25,14 +25,17 @@ GatewayResult cancelled_before_answer() {
     return result;
 }
 
-// The token, or the failure that ends the turn.
-std::optional<GatewayResult> token_or_failure(const SessionCheck& check, UiLanguage language, std::string& token) {
+// The token, or the result that ends the request: a failure that ends the
+// turn, or the cancel that stopped the session check.
+std::optional<GatewayResult> token_or_end(const SessionCheck& check, UiLanguage language, std::string& token) {
     switch (check.state) {
         case SessionCheck::State::token:
             token = check.text;
             return std::nullopt;
         case SessionCheck::State::signed_out:
             return failed(sign_in_text(language));
+        case SessionCheck::State::stopped:
+            return cancelled_before_answer();
         case SessionCheck::State::failure:
             break;
     }
@@ -58,9 +61,12 @@ std::string sign_in_text(UiLanguage language) {
 
 GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target, const nlohmann::json& body,
                                     StreamTurn turn) {
+    // The turn's cancel is the session's stop check too: a cancelled turn
+    // waits for no other caller's refresh and starts none of its own.
+    const http::StopCheck cancelled = [&turn] { return turn.cancel.cancelled(); };
     std::string token;
-    if (std::optional<GatewayResult> failure = token_or_failure(ensure_session(auth), turn.language, token)) {
-        return std::move(*failure);
+    if (std::optional<GatewayResult> end = token_or_end(ensure_session(auth, cancelled), turn.language, token)) {
+        return std::move(*end);
     }
     bool retried = false;
     while (true) {
@@ -83,18 +89,22 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
                 .on_body([&](std::string_view piece) { return reader.on_piece(piece); })
                 // The reader sees the flag only when something arrives; a
                 // gateway that sends nothing is given up on here.
-                .stop_when([&turn] { return turn.cancel.cancelled(); })
+                .stop_when(cancelled)
                 .send();
         if (!outcome.ok()) {
             if (turn.cancel.cancelled()) return cancelled_before_answer();
             return failed(transport_failure_text(outcome.failure(), turn.language));
         }
         if (!refused) return reader.finish(outcome.response().body_failure);
+        // A turn cancelled by now starts no refresh and posts nothing more.
         if (turn.cancel.cancelled()) return cancelled_before_answer();
         retried = true;
-        if (std::optional<GatewayResult> failure = token_or_failure(force_refresh(auth), turn.language, token)) {
-            return std::move(*failure);
+        if (std::optional<GatewayResult> end = token_or_end(force_refresh(auth, cancelled), turn.language, token)) {
+            return std::move(*end);
         }
+        // A cancel during the refresh (which ran to its end, to keep the
+        // token it brought): the question is not posted a second time.
+        if (turn.cancel.cancelled()) return cancelled_before_answer();
     }
 }
 

@@ -9,7 +9,11 @@
 //
 // A cancel ends the request within about a second at any point, also while
 // connecting or while the gateway sends nothing at all: the transfer is
-// given up and the request ends cancelled with what it had received.
+// given up and the request ends cancelled with what it had received. Around
+// a 401 it starts no refresh once the turn is cancelled, and never posts
+// the question a second time after a cancel: not when the cancel came
+// before the 401, nor while the refresh ran (a refresh under way runs to
+// its end, so that the token it brings is kept).
 #pragma once
 
 #include <memory>

@@ -48,4 +48,11 @@ Status assistant_cancel(RunningRequests& requests, std::string_view request_id) 
     return {};
 }
 
+Status cancel_all_requests(RunningRequests& requests) {
+    auto map = requests.lock();
+    if (!map) return std::move(map).take_error();
+    for (const auto& [request_id, flag] : **map) flag.cancel();
+    return {};
+}
+
 }  // namespace sondrel

@@ -96,4 +96,8 @@ private:
 // "assistant lock poisoned".
 Status assistant_cancel(RunningRequests& requests, std::string_view request_id);
 
+// Sets the flag of every running request (signing out stops every answer).
+// Fails only with "assistant lock poisoned".
+Status cancel_all_requests(RunningRequests& requests);
+
 }  // namespace sondrel

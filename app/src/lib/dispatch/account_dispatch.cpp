@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "assistant/assistant_state.hpp"
+#include "assistant/turn/running_requests.hpp"
 #include "lib/dispatch/async_command.hpp"
 #include "lib/dispatch/command_answer.hpp"
 #include "lib/dispatch/command_args.hpp"
@@ -61,11 +63,24 @@ void sondrel_login_command(Invocation& call) {
     answer(call, sondrel_login(**auth, *login, *password, *language));
 }
 
+// Signing out stops every running answer. The flags are set before the
+// session goes, so that a turn waiting for a token refresh gives the wait
+// up and starts no refresh of its own, and again once it is gone, for a
+// question registered in between, which may have had its token just
+// before. Without the assistant's state (not registered yet) no answer
+// runs.
 void sondrel_logout_command(Invocation& call) {
     const CommandArgs args(call);
     auto auth = args.state<AuthState>("auth");
     if (refused(call, auth)) return;
-    sondrel_logout(**auth);
+    const auto assistant = args.state<AssistantState>("state");
+    const auto stop_answers = [&assistant] {
+        // A poisoned lock, which no cancel gets past either, does not keep
+        // the user from signing out.
+        if (assistant) (void)cancel_all_requests((*assistant)->running_requests);
+    };
+    stop_answers();
+    sondrel_logout(**auth, stop_answers);
     answer(call, nlohmann::ordered_json(nullptr));
 }
 
