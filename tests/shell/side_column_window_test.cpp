@@ -182,12 +182,14 @@ seen.scrolls = {
   side: overflows(document.getElementById('side')),
   page: overflows(document.scrollingElement),
 };
-const entry = entries()[44];
-const title = entry.querySelector('strong').textContent;
-entry.scrollIntoView({ block: 'center' });
+// Found by its title each time: a reading of the list asked for earlier
+// (each showing of the panel asks) may draw the list anew meanwhile.
+const title = entries()[44].querySelector('strong').textContent;
+const entry = () => entries().find((item) => item.querySelector('strong').textContent === title);
+entry().scrollIntoView({ block: 'center' });
 await frames();
-const before = { scrollTop: panel.scrollTop, top: entry.getBoundingClientRect().top };
-entry.click();
+const before = { scrollTop: panel.scrollTop, top: entry().getBoundingClientRect().top };
+entry().click();
 seen.opened = await wait(() => !view.hidden && view.textContent.includes(title) && view.textContent.includes('giật cấp 6'));
 await frames();
 const shown = panel.getBoundingClientRect();
@@ -200,7 +202,7 @@ seen.buttonsInView = [...view.querySelectorAll('.card-head button')].map(inView)
 view.querySelector('button.close').click();
 seen.closed = await wait(() => view.hidden);
 await frames();
-const again = entries().find((item) => item.querySelector('strong').textContent === title);
+const again = entry();
 // (Whole pixels: a scroll stops at them.)
 seen.listMoved = {
   scrollTop: Math.round(panel.scrollTop - before.scrollTop),
