@@ -569,7 +569,8 @@ TEST_F(ChatCommandTest, CancelReachesARunningTurn) {
 }
 
 // The flag is registered before the session check: a cancel sent while a
-// slow refresh runs reaches the turn, which stops at once.
+// slow refresh runs reaches the turn, which stops at once; the refresh
+// already under way runs to its end.
 TEST_F(ChatCommandTest, CancelDuringADelayedRefresh) {
     sign_in(0);
     FakeAnswer slow = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
@@ -578,7 +579,9 @@ TEST_F(ChatCommandTest, CancelDuringADelayedRefresh) {
     auto answer = std::async(std::launch::async, [&] {
         return chat(request(), [](TurnContext& t) { return success(t.cancel.cancelled()); });
     });
-    ASSERT_TRUE(wait_until([&] { return running() == 1; })) << "waited for the question to be registered";
+    // (A cancel before the refresh began would start none.)
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to(kRefresh).size() == 1; }))
+        << "waited for the refresh to begin";
     ASSERT_TRUE(assistant_cancel(state->running_requests, "req-1"));
     ASSERT_TRUE(ready_within(answer)) << "waited for the answer after the refresh";
     auto result = answer.get();
