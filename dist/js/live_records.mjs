@@ -13,6 +13,12 @@
 // values that changed. A text equal to the kept one keeps the kept one (a
 // vessel that did not report keeps its time text). A vessel that leaves the
 // answer leaves the records.
+//
+// A report's time is new text at every report, a fifth of the coast at
+// every answer, and text written into a kept record is held with it: the
+// record keeps the time as a number instead, and gives it back as the same
+// text when read. Only a text that reads back exactly is kept so; any
+// other is kept as it came.
 
 // A keeper: give it each answer as normalizeLive made it; it gives back
 // the same object every time (own, targets and their records reused), with
@@ -27,7 +33,7 @@ export function createLiveRecords() {
     const mmsi = vessel.mmsi;
     let record = records.get(mmsi);
     if (!record) {
-      record = {};
+      record = newRecord();
       records.set(mmsi, record);
     }
     marks.set(mmsi, answer);
@@ -51,6 +57,32 @@ export function createLiveRecords() {
     }
     return kept;
   };
+}
+
+// The time of an ISO text such as 2025-03-01T04:05:06.789Z in ms, when the
+// text is exactly what the ms give back; else null.
+function exactTimeMs(text) {
+  if (typeof text !== "string") return null;
+  const ms = Date.parse(text);
+  return !Number.isNaN(ms) && new Date(ms).toISOString() === text ? ms : null;
+}
+
+// A record whose report time (positionAt) is held as a number whenever its
+// text can be written again from it.
+function newRecord() {
+  let ms = null;
+  let text; // the time as it came, when it is not held as a number
+  const record = {};
+  Object.defineProperty(record, "positionAt", {
+    enumerable: true,
+    configurable: true,
+    get: () => (ms === null ? text : new Date(ms).toISOString()),
+    set: (value) => {
+      ms = exactTimeMs(value);
+      text = ms === null ? value : undefined;
+    },
+  });
+  return record;
 }
 
 // Writes the values of `from` into `record`: a value equal to the kept one

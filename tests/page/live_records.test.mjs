@@ -46,6 +46,16 @@ test("each answer is written into the records kept from the last one: the same o
   assert.deepEqual(back, normalizeLive({ at: "d", own: OWN, targets: [target(1)] }));
 });
 
+test("a report's time reads back as it came, whether the record holds it as a number (an exact ISO text) or as the text itself", () => {
+  const keep = createLiveRecords();
+  const times = ["2025-03-01T04:05:06.789Z", "2025-03-01T04:05:06Z", "2025-03-01T11:05:06.789+07:00", "yesterday", null, "2025-03-01T04:05:07.000Z"];
+  for (const positionAt of times) {
+    const kept = keep(normalizeLive({ at: "a", own: null, targets: [target(1, { positionAt })] }));
+    assert.equal(kept.targets[0].positionAt, positionAt);
+    assert.deepEqual({ ...kept.targets[0] }, target(1, { positionAt }));
+  }
+});
+
 test("the list and the map are given the kept records at every answer, not the answer's objects", () => {
   const s = vesselStage();
   const picture = createLivePicture(s.invoke, { mapView: s.mapView, vessels: s.vessels, showPanel: s.showPanel, clocks: s.clocks });
