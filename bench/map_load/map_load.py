@@ -253,22 +253,26 @@ def read_stat(pid):
 
 
 def read_memory_kb(pid):
-    """(PSS, private) in kB from smaps_rollup, or None. PSS shares each
-    library page among the processes that map it, so it moves with what else
-    runs on the machine; the private part (pages no other process maps) does
-    not."""
+    """(PSS, private, anonymous) in kB from smaps_rollup, or None. PSS shares
+    each library page among the processes that map it, so it moves with what
+    else runs on the machine; so does the private part (pages no other
+    process maps), by the library pages that only this process has touched
+    until another WebKit program starts: some fifty megabytes. The anonymous
+    part (the heaps, the script engine's among them) is the process's own
+    and moves with nothing else."""
     values = {}
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
                 key, _, rest = line.partition(":")
-                if key in ("Pss", "Private_Clean", "Private_Dirty"):
+                if key in ("Pss", "Private_Clean", "Private_Dirty", "Anonymous"):
                     values[key] = int(rest.split()[0])
     except OSError:
         return None
     if "Pss" not in values:
         return None
-    return values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
+    return (values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0),
+            values.get("Anonymous", 0))
 
 
 def comm(pid):
@@ -688,7 +692,7 @@ def summarise(samples, label, key):
 
 
 def over_time(samples, key="web", field="pss"):
-    """The web process's PSS (or `field`, its private memory) over the whole
+    """The web process's PSS (or `field`, its private or anonymous memory) over the whole
     run: its peak, the first and the last half hour (the halves of a run
     shorter than an hour), and how much it grew over the last. The garbage collector makes the PSS rise and fall
     by tens of megabytes within minutes, so the growth is read off the
@@ -730,7 +734,7 @@ def over_time(samples, key="web", field="pss"):
 
 
 def steadiness(samples, key="web"):
-    """The web process's PSS and private memory over the last ten minutes
+    """The web process's PSS, private and anonymous memory over the last ten minutes
     (the last half of a shorter run): their lowest and highest samples and
     how far apart those are, in percent of the lowest; and the peak PSS of
     the whole run. A page that keeps something per answer climbs through
@@ -742,7 +746,7 @@ def steadiness(samples, key="web"):
     span = min(STEADY_WINDOW_S, (end - start) / 2.0)
     last = [s for s in points if s["t"] >= end - span]
     lines = []
-    for field, name in (("pss", "PSS"), ("private", "private")):
+    for field, name in (("pss", "PSS"), ("private", "private"), ("anonymous", "anonymous")):
         values = [s[key][field] / 1024.0 for s in last]
         lines.append("%s over the last %.1f minutes: lowest %.1f MB, highest %.1f MB, %.1f %% apart" % (
             name, span / 60.0, min(values), max(values), (max(values) - min(values)) / min(values) * 100.0))
@@ -824,13 +828,14 @@ def measure(args):
                 stat = read_stat(pid) if pid else None
                 memory = read_memory_kb(pid) if pid else None
                 if stat and memory:
-                    sample[key] = {"pss": memory[0], "private": memory[1], "ticks": stat[1]}
+                    sample[key] = {"pss": memory[0], "private": memory[1], "anonymous": memory[2], "ticks": stat[1]}
             samples.append(sample)
             if sample["t"] >= next_print:
-                print("  %5.1f min: web process PSS %s MB (private %s), program PSS %s MB, load %s" % (
+                print("  %5.1f min: web process PSS %s MB (private %s, anonymous %s), program PSS %s MB, load %s" % (
                     (sample["t"] - started) / 60.0,
                     "%.1f" % (sample["web"]["pss"] / 1024.0) if "web" in sample else "-",
                     "%.1f" % (sample["web"]["private"] / 1024.0) if "web" in sample else "-",
+                    "%.1f" % (sample["web"]["anonymous"] / 1024.0) if "web" in sample else "-",
                     "%.1f" % (sample["program"]["pss"] / 1024.0) if "program" in sample else "-",
                     load_text()), flush=True)
                 next_print += args.print_every
@@ -842,9 +847,9 @@ def measure(args):
         if args.seconds >= 2 * LAST_WINDOW_S:
             # The PSS gives each shared library page its share among the
             # processes mapping it: it rises when other WebKit programs on the
-            # machine end, and falls when they start. Its private part does
-            # not move with them.
-            for field, name in (("pss", "PSS"), ("private", "private memory")):
+            # machine end, and falls when they start; the private part moves
+            # with them too (read_memory_kb), the anonymous part does not.
+            for field, name in (("pss", "PSS"), ("private", "private memory"), ("anonymous", "anonymous memory")):
                 print("the web process's %s over the run:" % name)
                 for line in over_time(samples, field=field):
                     print("  " + line)
