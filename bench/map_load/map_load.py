@@ -24,12 +24,22 @@ all five, every panel opened in turn every sixth of it, and the instruments
 silent twice, from a third and from three quarters of the run, each time for
 a tenth of it. --without leaves parts out, to find which one costs.
 
+Left alone instead, the window shows how the page holds up unattended: the
+memory of both processes is printed every --print-every seconds, the
+instruments fall silent for good after --silent-after seconds, and a run of
+ten minutes or more ends with how far apart the web process's lowest and
+highest samples of its last ten minutes lie. A page that keeps something of
+every answer climbs through that window; the script engine's collections
+make one that keeps nothing wander by a few percent.
+
 Nothing is built here: the program's path is the first argument. Run as root
 (the namespace); Python 3 from Debian, no module outside its standard library.
 
     bench/map_load/map_load.py build/app/halvoria-sondrel --vessels 2000 --seconds 300
     bench/map_load/map_load.py PROGRAM --vessels 2000 --seconds 90 --snapshot /tmp/map.png --zoom-in 4
     bench/map_load/map_load.py PROGRAM --vessels 805 --size 1100x720 --session --seconds 3600
+    bench/map_load/map_load.py PROGRAM --vessels 800 --size 1100x720 --seconds 1800 --print-every 30
+    bench/map_load/map_load.py PROGRAM --vessels 800 --size 1100x720 --seconds 1800 --print-every 30 --silent-after 240
 
 --snapshot saves the screen at the end of the run as PNG; with --zoom-in K a
 second picture (same name, "-zoom" added) is taken after K zoom steps on the
@@ -62,6 +72,7 @@ SAMPLE_EVERY_S = 2.0
 LAST_WINDOW_S = 60.0
 GROWTH_WINDOW_S = 1800.0
 GROWTH_EDGE_S = 300.0
+STEADY_WINDOW_S = 600.0
 APP_ID = "com.halvoria.sondrel.app"
 
 # The own ship lies in the channel off Nha Trang, between the city's beach and
@@ -242,22 +253,26 @@ def read_stat(pid):
 
 
 def read_memory_kb(pid):
-    """(PSS, private) in kB from smaps_rollup, or None. PSS shares each
-    library page among the processes that map it, so it moves with what else
-    runs on the machine; the private part (pages no other process maps) does
-    not."""
+    """(PSS, private, anonymous) in kB from smaps_rollup, or None. PSS shares
+    each library page among the processes that map it, so it moves with what
+    else runs on the machine; so does the private part (pages no other
+    process maps), by the library pages that only this process has touched
+    until another WebKit program starts: some fifty megabytes. The anonymous
+    part (the heaps, the script engine's among them) is the process's own
+    and moves with nothing else."""
     values = {}
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
                 key, _, rest = line.partition(":")
-                if key in ("Pss", "Private_Clean", "Private_Dirty"):
+                if key in ("Pss", "Private_Clean", "Private_Dirty", "Anonymous"):
                     values[key] = int(rest.split()[0])
     except OSError:
         return None
     if "Pss" not in values:
         return None
-    return values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
+    return (values["Pss"], values.get("Private_Clean", 0) + values.get("Private_Dirty", 0),
+            values.get("Anonymous", 0))
 
 
 def comm(pid):
@@ -677,7 +692,7 @@ def summarise(samples, label, key):
 
 
 def over_time(samples, key="web", field="pss"):
-    """The web process's PSS (or `field`, its private memory) over the whole
+    """The web process's PSS (or `field`, its private or anonymous memory) over the whole
     run: its peak, the first and the last half hour (the halves of a run
     shorter than an hour), and how much it grew over the last. The garbage collector makes the PSS rise and fall
     by tens of megabytes within minutes, so the growth is read off the
@@ -715,6 +730,27 @@ def over_time(samples, key="web", field="pss"):
                      round(half / 60.0), (at_end - at_start) / at_start * 100.0, at_start, at_end,
                      edge / 60.0, mean([pss for _, pss in part(end - half, end - half + edge)]),
                      mean([pss for _, pss in part(end - edge, end)])))
+    return lines
+
+
+def steadiness(samples, key="web"):
+    """The web process's PSS, private and anonymous memory over the last ten minutes
+    (the last half of a shorter run): their lowest and highest samples and
+    how far apart those are, in percent of the lowest; and the peak PSS of
+    the whole run. A page that keeps something per answer climbs through
+    that window; one that keeps nothing wanders within a few percent."""
+    points = [s for s in samples if s.get(key)]
+    if len(points) < 10:
+        return ["no figures"]
+    start, end = points[0]["t"], points[-1]["t"]
+    span = min(STEADY_WINDOW_S, (end - start) / 2.0)
+    last = [s for s in points if s["t"] >= end - span]
+    lines = []
+    for field, name in (("pss", "PSS"), ("private", "private"), ("anonymous", "anonymous")):
+        values = [s[key][field] / 1024.0 for s in last]
+        lines.append("%s over the last %.1f minutes: lowest %.1f MB, highest %.1f MB, %.1f %% apart" % (
+            name, span / 60.0, min(values), max(values), (max(values) - min(values)) / min(values) * 100.0))
+    lines.append("peak PSS over the run %.1f MB" % max(s[key]["pss"] / 1024.0 for s in points))
     return lines
 
 
@@ -756,18 +792,19 @@ def measure(args):
             os.makedirs(args.pictures, exist_ok=True)
         feed.start()
         started = time.monotonic()
-        next_print = started + 60.0
+        next_print = started + args.print_every
         steps_taken = 0
         while time.monotonic() - started < args.seconds:
             if program.poll() is not None:
                 raise RuntimeError("the program ended with %s; its output is in %s" % (program.returncode, work))
             elapsed = time.monotonic() - started
+            silent = (skipper is not None and plan.silent(elapsed)) or (
+                args.silent_after is not None and elapsed >= args.silent_after)
+            if silent != feed.silent.is_set():
+                (feed.silent.set if silent else feed.silent.clear)()
+                print("  %5.1f min: the instruments %s" % (elapsed / 60.0, "fall silent" if silent else "speak again"),
+                      flush=True)
             if skipper:
-                silent = plan.silent(elapsed)
-                if silent != feed.silent.is_set():
-                    (feed.silent.set if silent else feed.silent.clear)()
-                    print("  %5.1f min: the instruments %s" % (elapsed / 60.0, "fall silent" if silent else "speak again"),
-                          flush=True)
                 for step in plan.due(elapsed):
                     done = step
                     if step == "sign in":
@@ -791,17 +828,17 @@ def measure(args):
                 stat = read_stat(pid) if pid else None
                 memory = read_memory_kb(pid) if pid else None
                 if stat and memory:
-                    sample[key] = {"pss": memory[0], "private": memory[1], "ticks": stat[1]}
+                    sample[key] = {"pss": memory[0], "private": memory[1], "anonymous": memory[2], "ticks": stat[1]}
             samples.append(sample)
             if sample["t"] >= next_print:
-                minute = round((sample["t"] - started) / 60.0)
-                print("  minute %d: web process PSS %s MB (private %s), program PSS %s MB, load %s" % (
-                    minute,
+                print("  %5.1f min: web process PSS %s MB (private %s, anonymous %s), program PSS %s MB, load %s" % (
+                    (sample["t"] - started) / 60.0,
                     "%.1f" % (sample["web"]["pss"] / 1024.0) if "web" in sample else "-",
                     "%.1f" % (sample["web"]["private"] / 1024.0) if "web" in sample else "-",
+                    "%.1f" % (sample["web"]["anonymous"] / 1024.0) if "web" in sample else "-",
                     "%.1f" % (sample["program"]["pss"] / 1024.0) if "program" in sample else "-",
                     load_text()), flush=True)
-                next_print += 60.0
+                next_print += args.print_every
             time.sleep(SAMPLE_EVERY_S)
         print("last minute of %d s, %d datagrams sent, load at end %s:" % (
             args.seconds, feed.datagrams, load_text()))
@@ -810,12 +847,15 @@ def measure(args):
         if args.seconds >= 2 * LAST_WINDOW_S:
             # The PSS gives each shared library page its share among the
             # processes mapping it: it rises when other WebKit programs on the
-            # machine end, and falls when they start. Its private part does
-            # not move with them.
-            for field, name in (("pss", "PSS"), ("private", "private memory")):
+            # machine end, and falls when they start; the private part moves
+            # with them too (read_memory_kb), the anonymous part does not.
+            for field, name in (("pss", "PSS"), ("private", "private memory"), ("anonymous", "anonymous memory")):
                 print("the web process's %s over the run:" % name)
                 for line in over_time(samples, field=field):
                     print("  " + line)
+            print("the web process, steady or not:")
+            for line in steadiness(samples):
+                print("  " + line)
         if args.smaps:
             web = web_process(program.pid)
             if web:
@@ -885,6 +925,10 @@ def main():
                              "change the language, open the panels, silence the instruments twice")
     parser.add_argument("--without", type=session_parts, default=(),
                         help="leave parts out of the session, comma-separated: " + ", ".join(SessionPlan.PARTS))
+    parser.add_argument("--print-every", type=float, default=60.0, metavar="SECONDS",
+                        help="print the memory of both processes this often (default 60)")
+    parser.add_argument("--silent-after", type=float, metavar="SECONDS",
+                        help="the instruments fall silent this long after the feed starts, for the rest of the run")
     parser.add_argument("--pictures", help="save the screen after each step of the session in this folder")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()

@@ -1,6 +1,8 @@
 // The live picture on the page and the vessel chosen in it. The feed's
-// answers are the program's, stamped by the machine's clock; each passes
-// through the page's freshness holder before anything shows it, so that a
+// answers are the program's, stamped by the machine's clock; each is
+// written into the records the page keeps from answer to answer
+// (live_records.mjs) and passes through the page's freshness holder before
+// anything shows it, so that a
 // step of that clock cannot make an old report look new, and then goes to
 // the vessel list, the map's markers and the chosen vessel's card and
 // track. The header's chip says whether the instruments are heard, from
@@ -15,12 +17,14 @@ import { t } from "./i18n.mjs";
 import { createFreshness } from "./freshness.mjs";
 import { createVesselChoice } from "./vessel_choice.mjs";
 import { machineClocks } from "./clocks.mjs";
+import { createLiveRecords } from "./live_records.mjs";
 
 // `mapView` and `vessels` are the map and the vessels panel, `showPanel(name)`
 // brings a side panel forward, `clocks` tell the time (clocks.mjs).
 export function createLivePicture(invoke, { mapView, vessels, showPanel, clocks = machineClocks }) {
   const freshness = createFreshness(clocks);
   const choice = createVesselChoice(invoke, { mapView, vessels, showPanel: () => showPanel("vessels"), clocks });
+  const records = createLiveRecords();
   const watchingSinceMs = clocks.wallMs();
   let live = null; // the latest answer, as the freshness holder read it
   let liveError = null; // the reason the latest poll failed, or null
@@ -39,7 +43,7 @@ export function createLivePicture(invoke, { mapView, vessels, showPanel, clocks 
   return {
     // Each answer of the live feed, and each failure's reason.
     show(fromProgram) {
-      live = freshness.read(fromProgram);
+      live = freshness.read(records(fromProgram));
       liveError = null;
       vessels.showLive(live);
       mapView.showVessels(live);

@@ -65,16 +65,39 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
     return vesselName(vessel) + " · " + motionText(number(vessel.sog, 1) + " " + t("unit.kn"), ownFixIsOld(live, vessel));
   }
 
+  // The layer's items are kept per vessel and written again at each
+  // answer, in one list: the layer holds them until the next answer, and new
+  // ones every time would be held long enough to reach the script engine's
+  // old generation (live_records.mjs).
+  const items = [];
+  const itemOf = new Map(); // mmsi -> item
+  let answer = 0;
+
+  function place(vessel, own) {
+    if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) return;
+    const key = own ? "own" : vessel.mmsi;
+    let item = itemOf.get(key);
+    if (!item) {
+      item = {};
+      itemOf.set(key, item);
+    }
+    item.mmsi = vessel.mmsi;
+    item.lat = vessel.lat;
+    item.lon = vessel.lon;
+    item.own = own;
+    item.look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
+    item.vessel = vessel;
+    item.answer = answer;
+    items.push(item);
+  }
+
   function drawVessels() {
     if (!live) return;
-    const items = [];
-    const all = live.own ? [[live.own, true]] : [];
-    for (const target of live.targets) all.push([target, false]);
-    for (const [vessel, own] of all) {
-      if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) continue;
-      const look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
-      items.push({ mmsi: vessel.mmsi, lat: vessel.lat, lon: vessel.lon, own, look, vessel });
-    }
+    answer += 1;
+    items.length = 0;
+    if (live.own) place(live.own, true);
+    for (const target of live.targets) place(target, false);
+    for (const [key, item] of itemOf) if (item.answer !== answer) itemOf.delete(key);
     vesselLayer.show(items);
   }
 

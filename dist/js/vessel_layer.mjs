@@ -26,7 +26,7 @@
 // Leaflet's renderer base (L.Renderer) keeps the big canvas where the view
 // is, with a margin, and scales it during a zoom; the drawing is this
 // module's.
-import { drawMarkers, drawingOrder, markerAt, sameDrawing, sameLook } from "./vessel_marker.mjs";
+import { drawMarkers, drawnBefore, markerAt, sameDrawing, sameLook } from "./vessel_marker.mjs";
 import { el } from "./dom.mjs";
 import { keepInView } from "./basemap.mjs";
 
@@ -57,8 +57,14 @@ const OWN_MARGIN = 8;
 // { mmsi, lat, lon, own, look, vessel }.
 export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick, takesClicks = () => true, env = globalThis }) {
   let vessels = [];
-  let drawn = []; // what is shown, own vessel included: { mmsi, x, y, size, own, look, item } in drawing order, layer pixels
-  let onCanvas = []; // of those, the ones on the big canvas
+  // What is shown, own vessel included: { mmsi, x, y, size, own, look, item }
+  // in drawing order, layer pixels. Two lists whose entries are written
+  // again at each drawing, in turn, so that the last drawing stays to be
+  // compared with the next: a drawing makes no objects the layer then
+  // holds (see live_records.mjs for why that matters).
+  const drawings = [[], []];
+  let drawn = drawings[0];
+  let onCanvas = 0; // how many of `drawn` (the first) are on the big canvas
   let hovered = null; // mmsi under the pointer
   let palette = null;
   let frame = null;
@@ -150,25 +156,38 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
     const bounds = canvas._bounds;
     if (!ctx || !bounds || map._animatingZoom) return;
     if (!palette) palette = paletteOf(map.getContainer(), env.getComputedStyle);
-    const placed = [];
+    const last = drawn;
+    const placed = drawings[last === drawings[0] ? 1 : 0];
+    let count = 0;
     for (const item of vessels) {
       const point = map.latLngToLayerPoint([item.lat, item.lon]).round();
       const half = item.look.size;
       if (point.x < bounds.min.x - half || point.x > bounds.max.x + half) continue;
       if (point.y < bounds.min.y - half || point.y > bounds.max.y + half) continue;
-      placed.push({ mmsi: item.mmsi, x: point.x, y: point.y, size: item.look.size, own: item.own, look: item.look, item });
+      const entry = placed[count] || (placed[count] = {});
+      entry.mmsi = item.mmsi;
+      entry.x = point.x;
+      entry.y = point.y;
+      entry.size = item.look.size;
+      entry.own = item.own;
+      entry.look = item.look;
+      entry.item = item;
+      count += 1;
     }
-    drawn = drawingOrder(placed);
-    const next = drawn.filter((m) => !m.own);
-    const unchanged = !relaid && sameDrawing(onCanvas, next);
-    onCanvas = next;
+    placed.length = count;
+    placed.sort(drawnBefore);
+    drawn = placed;
+    // The own vessel, drawn last, is on a canvas of its own.
+    const others = count > 0 && placed[count - 1].own ? count - 1 : count;
+    const unchanged = !relaid && sameDrawing(last, placed, onCanvas, others);
+    onCanvas = others;
     if (!unchanged) {
       ctx.setTransform(canvas._scale, 0, 0, canvas._scale, 0, 0);
       ctx.clearRect(0, 0, bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y);
       ctx.translate(-bounds.min.x, -bounds.min.y);
-      drawMarkers(ctx, onCanvas, palette);
+      drawMarkers(ctx, placed, palette, others);
     }
-    showOwn(drawn.find((m) => m.own));
+    showOwn(others < count ? placed[others] : null);
     refreshTooltip();
   }
 

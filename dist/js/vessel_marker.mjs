@@ -25,25 +25,46 @@ export function markerRotation(target) {
 }
 
 // The fill names a colour of the page's style sheet (app.css).
+//
+// A look is shared by every vessel that looks alike and kept from answer to
+// answer: the map holds one per vessel drawn, and a new one for each vessel
+// at every answer would be 800 objects every two seconds that the page
+// holds until the next, which the script engine's young collection then
+// moves to its old generation (live_records.mjs). There are at most
+// 361 angles (or none) × 3 fills × 2 sizes and outlines × selected or not.
+const looks = new Map();
+
 export function markerLook(target, { own = false, selected = false } = {}) {
-  const rotation = markerRotation(target);
+  const turned = markerRotation(target);
+  const rotation = turned === null ? null : Math.round(turned);
   let fill = "--target";
   if (own) fill = "--own";
   else if (target.shipClass === "class_b") fill = "--target-b";
-  let stroke = own ? "#ffffff" : "#1b1b1b";
-  let lineWidth = own ? 2 : 1;
-  if (selected) {
-    stroke = "#ffffff";
-    lineWidth = 3;
+  const key = rotation + fill + (own ? "o" : "") + (selected ? "s" : "");
+  let look = looks.get(key);
+  if (!look) {
+    let stroke = own ? "#ffffff" : "#1b1b1b";
+    let lineWidth = own ? 2 : 1;
+    if (selected) {
+      stroke = "#ffffff";
+      lineWidth = 3;
+    }
+    look = Object.freeze({
+      rotation,
+      shape: rotation === null ? "dot" : "arrow",
+      size: own ? 30 : 22,
+      fill,
+      stroke,
+      lineWidth,
+    });
+    looks.set(key, look);
   }
-  return {
-    rotation: rotation === null ? null : Math.round(rotation),
-    shape: rotation === null ? "dot" : "arrow",
-    size: own ? 30 : 22,
-    fill,
-    stroke,
-    lineWidth,
-  };
+  return look;
+}
+
+// How many looks are kept (a test bounds it).
+export function keptLookCount() {
+  return looks.size;
 }
 
 // The arrow's corners around the marker's centre, bow up (before turning),
@@ -77,16 +98,18 @@ function outline(look) {
   return points;
 }
 
-// Draws markers centred on their (x, y) on a 2D context, in the given
-// order; `colours` maps the looks' fill names to colours. The context's
-// style is set only where it changes, as the looks mostly repeat.
-export function drawMarkers(ctx, markers, colours) {
+// Draws the first `count` markers (all by default) centred on their
+// (x, y) on a 2D context, in the given order; `colours` maps the looks'
+// fill names to colours. The context's style is set only where it changes,
+// as the looks mostly repeat.
+export function drawMarkers(ctx, markers, colours, count = markers.length) {
   ctx.lineJoin = "miter";
   ctx.miterLimit = 4;
   let fill = null;
   let stroke = null;
   let width = null;
-  for (const { look, x, y } of markers) {
+  for (let i = 0; i < count; i++) {
+    const { look, x, y } = markers[i];
     const fillColour = colours[look.fill] || "#f2c26b";
     if (fillColour !== fill) ctx.fillStyle = fill = fillColour;
     if (look.stroke !== stroke) ctx.strokeStyle = stroke = look.stroke;
@@ -120,10 +143,17 @@ export function sameLook(a, b) {
     a.stroke === b.stroke && a.lineWidth === b.lineWidth;
 }
 
-// Whether two lists of markers in drawing order make the same picture.
-export function sameDrawing(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) {
+// The order of drawing as a comparison, for a sort that keeps the order of
+// equals (as Array.prototype.sort does): drawingOrder's, in place.
+export function drawnBefore(a, b) {
+  return (a.own - b.own) || (a.y - b.y);
+}
+
+// Whether two lists of markers in drawing order make the same picture; the
+// first `aCount` of `a` and `bCount` of `b` (all by default) are compared.
+export function sameDrawing(a, b, aCount = a.length, bCount = b.length) {
+  if (aCount !== bCount) return false;
+  for (let i = 0; i < aCount; i++) {
     if (a[i].x !== b[i].x || a[i].y !== b[i].y || !sameLook(a[i].look, b[i].look)) return false;
   }
   return true;
