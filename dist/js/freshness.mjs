@@ -21,6 +21,7 @@ import { t } from "./i18n.mjs";
 import { age, clock } from "./format.mjs";
 import { liveVesselCount } from "./vessel_counts.mjs";
 import { clockSetBack, machineClocks, momentOf } from "./clocks.mjs";
+import { newRecord } from "./live_records.mjs";
 
 export const QUIET_AFTER_MS = 60000;
 
@@ -197,8 +198,9 @@ export function createFreshness(clocks = machineClocks) {
   const reports = aheadOfClock(); // judged by the answer's time
   const sentences = aheadOfClock(); // judged by the page's now
   const watching = aheadOfClock();
-  // What read() gives, written again at each answer, as the records are.
-  const shown = {};
+  // What read() gives, written again at each answer, as the records are
+  // (its time held as a number, as theirs).
+  const shown = newRecord("at");
   return {
     // The answer with the time each of its reports counts from (`heard`,
     // by time text), which feedIsQuiet and ownFixIsOld read.

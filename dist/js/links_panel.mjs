@@ -11,7 +11,7 @@ import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
-import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "./links_status.mjs";
+import { linkModel, serialPortModel, linksSummary, createStatusRecords } from "./links_status.mjs";
 import {
   configToForm, formToSetConfigArgs, emptySourceRow, hasUnsavedEdits, sourceFields, SOURCE_KINDS,
 } from "./links_config.mjs";
@@ -19,7 +19,8 @@ import {
 // `onStatus(status)` hears each status shown, and null when the status
 // cannot be read.
 export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
-  let lastStatus = null;
+  const keep = createStatusRecords();
+  let lastStatus = null; // the status shown, the same object from answer to answer
 
   // The overview's terms and values keep their elements from poll to poll
   // and only their texts change, as the links' do below: elements made
@@ -75,18 +76,19 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     const m = linkModel(link);
     const { node, parts } = linkNode(m.id);
     // A long label ends in an ellipsis on its line; the whole is its tooltip.
-    parts.title.textContent = m.title;
-    parts.title.title = m.title;
-    parts.state.textContent = m.state;
-    parts.state.className = m.stateClass;
-    parts.restart.textContent = t("link.restart");
+    // Each text is written only when it changed, as the overview's.
+    setText(parts.title, m.title);
+    if (parts.title.title !== m.title) parts.title.title = m.title;
+    setText(parts.state, m.state);
+    if (parts.state.className !== m.stateClass) parts.state.className = m.stateClass;
+    setText(parts.restart, t("link.restart"));
     // The rate stands with the address, so that the head line leaves the
     // label its room beside the state and the restart button.
-    parts.where.textContent = [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · ");
-    parts.counts.textContent = t("link.counts", {
+    setText(parts.where, [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · "));
+    setText(parts.counts, t("link.counts", {
       sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
-    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
-    parts.error.textContent = m.error || "";
+    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : ""));
+    setText(parts.error, m.error || "");
     parts.error.hidden = !m.error;
     return node;
   }
@@ -125,8 +127,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     }
   }
 
-  function showStatus(answer) {
-    const status = normalizeStatus(answer);
+  function showStatus(status) {
     lastStatus = status;
     renderOverview(status);
     renderLinks(status.links);
@@ -149,7 +150,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     const message = byId("links-message");
     showMessage(message, () => t("working"), false);
     try {
-      showStatus(await invoke(command, args));
+      showStatus(keep(await invoke(command, args)));
       showDone(message, doneText);
     } catch (error) {
       showMessage(message, errorText(error), true);
@@ -274,7 +275,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     }
     showMessage(message, () => t("working"), false);
     try {
-      showStatus(await invoke("ais_links_set_config", built.args));
+      showStatus(keep(await invoke("ais_links_set_config", built.args)));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
       showDone(message, () => t("config.saved"));
@@ -304,7 +305,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
   return {
     async poll() {
       try {
-        showStatus(await invoke("ais_links_status"));
+        showStatus(keep(await invoke("ais_links_status")));
       } catch (error) {
         showStatusUnavailable(errorText(error));
       }

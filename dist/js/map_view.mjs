@@ -68,10 +68,13 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   // The layer's items are kept per vessel and written again at each
   // answer, in one list: the layer holds them until the next answer, and new
   // ones every time would be held long enough to reach the script engine's
-  // old generation (live_records.mjs).
+  // old generation (live_records.mjs). The list is written over in place and
+  // cut to length after, never emptied first: an emptied list lets its
+  // storage go, and filling it again makes new storage for the whole coast.
   const items = [];
   const itemOf = new Map(); // mmsi -> item
   let answer = 0;
+  let placed = 0; // how many of `items` the answer being placed has filled
 
   function place(vessel, own) {
     if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) return;
@@ -88,15 +91,17 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
     item.look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
     item.vessel = vessel;
     item.answer = answer;
-    items.push(item);
+    items[placed] = item;
+    placed += 1;
   }
 
   function drawVessels() {
     if (!live) return;
     answer += 1;
-    items.length = 0;
+    placed = 0;
     if (live.own) place(live.own, true);
     for (const target of live.targets) place(target, false);
+    if (items.length !== placed) items.length = placed;
     for (const [key, item] of itemOf) if (item.answer !== answer) itemOf.delete(key);
     vesselLayer.show(items);
   }

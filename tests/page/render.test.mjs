@@ -347,7 +347,8 @@ test("the links panel: each link's line, its error text, the overview, and the s
     serialPorts: [],
   });
   let answer = Promise.resolve(status(14));
-  const panel = createLinksPanel(() => answer);
+  const heard = [];
+  const panel = createLinksPanel(() => answer, { onStatus: (shown) => heard.push(shown) });
   await panel.poll();
   const overview = document.getElementById("links-overview");
   const terms = () => [...overview.children].map((node) => node.textContent);
@@ -365,6 +366,16 @@ test("the links panel: each link's line, its error text, the overview, and the s
   assert.equal(overview.children[7], rate, "the overview's elements stay");
   assert.equal(rate.textContent, "20");
   assert.equal(overview.children.length, 10);
+  // The status is one object, written again: a link that leaves the answer
+  // leaves it and the list, and a link's time reads as it came.
+  const fewer = status(20);
+  fewer.links = [{ ...fewer.links[1], lastMessageAt: "2025-03-01T10:00:00.000Z" }];
+  answer = Promise.resolve(fewer);
+  await panel.poll();
+  assert.equal(heard.at(-1), heard[0], "the same status object");
+  assert.deepEqual(heard[0].links.map((link) => [link.id, link.lastMessageAt]), [["tcp:ais.local:2000", "2025-03-01T10:00:00.000Z"]]);
+  assert.equal(list.children.length, 1);
+  assert.match(list.children[0].textContent, /ais\.local:2000/);
   answer = Promise.reject("Command ais_links_status not found");
   await panel.poll();
   assert.equal(document.getElementById("links-content").hidden, true);
