@@ -18,6 +18,12 @@
 //   node --expose-gc bench/page_memory/poll_retention.mjs [busy|silent] [vessels=800] [polls=30]
 // busy: every vessel moves and reports at every answer; silent: the feed
 // stopped, every answer the same vessels (only the answer's time moves on).
+// A vessel is chosen at the third poll, its card open and its track drawn:
+// the store holds one sample a minute for the last 25 hours, so its
+// 24-hour window holds 1,440. Busy, it moves at every answer, and a sample
+// the store adds is read at the next catch-up, every 30 s: 30 polls
+// compare a move of its live end alone, 32 polls a sample joining the
+// line (read at poll 33).
 //
 // What the fake DOM holds (texts, class names) lies outside the script
 // engine's heap in the window: it is listed apart, as "DOM" (with what the
@@ -30,7 +36,7 @@ import os from "node:os";
 import path from "node:path";
 import inspector from "node:inspector";
 import { installDocument, FakeElement } from "../../tests/page/fake_dom.mjs";
-import { fakeStage } from "../../tests/page/fake_map.mjs";
+import { mapViewLeaflet } from "../../tests/page/fake_leaflet.mjs";
 
 const [mode = "busy", vesselsArg = "800", pollsArg = "30"] = process.argv.slice(2);
 const VESSELS = Number(vesselsArg);
@@ -51,39 +57,8 @@ const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
 
 // ---- a Leaflet for map_view on the fake map ---------------------------------
 
-const stage = fakeStage({ zoom: 9, centre: [12, 109] });
-const layerGroup = () => ({ addTo() { return this; }, clearLayers() {}, addLayer() {} });
-const shape = () => ({ setLatLngs() { return this; }, addTo() { return this; } });
-const L = {
-  ...stage.L,
-  map() {
-    const map = stage.map;
-    map.attributionControl = { setPrefix() {}, addAttribution() {} };
-    map.zoomControl = null;
-    map.whenReady = () => {}; // the land is never read here
-    map.setView = () => map;
-    map.distance = () => 1000;
-    map.containerPointToLatLng = () => ({ lat: 12, lng: 109 });
-    map.latLngToContainerPoint = () => ({ x: 400, y: 300 });
-    map.panBy = () => map;
-    return map;
-  },
-  Control: { extend: (props) => class { constructor() { Object.assign(this, props); } addTo() { this.onAdd(); return this; } } },
-  DomUtil: { ...stage.L.DomUtil, create: (tag) => new FakeElement(tag) },
-  DomEvent: { on() {}, stopPropagation() {} },
-  Canvas: { extend: () => class { constructor(options) { this.options = options; } } },
-  polygon: shape,
-  polyline: shape,
-  circleMarker: shape,
-  layerGroup,
-};
-// The vessels' layer takes the window's document and frames (map_view gives
-// it no env of its own): canvases and frames come from the fake map.
-globalThis.getComputedStyle = stage.env.getComputedStyle;
-globalThis.requestAnimationFrame = stage.env.requestAnimationFrame;
-globalThis.devicePixelRatio = 1;
-const makeElement = document.createElement;
-document.createElement = (tag) => (tag === "canvas" ? stage.env.document.createElement(tag) : makeElement(tag));
+// Its shapes hold their points as Leaflet's do, so a track drawn anew shows.
+const { stage, L } = mapViewLeaflet({ zoom: 9, centre: [12, 109] });
 
 // ---- the program ----------------------------------------------------------
 
@@ -140,7 +115,7 @@ function tracksAnswer(args) {
   const from = Date.parse(args.from);
   const to = Date.parse(args.to);
   const samples = [];
-  for (let ms = START - 3600e3; ms <= START + 2000 * reportPoll(); ms += 60000) {
+  for (let ms = START - 25 * 3600e3; ms <= START + 2000 * reportPoll(); ms += 60000) {
     if (ms >= from && ms <= to) samples.push({ sampledAt: iso(ms), lat: 12 + (ms - START) / 1e9, lon: 109, cog: 45, sog: 6 });
   }
   return JSON.parse(JSON.stringify(samples.length ? [{ mmsi: args.mmsi[0], name: null, isOwn: false, samples }] : []));
@@ -227,7 +202,9 @@ function readSnapshot(file) {
   };
 }
 
-const edgeName = (edge) => (typeof edge.name === "number" ? "[]" : edge.name);
+// An index, of an element or of an engine's internal slot, is not told
+// apart: a long list's items fall in one group.
+const edgeName = (edge) => (typeof edge.name === "number" || /^\d+$/.test(edge.name) ? "[]" : edge.name);
 const describe = (s, i) => {
   const type = s.type(i);
   if (type === "object" || type === "closure" || type === "native") return s.name(i);
