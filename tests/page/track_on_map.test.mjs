@@ -10,7 +10,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { FakeElement, installDocument } from "./fake_dom.mjs";
 import { mapViewLeaflet } from "./fake_leaflet.mjs";
-import { NOW, answer, iso, settle, trackSample, vessel, vesselStage } from "./vessel_stage.mjs";
+import { HOUR, NOW, answer, iso, settle, trackSample, vessel, vesselStage } from "./vessel_stage.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { createMapView } from "../../dist/js/map_view.mjs";
 import { createVesselChoice } from "../../dist/js/vessel_choice.mjs";
@@ -66,24 +66,29 @@ function assertTrack({ layers, lines, starts }, points, live, className, what) {
   assert.equal(layers.at(-1), starts[0], what + ": the start over the lines");
 }
 
-test("a move of the vessel sets only the stretch to it; a sample read joins the line; the vessel gone takes the stretch", async () => {
+test("a move of the vessel sets only the stretch to it; a sample read joins the line, the window's slide takes its first one; the vessel gone takes the stretch", async () => {
   const { choice, track, samples, pass, wallMs } = stage();
+  // A six-hour window, its first sample about to leave it.
+  samples.get(A).unshift(trackSample(NOW - 6 * HOUR + 50e3, 12, 109.1));
   let lon = 109.4;
   const here = () => vessel(A, { lat: 12.3, lon, positionAt: iso(wallMs()) });
   choice.follow(answer([here()]));
-  choice.select(A);
+  choice.select(A, 6);
   await settle();
-  const stored = [[12.1, 109.2], [12.2, 109.3]];
+  const stored = [[12, 109.1], [12.1, 109.2], [12.2, 109.3]];
   assertTrack(track(), stored, [12.3, lon], "track", "chosen");
   const [line] = track().lines;
   const drawn = line._latlngs;
   let joined = null;
-  for (let k = 1; k <= 45; k += 1) {
+  // A report every 2 s; the store's sample of the one at 50 s is read at
+  // 60 s, when the vessel has moved on, and the first sample leaves the
+  // window.
+  for (let k = 1; k <= 35; k += 1) {
     pass(2000);
     lon += 0.001;
-    if (k === 30) {
+    if (k === 25) {
       joined = [12.3, lon];
-      samples.get(A).push(trackSample(wallMs(), ...joined)); // the store's one a minute
+      samples.get(A).push(trackSample(wallMs(), ...joined));
     }
     choice.follow(answer([here()]));
     await settle();
@@ -93,10 +98,10 @@ test("a move of the vessel sets only the stretch to it; a sample read joins the 
       assert.equal(line._latlngs, drawn, "and its points are not set again");
     }
   }
-  assertTrack(track(), [...stored, joined], [12.3, lon], "track", "a sample read");
-  assert.equal(track().lines[0], line);
+  const slid = [...stored.slice(1), joined];
+  assertTrack(track(), slid, [12.3, lon], "track", "a sample read, the first one gone");
   choice.follow(answer([]));
-  assertTrack(track(), [...stored, joined], null, "track", "the vessel gone from the live answer");
+  assertTrack(track(), slid, null, "track", "the vessel gone from the live answer");
 });
 
 test("another vessel chosen replaces the whole track, in its own look; closing the card takes it all away, and a choice after draws it anew", async () => {
