@@ -21,6 +21,7 @@ import { t } from "./i18n.mjs";
 import { age, clock } from "./format.mjs";
 import { liveVesselCount } from "./vessel_counts.mjs";
 import { clockSetBack, machineClocks, momentOf } from "./clocks.mjs";
+import { newRecord } from "./live_records.mjs";
 
 export const QUIET_AFTER_MS = 60000;
 
@@ -56,42 +57,74 @@ function latest(times) {
 // last report an hour too late, as if just heard). Kept on the monotonic
 // clock from look to look, since a time counted from the judging clock's
 // time of each look would stay fresh for ever, and one counted from its
-// first look ahead would lose the silence before the step. Only keys of the
-// last look are kept, so the memory is never larger than one answer.
+// first look ahead would lose the silence before the step.
+//
+// What is kept is one entry per source of times (a vessel, a link), with
+// the time it last gave, written again at each look: a look is every two
+// seconds over a whole coast, and anything new that it kept until the next
+// would reach the script engine's old generation (live_records.mjs). Only
+// the sources of the last look are kept, so the memory is never larger
+// than one answer.
 function aheadOfClock() {
-  let seen = new Map(); // key → { first: the monotonic ms of the first look that saw it, at: the one it counts from, once ahead }
-  let last = null; // the moment of the last look
+  const seen = new Map(); // source → { ms, first: the monotonic ms of the first look that saw ms, at: the one it counts from, once ahead, look }
+  const last = { wallMs: 0, monotonicMs: 0 }; // the moment of the last look, once there was one
+  let looks = 0;
   let leadBeforeStep = null; // the clock's ms less the monotonic ones before it was last set back
-  // `times` are [key, ms]; `now` is the moment of the look, the judging
-  // clock's ms as `wallMs`. Gives, by key, the ms on the judging clock that
-  // each key seen ahead of it counts from (any other counts from its own
-  // time).
+  // `times` are [source, text, ms]; `now` is the moment of the look, the
+  // judging clock's ms as `wallMs`. Gives, by text, the ms on the judging
+  // clock that each time seen ahead of it counts from (any other counts
+  // from its own time).
   return function countFrom(times, now) {
-    if (last && clockSetBack(last, now)) leadBeforeStep = last.wallMs - last.monotonicMs;
-    last = now;
+    if (looks > 0 && clockSetBack(last, now)) leadBeforeStep = last.wallMs - last.monotonicMs;
+    last.wallMs = now.wallMs;
+    last.monotonicMs = now.monotonicMs;
+    looks += 1;
     const lead = now.wallMs - now.monotonicMs;
-    const kept = new Map();
-    const from = new Map();
-    for (const [key, ms] of times) {
-      const looked = seen.get(key) ?? { first: now.monotonicMs, at: undefined };
+    let from = NONE_AHEAD;
+    for (const [source, text, ms] of times) {
+      let looked = seen.get(source);
+      if (!looked) {
+        looked = { ms: null, first: 0, at: undefined, look: 0 };
+        seen.set(source, looked);
+      }
+      if (looked.ms !== ms) {
+        looked.ms = ms;
+        looked.first = now.monotonicMs;
+        looked.at = undefined;
+      }
+      looked.look = looks;
       if (looked.at === undefined && ms > now.wallMs) {
         looked.at = leadBeforeStep === null ? looked.first : Math.min(ms - leadBeforeStep, looked.first);
       }
-      kept.set(key, looked);
-      if (looked.at !== undefined) from.set(key, looked.at + lead);
+      if (looked.at === undefined) continue;
+      if (from === NONE_AHEAD) from = new Map();
+      from.set(text, looked.at + lead);
     }
-    seen = kept;
+    for (const [source, looked] of seen) if (looked.look !== looks) seen.delete(source);
     return from;
   };
 }
 
-// [text, ms] of the time texts that read.
-function readTimes(texts) {
-  return texts.map((text) => [text, timeMs(text)]).filter(([, ms]) => ms !== null);
+// What countFrom gives when no time is ahead of the clock, as it is but
+// after a step back: never written.
+const NONE_AHEAD = new Map();
+
+// [source, text, ms] of the items' time texts that read; `sourceOf` and
+// `textOf` give an item's source and text.
+function readTimes(items, sourceOf, textOf) {
+  const times = [];
+  for (const item of items) {
+    const text = textOf(item);
+    const ms = timeMs(text);
+    if (ms !== null) times.push([sourceOf(item), text, ms]);
+  }
+  return times;
 }
 
 const vesselsOf = (live) => (live.own ? [live.own, ...live.targets] : live.targets);
 const sentenceTexts = (links) => links.links.map((link) => link.lastMessageAt);
+// The source of a vessel's times: the own vessel is one whatever its MMSI.
+const vesselSource = (live) => (vessel) => (vessel === live.own ? "own" : vessel.mmsi);
 
 // A link receives when it is up and heard sentences in the last minute:
 // an open port that hears nothing is only listening.
@@ -165,20 +198,27 @@ export function createFreshness(clocks = machineClocks) {
   const reports = aheadOfClock(); // judged by the answer's time
   const sentences = aheadOfClock(); // judged by the page's now
   const watching = aheadOfClock();
+  // What read() gives, written again at each answer, as the records are
+  // (its time held as a number, as theirs).
+  const shown = newRecord("at");
   return {
     // The answer with the time each of its reports counts from (`heard`,
     // by time text), which feedIsQuiet and ownFixIsOld read.
     read(live) {
-      const texts = vesselsOf(live).map((vessel) => vessel.positionAt);
+      const times = readTimes(vesselsOf(live), vesselSource(live), (vessel) => vessel.positionAt);
       const answered = { wallMs: answerTimeMs(live), monotonicMs: clocks.monotonicMs() };
-      return { ...live, heard: reports(readTimes(texts), answered) };
+      Object.assign(shown, live);
+      shown.heard = reports(times, answered);
+      return shown;
     },
     // The header's chip now; `watchingSinceMs` is when the page began to
     // look, on the machine's clock.
     chip({ live, links, watchingSinceMs }) {
       const now = momentOf(clocks);
-      const heardLinks = links && { ...links, heard: sentences(readTimes(sentenceTexts(links)), now) };
-      const since = watching([["since", watchingSinceMs]], now).get("since") ?? watchingSinceMs;
+      const heardLinks = links && {
+        ...links, heard: sentences(readTimes(links.links, (link) => link.id, (link) => link.lastMessageAt), now),
+      };
+      const since = watching([["since", "since", watchingSinceMs]], now).get("since") ?? watchingSinceMs;
       return liveChip({ live, links: heardLinks, watchingSinceMs: since, nowMs: now.wallMs });
     },
   };

@@ -6,12 +6,12 @@
 // when folded), its reload button discards them by name, and neither
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
-import { byId, clear, el, button, showMessage, showDone, dropDone } from "./dom.mjs";
+import { byId, clear, el, button, setText, showMessage, showDone, dropDone } from "./dom.mjs";
 import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
-import { linkModel, serialPortModel, linksSummary, normalizeStatus } from "./links_status.mjs";
+import { linkModel, serialPortModel, linksSummary, createStatusRecords } from "./links_status.mjs";
 import {
   configToForm, formToSetConfigArgs, emptySourceRow, hasUnsavedEdits, sourceFields, SOURCE_KINDS,
 } from "./links_config.mjs";
@@ -19,21 +19,33 @@ import {
 // `onStatus(status)` hears each status shown, and null when the status
 // cannot be read.
 export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
-  let lastStatus = null;
+  const keep = createStatusRecords();
+  let lastStatus = null; // the status shown, the same object from answer to answer
 
+  // The overview's terms and values keep their elements from poll to poll
+  // and only their texts change, as the links' do below: elements made
+  // anew every ten seconds would be held by the page until the script
+  // engine's next full collection, which may be minutes away.
   function renderOverview(status) {
-    const list = clear(byId("links-overview"));
+    const list = byId("links-overview");
     const entries = [
       [t("links.autoConnect"), status.autoConnect ? t("on") : t("off")],
       [t("links.scanning"), status.scanning ? t("yes") : t("no")],
       [t("links.lastScan"), status.lastScanAt ? clock(status.lastScanAt) : t("never")],
-      [t("links.rate"), status.sentencesPerMin],
-      [t("links.recordsLive"), status.targetsLive],
+      [t("links.rate"), String(status.sentencesPerMin)],
+      [t("links.recordsLive"), String(status.targetsLive)],
     ];
-    for (const [term, value] of entries) {
-      list.appendChild(el("dt", { text: term }));
-      list.appendChild(el("dd", { text: value }));
+    if (list.children.length !== 2 * entries.length) {
+      clear(list);
+      for (let i = 0; i < entries.length; i++) {
+        list.appendChild(el("dt"));
+        list.appendChild(el("dd"));
+      }
     }
+    entries.forEach(([term, value], i) => {
+      setText(list.children[2 * i], term);
+      setText(list.children[2 * i + 1], value);
+    });
   }
 
   // Each link keeps its element between polls, so that a button pressed
@@ -64,18 +76,19 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     const m = linkModel(link);
     const { node, parts } = linkNode(m.id);
     // A long label ends in an ellipsis on its line; the whole is its tooltip.
-    parts.title.textContent = m.title;
-    parts.title.title = m.title;
-    parts.state.textContent = m.state;
-    parts.state.className = m.stateClass;
-    parts.restart.textContent = t("link.restart");
+    // Each text is written only when it changed, as the overview's.
+    setText(parts.title, m.title);
+    if (parts.title.title !== m.title) parts.title.title = m.title;
+    setText(parts.state, m.state);
+    if (parts.state.className !== m.stateClass) parts.state.className = m.stateClass;
+    setText(parts.restart, t("link.restart"));
     // The rate stands with the address, so that the head line leaves the
     // label its room beside the state and the restart button.
-    parts.where.textContent = [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · ");
-    parts.counts.textContent = t("link.counts", {
+    setText(parts.where, [m.endpoint, m.origin, t("link.rate", { n: m.ratePerMin }), ...m.notes].join(" · "));
+    setText(parts.counts, t("link.counts", {
       sentences: m.sentences, ais: m.aisMessages, gps: m.gpsFixes, bad: m.badChecksum,
-    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : "");
-    parts.error.textContent = m.error || "";
+    }) + (m.lastMessageAt ? " · " + t("link.last", { at: clock(m.lastMessageAt) }) : ""));
+    setText(parts.error, m.error || "");
     parts.error.hidden = !m.error;
     return node;
   }
@@ -114,8 +127,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     }
   }
 
-  function showStatus(answer) {
-    const status = normalizeStatus(answer);
+  function showStatus(status) {
     lastStatus = status;
     renderOverview(status);
     renderLinks(status.links);
@@ -138,7 +150,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     const message = byId("links-message");
     showMessage(message, () => t("working"), false);
     try {
-      showStatus(await invoke(command, args));
+      showStatus(keep(await invoke(command, args)));
       showDone(message, doneText);
     } catch (error) {
       showMessage(message, errorText(error), true);
@@ -263,7 +275,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     }
     showMessage(message, () => t("working"), false);
     try {
-      showStatus(await invoke("ais_links_set_config", built.args));
+      showStatus(keep(await invoke("ais_links_set_config", built.args)));
       // The program fills in ids and defaults: show the configuration it keeps.
       await loadConfig();
       showDone(message, () => t("config.saved"));
@@ -293,7 +305,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
   return {
     async poll() {
       try {
-        showStatus(await invoke("ais_links_status"));
+        showStatus(keep(await invoke("ais_links_status")));
       } catch (error) {
         showStatusUnavailable(errorText(error));
       }

@@ -4,6 +4,7 @@
 // errors, labels, endpoints) are shown as they are.
 import { t, tOr } from "./i18n.mjs";
 import { isReceiving } from "./freshness.mjs";
+import { copyInto, newRecord } from "./live_records.mjs";
 const KNOWN_STATES = new Set(["starting", "listening", "connecting", "connected", "retrying", "error", "stopped"]);
 
 export function stateText(state) {
@@ -89,4 +90,43 @@ export function normalizeStatus(status) {
     sentencesPerMin: value.sentencesPerMin || 0,
     targetsLive: value.targetsLive || 0,
   };
+}
+
+// The links' status as the page holds it between two answers, kept as the
+// live picture is (live_records.mjs says why): the panel, the header's chip
+// and the store's panel hold the status until the next answer, seconds
+// later, and a new copy every time would be held long enough to reach the
+// script engine's old generation. So one status is kept and each answer,
+// normalized, is written into it: the links and the serial ports into one
+// record per place in their lists, each link's time of its last sentence
+// held as a number. Gives the same object every time.
+export function createStatusRecords() {
+  const kept = normalizeStatus(null);
+  const linkRecords = [];
+  const portRecords = [];
+  return function keep(answer) {
+    const status = normalizeStatus(answer);
+    for (const key of Object.keys(status)) {
+      if (key !== "links" && key !== "serialPorts" && kept[key] !== status[key]) kept[key] = status[key];
+    }
+    keepList(kept.links, status.links, linkRecords, () => newRecord("lastMessageAt"));
+    keepList(kept.serialPorts, status.serialPorts, portRecords, () => ({}));
+    return kept;
+  };
+}
+
+// Writes `from` into the kept list `into`, its objects into `records` by
+// place (`make()` makes a record); anything else is kept as it came.
+function keepList(into, from, records, make) {
+  into.length = from.length;
+  from.forEach((item, i) => {
+    if (!item || typeof item !== "object") {
+      into[i] = item;
+      return;
+    }
+    if (!records[i]) records[i] = make();
+    copyInto(records[i], item);
+    into[i] = records[i];
+  });
+  if (records.length > from.length) records.length = from.length;
 }

@@ -26,7 +26,11 @@
 export function createLiveRecords() {
   const records = new Map(); // mmsi -> the record shown for that vessel
   const marks = new Map(); // mmsi -> the answer that last carried it
-  const kept = { at: null, own: null, targets: [] };
+  // The answer's time is new text at every answer: held as a number too.
+  const kept = newRecord("at");
+  kept.at = null;
+  kept.own = null;
+  kept.targets = [];
   let answer = 0;
 
   function recordOf(vessel) {
@@ -67,13 +71,14 @@ function exactTimeMs(text) {
   return !Number.isNaN(ms) && new Date(ms).toISOString() === text ? ms : null;
 }
 
-// A record whose report time (positionAt) is held as a number whenever its
-// text can be written again from it.
-function newRecord() {
+// A record whose time under `timeKey` (a vessel's report time, positionAt,
+// by default) is held as a number whenever its text can be written again
+// from it.
+export function newRecord(timeKey = "positionAt") {
   let ms = null;
   let text; // the time as it came, when it is not held as a number
   const record = {};
-  Object.defineProperty(record, "positionAt", {
+  Object.defineProperty(record, timeKey, {
     enumerable: true,
     configurable: true,
     get: () => (ms === null ? text : new Date(ms).toISOString()),
@@ -87,7 +92,7 @@ function newRecord() {
 
 // Writes the values of `from` into `record`: a value equal to the kept one
 // is left as it is, a key the answer no longer has goes.
-function copyInto(record, from) {
+export function copyInto(record, from) {
   for (const key of Object.keys(record)) if (!(key in from)) delete record[key];
   for (const [key, value] of Object.entries(from)) if (record[key] !== value) record[key] = value;
 }

@@ -56,6 +56,15 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   let live = null;
   let selected = null;
   let centredOnOwn = false;
+  // The chosen vessel's track, in two lines of one look: the samples' line
+  // with its start, kept as drawn while the samples stay the same list,
+  // and the stretch from the last sample on to the live position, set
+  // again as the vessel moves. Leaflet makes a LatLng and a projected
+  // point for each point it is given, and the whole track made again for
+  // each new position (every 2 s) would leave up to 1,500 of each held
+  // until the next one, long enough to reach the script engine's old
+  // generation (live_records.mjs). { points, own, line, start, end }
+  let track = null;
 
   // The popup stays where the click was, on whichever copy of the world;
   // the position it offers is the place itself.
@@ -68,10 +77,13 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
   // The layer's items are kept per vessel and written again at each
   // answer, in one list: the layer holds them until the next answer, and new
   // ones every time would be held long enough to reach the script engine's
-  // old generation (live_records.mjs).
+  // old generation (live_records.mjs). The list is written over in place and
+  // cut to length after, never emptied first: an emptied list lets its
+  // storage go, and filling it again makes new storage for the whole coast.
   const items = [];
   const itemOf = new Map(); // mmsi -> item
   let answer = 0;
+  let placed = 0; // how many of `items` the answer being placed has filled
 
   function place(vessel, own) {
     if (!Number.isFinite(vessel.lat) || !Number.isFinite(vessel.lon)) return;
@@ -88,15 +100,17 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
     item.look = markerLook(vessel, { own, selected: vessel.mmsi === selected });
     item.vessel = vessel;
     item.answer = answer;
-    items.push(item);
+    items[placed] = item;
+    placed += 1;
   }
 
   function drawVessels() {
     if (!live) return;
     answer += 1;
-    items.length = 0;
+    placed = 0;
     if (live.own) place(live.own, true);
     for (const target of live.targets) place(target, false);
+    if (items.length !== placed) items.length = placed;
     for (const [key, item] of itemOf) if (item.answer !== answer) itemOf.delete(key);
     vesselLayer.show(items);
   }
@@ -115,14 +129,44 @@ export function createMapView(container, { L, land, onVesselClick, onMapClick, p
       selected = mmsi;
       drawVessels();
     },
-    showTrack(points, own) {
-      trackLayer.clearLayers();
-      if (points.length < 1) return;
-      L.polyline(points, { className: own ? "track track-own" : "track", weight: 3 }).addTo(trackLayer);
-      L.circleMarker(points[0], { radius: 4, className: "track-start" }).addTo(trackLayer);
+    // `points` the samples' [lat, lon], oldest first: the same list until
+    // they change (selected_track.mjs); `end` the live position the line
+    // runs on to, or null.
+    showTrack(points, end, own) {
+      if (points.length < 1) {
+        this.clearTrack();
+        return;
+      }
+      const look = { className: own ? "track track-own" : "track", weight: 3 };
+      if (!track || track.own !== own) {
+        trackLayer.clearLayers();
+        track = {
+          points, own,
+          line: L.polyline(points, look).addTo(trackLayer),
+          start: L.circleMarker(points[0], { radius: 4, className: "track-start" }).addTo(trackLayer),
+          end: null,
+        };
+      } else if (track.points !== points) {
+        track.points = points;
+        track.line.setLatLngs(points);
+        track.start.setLatLng(points[0]);
+      }
+      if (!end) {
+        if (track.end) trackLayer.removeLayer(track.end);
+        track.end = null;
+        return;
+      }
+      const from = points[points.length - 1];
+      if (track.end) {
+        track.end.setLatLngs([from, end]);
+        return;
+      }
+      track.end = L.polyline([from, end], look).addTo(trackLayer);
+      track.start.bringToFront(); // the start lies over the line, as it did before the end came
     },
     clearTrack() {
       trackLayer.clearLayers();
+      track = null;
     },
     showSpots(spots, onSpotClick) {
       spotLayer.clearLayers();

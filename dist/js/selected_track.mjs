@@ -11,7 +11,12 @@
 // After that the track must follow the vessel without reading it all again:
 // - the live answers (every 2 s) carry the vessel's latest position; when it
 //   is newer than the last sample on the line the line runs on to it, so the
-//   track ends at the marker. Drawn again only when that position moves.
+//   track ends at the marker. Drawn again only when that position moves,
+//   and then only that end moves: the samples' line is handed on as the
+//   same list, which the map keeps as drawn. A line made again for each
+//   position would leave up to 1,500 points (and the map's objects for
+//   each) held until the next one, long enough to reach the script
+//   engine's old generation (live_records.mjs).
 // - the store keeps at most one sample per vessel per minute, and it stores
 //   one for a report 60 s or more after the vessel's latest sample. So when
 //   the newest live position seen is that much newer than the newest sample
@@ -74,12 +79,15 @@ function answeredSamples(tracks, mmsi) {
   return track && Array.isArray(track.samples) ? track.samples : [];
 }
 
-// A sample as kept here: its time in ms beside the stored text, and its
-// place k on the thinning rule (null for the newest sample kept off the
-// rule). A sample without a readable time is not kept.
+// A sample as kept here: its time in ms beside the stored text, its place
+// k on the thinning rule (null for the newest sample kept off the rule),
+// and its point on the line, made once: the line is made again from the
+// samples as they come and go, about once a minute. A sample without a
+// readable time is not kept.
 function keptSample(sample, k) {
   const at = Date.parse(sample && sample.sampledAt);
-  return Number.isFinite(at) ? { at, sampledAt: sample.sampledAt, lat: sample.lat, lon: sample.lon, k } : null;
+  if (!Number.isFinite(at)) return null;
+  return { at, sampledAt: sample.sampledAt, lat: sample.lat, lon: sample.lon, point: [sample.lat, sample.lon], k };
 }
 
 // The newest sample of a list (oldest first) with a readable time, as
@@ -134,34 +142,36 @@ function knowNewest(wanted, newest) {
   if (newest && !(newest.at <= wanted.latestAt)) wanted.latestAt = newest.at;
 }
 
-// `draw(points, own, fit)` shows the line ([lat, lon] points, oldest
-// first), `clear()` removes it, `changed()` tells that the text changed.
+// `draw(points, end, own, fit)` shows the line: `points` the samples'
+// [lat, lon] (oldest first), the same list for as long as the samples on
+// the line stay the same, and `end` the live position it runs on to, or
+// null. `clear()` removes it, `changed()` tells that the text changed.
 // Every moment handed in is both clocks' times (clocks.mjs).
 export function createSelectedTrack(invoke, { draw, clear, changed }) {
   // { mmsi, hours, vessel, seenAt, own, loaded, error, reading, lastRead,
-  //   samples, newest, latestAt, stored, rule, windowFrom, tail }
+  //   samples, newest, latestAt, stored, rule, windowFrom, line, last, tail }
+  // `line` holds the [lat, lon] of the samples with a position, `last` the
+  // newest of those samples.
   let chosen = null;
 
-  const drawable = () => chosen.samples.filter(hasPosition);
-
-  function points() {
-    const line = drawable().map((s) => [s.lat, s.lon]);
-    if (chosen.tail) line.push(chosen.tail);
-    return line;
+  // The samples changed: their line is made again.
+  function lineOfSamples(wanted) {
+    const drawable = wanted.samples.filter(hasPosition);
+    wanted.line = drawable.map((s) => s.point);
+    wanted.last = drawable.length ? drawable[drawable.length - 1] : null;
   }
 
   // The live position beyond the line's last sample, or null (also when
   // the line has none: a line needs a stored start).
   function tailOf(vessel) {
-    const last = drawable().at(-1);
+    const last = chosen.last;
     if (!last || !hasPosition(vessel) || !(Date.parse(vessel.positionAt) > last.at)) return null;
     if (last.lat === vessel.lat && last.lon === vessel.lon) return null;
     return [vessel.lat, vessel.lon];
   }
 
   function redraw(fit) {
-    const line = points();
-    if (line.length) draw(line, chosen.own, fit);
+    if (chosen.line.length) draw(chosen.line, chosen.tail, chosen.own, fit);
     else clear();
   }
 
@@ -183,6 +193,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
       wanted.rule = null;
       wanted.error = null;
       wanted.loaded = true;
+      lineOfSamples(wanted);
       wanted.tail = tailOf(wanted.vessel);
       redraw(fit);
       let stored = answered.length;
@@ -304,6 +315,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     wanted.windowFrom = Math.max(wanted.windowFrom, fromMs);
     if (!reads && !dropped) return; // nothing left the window, nothing read
     keepWithinBound(wanted);
+    if (fresh.length || dropped) lineOfSamples(wanted);
     wanted.tail = tailOf(wanted.vessel);
     redraw(false);
     changed();
@@ -315,7 +327,7 @@ export function createSelectedTrack(invoke, { draw, clear, changed }) {
     choose(mmsi, hours, { now, vessel = null, fit = false }) {
       chosen = {
         mmsi, hours, vessel, seenAt: positionTime(vessel), own: false, loaded: false, error: null, reading: false, lastRead: now,
-        samples: [], newest: null, latestAt: null, stored: null, rule: null, windowFrom: null, tail: null,
+        samples: [], newest: null, latestAt: null, stored: null, rule: null, windowFrom: null, line: [], last: null, tail: null,
       };
       clear();
       changed();

@@ -14,6 +14,10 @@ import { listeningUdpPorts } from "./links_status.mjs";
 export function createStorePanel(invoke, { onChanged }) {
   let lastStatus = null;
   let linksStatus = null; // the links' status, while it is known
+  // The UDP ports as shown: the links' status is one object written again
+  // with each answer (links_status.mjs), so a change is told from what the
+  // overview shows, not from the status before.
+  let portsShown = null;
 
   const udpPorts = (status) => (linksStatus
     ? listeningUdpPorts(linksStatus)
@@ -23,6 +27,7 @@ export function createStorePanel(invoke, { onChanged }) {
     const list = clear(byId("store-overview"));
     const value = (v) => (v === null || v === undefined ? DASH : v);
     const ports = udpPorts(status);
+    portsShown = ports.join();
     const entries = [
       [t("store.ownMmsi"), value(status.ownMmsi)],
       [t("store.vessels"), value(status.vesselCount)],
@@ -108,9 +113,8 @@ export function createStorePanel(invoke, { onChanged }) {
     },
     // The links' status as polled, or null when it cannot be read.
     showLinks(status) {
-      const before = lastStatus && udpPorts(lastStatus).join();
       linksStatus = status;
-      if (lastStatus && udpPorts(lastStatus).join() !== before) renderStatus(lastStatus);
+      if (lastStatus && udpPorts(lastStatus).join() !== portsShown) renderStatus(lastStatus);
     },
   };
 }

@@ -18,9 +18,9 @@ export function createVesselChoice(invoke, { mapView, vessels, showPanel, clocks
   let selected = null; // { mmsi, hours }
 
   const track = createSelectedTrack(invoke, {
-    draw(points, own, fit) {
-      mapView.showTrack(points, own);
-      if (fit) mapView.fit(points, vessels.cardBox());
+    draw(points, end, own, fit) {
+      mapView.showTrack(points, end, own);
+      if (fit) mapView.fit(end ? [...points, end] : points, vessels.cardBox());
     },
     clear: () => mapView.clearTrack(),
     changed: () => render(),

@@ -311,7 +311,8 @@ export function createVesselLayer(map, { L, pane, ownPane, tooltipText, onClick,
       vessels = items;
       // How many the map holds, in view or not, for whoever waits for them
       // (as the land's state).
-      map.getContainer().dataset.vessels = String(items.length);
+      const dataset = map.getContainer().dataset;
+      if (dataset.vessels !== String(items.length)) dataset.vessels = String(items.length);
       redrawSoon();
     },
   };

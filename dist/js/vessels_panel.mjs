@@ -273,10 +273,22 @@ export function createVesselsPanel({ onSelect }) {
     frame.name.textContent = vesselName(vessel || { mmsi });
     frame.select.value = String(options.hours);
     frame.trackText.textContent = options.trackText;
-    const facts = clear(frame.facts);
-    const add = (term, value, className) => {
-      facts.appendChild(el("dt", { text: term }));
-      facts.appendChild(el("dd", { text: value, className }));
+    // The facts keep their elements from answer to answer, as the rows do:
+    // the card is drawn again at every answer, and elements made anew each
+    // time would be held until the next (live_records.mjs says why that
+    // matters). Only their texts and marks are written, where they changed.
+    const facts = frame.facts;
+    let written = 0;
+    const add = (term, value, className = "") => {
+      if (facts.children.length <= 2 * written) {
+        facts.appendChild(el("dt"));
+        facts.appendChild(el("dd"));
+      }
+      const dd = facts.children[2 * written + 1];
+      setText(facts.children[2 * written], term);
+      setText(dd, String(value));
+      if (dd.className !== className) dd.className = className;
+      written += 1;
     };
     const old = ownFixIsOld(last, vessel);
     const motion = (text) => [motionText(text, old), old ? "stale" : ""];
@@ -291,6 +303,7 @@ export function createVesselsPanel({ onSelect }) {
     } else {
       add(t("vessel.position"), t("vessel.notLive"));
     }
+    while (facts.children.length > 2 * written) facts.removeChild(facts.children[facts.children.length - 1]);
     card.hidden = false;
   }
 

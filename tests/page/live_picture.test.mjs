@@ -67,7 +67,7 @@ test("the header's chip hears the links: sentences heard keep it live while ever
 });
 
 test("a vessel chosen brings the vessels panel forward; its card follows the answers, is drawn again in a new language, and goes with the history; one from the history is fitted over its hours", async () => {
-  const { picture, seen, calls, mapCalls, chip, hoursOf } = stage();
+  const { picture, seen, calls, mapCalls, chip, hoursOf, drawnTrack } = stage();
   picture.show(normalizeLive(answer([vessel(574000001), vessel(574000002)])));
   picture.select(574000001);
   assert.deepEqual(seen.panels, ["vessels"]);
@@ -76,7 +76,7 @@ test("a vessel chosen brings the vessels panel forward; its card follows the ans
   assert.equal(seen.cards.at(-1).options.trackText, "2 điểm");
   picture.show(normalizeLive(answer([vessel(574000001, { lat: 12.35, lon: 109.45 }), vessel(574000002)])));
   assert.equal(seen.cards.at(-1).live.lat, 12.35, "the card follows");
-  assert.deepEqual(calls("showTrack").at(-1)[0].at(-1), [12.35, 109.45], "so does the track");
+  assert.deepEqual(drawnTrack().at(-1), [12.35, 109.45], "so does the track");
 
   const cards = seen.cards.length;
   const lists = seen.lists.length;

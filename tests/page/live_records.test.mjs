@@ -10,7 +10,7 @@ import { normalizeLive } from "../../dist/js/live.mjs";
 import { createLiveRecords } from "../../dist/js/live_records.mjs";
 import { createLivePicture } from "../../dist/js/live_picture.mjs";
 import { keptLookCount, markerLook } from "../../dist/js/vessel_marker.mjs";
-import { answer, vessel, vesselStage } from "./vessel_stage.mjs";
+import { answer, iso, vessel, vesselStage } from "./vessel_stage.mjs";
 
 freshDocumentEachTest("vi");
 
@@ -56,18 +56,25 @@ test("a report's time reads back as it came, whether the record holds it as a nu
   }
 });
 
-test("the list and the map are given the kept records at every answer, not the answer's objects", () => {
+test("the list and the map are given the kept records at every answer, not the answer's objects, in one picture", () => {
   const s = vesselStage();
   const picture = createLivePicture(s.invoke, { mapView: s.mapView, vessels: s.vessels, showPanel: s.showPanel, clocks: s.clocks });
   const given = [];
+  const heard = [];
   for (let k = 0; k < 3; k += 1) {
     s.pass(2000);
-    const fresh = normalizeLive(answer([vessel(574000001), vessel(574000002)], vessel(OWN.mmsi, { isOwn: true })));
+    // Every vessel reports anew, before the answer's time as it should.
+    const reported = { positionAt: iso(s.wallMs() - 1000) };
+    const fresh = normalizeLive(answer([vessel(574000001, reported), vessel(574000002, reported)],
+      vessel(OWN.mmsi, { isOwn: true, ...reported }), s.wallMs()));
     given.push(fresh);
     picture.show(fresh);
+    heard.push(s.seen.lists.at(-1).heard);
   }
   const lists = s.seen.lists.slice(-3);
   for (const [i, list] of lists.entries()) {
+    assert.equal(list, lists[0], "one picture");
+    assert.equal(heard[i], heard[0], "what was heard ahead of the clock: nothing, every time the same");
     assert.equal(list.targets, lists[0].targets, "one list of vessels");
     assert.equal(list.own, lists[0].own);
     assert.ok(!list.targets.some((record) => given[i].targets.includes(record)), "the answer's vessels are not held");

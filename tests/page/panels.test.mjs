@@ -303,9 +303,13 @@ test("the own MMSI is set and cleared; pasted NMEA is read and counted", async (
   assert.equal(changed, 3);
 });
 
+// The links' status comes as the links panel keeps it: one object written
+// again with each answer, so the panel cannot tell a change by the status
+// it held before.
 test("the AIS data names every UDP port that listens, not the first that ais_status finds", async () => {
   const { setLanguage } = await import("../../dist/js/i18n.mjs");
-  const { normalizeStatus } = await import("../../dist/js/links_status.mjs");
+  const { createStatusRecords } = await import("../../dist/js/links_status.mjs");
+  const normalizeStatus = createStatusRecords();
   const bridge = recordingBridge({ ais_status: { ownMmsi: null, vesselCount: 0, sampleCount: 0, udpPort: 10112, dbPath: "/x" } });
   const panel = createStorePanel(bridge.invoke, { onChanged() {} });
   await panel.load();

@@ -332,11 +332,11 @@ test("a list that is not available shows the program's reason; any answer but an
   assert.equal(await loadList(() => Promise.resolve(spots), "spots_list", {}, "spots-unavailable"), spots);
 });
 
-test("the links panel: each link's line, its error text, and the same elements from poll to poll", async () => {
+test("the links panel: each link's line, its error text, the overview, and the same elements from poll to poll", async () => {
   const document = installDocument();
   const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
-  let answer = Promise.resolve({
-    autoConnect: true, scanning: false, lastScanAt: null, sentencesPerMin: 14, targetsLive: 2,
+  const status = (sentencesPerMin) => ({
+    autoConnect: true, scanning: false, lastScanAt: null, sentencesPerMin, targetsLive: 2,
     links: [
       { id: "udp:10110", kind: "udp", origin: "auto", label: "UDP 10110", endpoint: "0.0.0.0:10110", state: "listening", enabled: true,
         sentences: 40, badChecksum: 0, aisMessages: 38, gpsFixes: 0, ratePerMin: 14, lastMessageAt: null, lastError: null, retryInSec: null },
@@ -346,16 +346,36 @@ test("the links panel: each link's line, its error text, and the same elements f
     ],
     serialPorts: [],
   });
-  const panel = createLinksPanel(() => answer);
+  let answer = Promise.resolve(status(14));
+  const heard = [];
+  const panel = createLinksPanel(() => answer, { onStatus: (shown) => heard.push(shown) });
   await panel.poll();
+  const overview = document.getElementById("links-overview");
+  const terms = () => [...overview.children].map((node) => node.textContent);
+  assert.deepEqual(terms(), ["Tự động kết nối", "bật", "Đang dò", "không", "Lần dò gần nhất", "chưa lần nào", "Câu mỗi phút", "14", "Bản ghi tàu trong 10 phút (cả tàu mình)", "2"]);
   const list = document.getElementById("link-list");
   assert.equal(list.children.length, 2);
   assert.match(list.children[0].textContent, /UDP 10110đang nghe.*14 câu\/phút/);
   assert.match(list.children[1].textContent, /<b>Không phân giải được ais.local<\/b>$/);
   assert.equal(document.getElementById("links-summary").textContent, "1/2 kết nối đang nhận · 14 câu/phút");
   const first = list.children[0];
+  const rate = overview.children[7];
+  answer = Promise.resolve(status(20));
   await panel.poll();
   assert.equal(list.children[0], first);
+  assert.equal(overview.children[7], rate, "the overview's elements stay");
+  assert.equal(rate.textContent, "20");
+  assert.equal(overview.children.length, 10);
+  // The status is one object, written again: a link that leaves the answer
+  // leaves it and the list, and a link's time reads as it came.
+  const fewer = status(20);
+  fewer.links = [{ ...fewer.links[1], lastMessageAt: "2025-03-01T10:00:00.000Z" }];
+  answer = Promise.resolve(fewer);
+  await panel.poll();
+  assert.equal(heard.at(-1), heard[0], "the same status object");
+  assert.deepEqual(heard[0].links.map((link) => [link.id, link.lastMessageAt]), [["tcp:ais.local:2000", "2025-03-01T10:00:00.000Z"]]);
+  assert.equal(list.children.length, 1);
+  assert.match(list.children[0].textContent, /ais\.local:2000/);
   answer = Promise.reject("Command ais_links_status not found");
   await panel.poll();
   assert.equal(document.getElementById("links-content").hidden, true);

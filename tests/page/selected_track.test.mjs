@@ -51,10 +51,20 @@ function fakeStore(samples) {
   return { calls, invoke, samples, firstFrom, count: (from, to) => inWindow({ from: iso(from), to: iso(to) }).length };
 }
 
+// The line as the map shows it: the samples', run on to the live end.
+const wholeLine = (points, end) => (end ? [...points, end] : points);
+
+// Each draw as { points, own, fit }, `points` the whole line, with the
+// samples' list as handed over beside it (`samples`, left out of a
+// comparison).
 function recordingMap() {
   const map = { draws: [], clears: 0, changes: 0 };
   map.sink = {
-    draw: (points, own, fit) => map.draws.push({ points, own, fit }),
+    draw: (points, end, own, fit) => {
+      const drawn = { points: wholeLine(points, end), own, fit };
+      Object.defineProperty(drawn, "samples", { value: points });
+      map.draws.push(drawn);
+    },
     clear: () => (map.clears += 1),
     changed: () => (map.changes += 1),
   };
@@ -126,9 +136,13 @@ test("the line runs to the live position only when it is newer than the last sam
   track.follow({ ...moved }, moment(T0 + 6000));
   assert.equal(map.draws.length, draws + 1);
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01], [12, 109.02]]);
+  // The samples' list handed on as it was: the map keeps their line as drawn.
+  const samplesLine = map.draws[draws - 1].samples;
+  assert.equal(map.last().samples, samplesLine, "the same samples' list");
   // The vessel leaves the live picture: the stored line stays, without the tail.
   track.follow(null, moment(T0 + 8000));
   assert.deepEqual(map.last().points, [[12, 109], [12, 109.01]]);
+  assert.equal(map.last().samples, samplesLine, "the same samples' list");
   assert.equal(store.calls.length, 1);
 });
 
@@ -237,7 +251,7 @@ test("followed for days, the line keeps at most 1,500 samples thinned evenly by 
     for (let ms = start; ms <= T0; ms += 60e3) samples.push(nthSample(samples.length, ms));
     const store = fakeStore(samples);
     let drawn = null; // only the last line: days of lines would fill the memory
-    const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
+    const track = createSelectedTrack(store.invoke, { draw: (points, end) => { drawn = wholeLine(points, end); }, clear: () => { drawn = []; }, changed() {} });
     track.choose(MMSI, hours, { now: moment(T0), vessel: liveAt(T0) });
     await settle();
     await settle();
@@ -420,7 +434,7 @@ test("while the vessel is silent the window slides all the same: the count and t
     const samples = reportedFor(before);
     const store = fakeStore(samples);
     let drawn = null;
-    const track = createSelectedTrack(store.invoke, { draw: (points) => { drawn = points; }, clear: () => { drawn = []; }, changed() {} });
+    const track = createSelectedTrack(store.invoke, { draw: (points, end) => { drawn = wholeLine(points, end); }, clear: () => { drawn = []; }, changed() {} });
     // Its last report, the one stored last: no new sample is to come.
     const lastReport = { mmsi: MMSI, ...nthSample(samples.length - 1, T0), positionAt: iso(T0) };
     track.choose(MMSI, hours, { now: moment(T0), vessel: lastReport });

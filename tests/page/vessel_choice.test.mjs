@@ -77,7 +77,7 @@ test("the card's time window: the history's hours, the default from the list, an
 });
 
 test("the track follows the vessel: the line runs on to each live position and takes the samples the store adds", async () => {
-  const { choice, seen, calls, pass, samples, wallMs } = stage();
+  const { choice, seen, drawnTrack, pass, samples, wallMs } = stage();
   let lon = 109.4;
   const here = () => vessel(574000001, { lon, positionAt: iso(wallMs()) });
   choice.follow(answer([here()]));
@@ -89,7 +89,7 @@ test("the track follows the vessel: the line runs on to each live position and t
     if (k % 30 === 0) samples.push(trackSample(wallMs(), 12.3, lon)); // the store's one a minute
     choice.follow(answer([here()]));
     await settle();
-    assert.deepEqual(calls("showTrack").at(-1)[0].at(-1), [12.3, lon], "the line ends at the vessel after " + 2 * k + " s");
+    assert.deepEqual(drawnTrack().at(-1), [12.3, lon], "the line ends at the vessel after " + 2 * k + " s");
   }
   assert.equal(seen.cards.at(-1).options.trackText, "5 points");
   assert.ok(seen.reads.slice(1).every((args) => Date.parse(args.from) >= NOW - 60e3), "only the samples since the newest one are read");

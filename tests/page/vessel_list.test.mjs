@@ -11,6 +11,7 @@ import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
 import { setLanguage } from "../../dist/js/i18n.mjs";
 import { liveListModel, normalizeLive, distanceNm, findVessel } from "../../dist/js/live.mjs";
 import { TEXTS } from "../../dist/js/texts.mjs";
+import { position } from "../../dist/js/format.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createVesselsPanel } = await import("../../dist/js/vessels_panel.mjs");
@@ -411,4 +412,31 @@ test("a short list holds the row under the pointer too: the column grows room at
   rows.dispatch("mouseleave");
   assert.equal(room.style.height, "");
   assert.equal(column.scrollTop, 0);
+});
+
+// The card is drawn again at every answer; its facts keep their elements
+// (new ones each time would be held until the next answer) and only their
+// texts change: those of a vessel that left the answer go, and come back
+// with it; a change of language words them anew.
+test("the card's facts keep their elements from answer to answer and follow the vessel and the language", () => {
+  const panel = createVesselsPanel({ onSelect() {} });
+  const facts = () => byId("selected-vessel").children[1].children;
+  const texts = () => facts().map((node) => node.textContent);
+  const here = vessel(20, "KH 97777 TS", 1.5);
+  panel.showLive(answer([here]));
+  panel.showSelected(20, here, cardOptions);
+  const seen = facts()[5];
+  assert.equal(texts().length, 14);
+  const moved = { ...here, lat: here.lat + 0.01 };
+  panel.showLive(answer([moved]));
+  panel.showSelected(20, moved, cardOptions);
+  assert.equal(facts()[5], seen, "the same element");
+  assert.equal(seen.textContent, position(moved.lat, moved.lon), "with the new position");
+  panel.showSelected(20, null, cardOptions);
+  assert.deepEqual(texts(), ["MMSI", "20", "Vị trí", TEXTS.vi["vessel.notLive"]], "left the answer: only what is known");
+  panel.showSelected(20, moved, cardOptions);
+  assert.equal(texts().length, 14, "back");
+  setLanguage("en");
+  panel.showSelected(20, moved, cardOptions);
+  assert.deepEqual(texts().filter((_, i) => i % 2 === 0), ["MMSI", "AIS class", "Position", "SOG · COG", "Heading", "Status", "Position at"]);
 });

@@ -58,6 +58,11 @@ export function vesselStage() {
     showPanel: (name) => seen.panels.push(name),
     // What the map was asked by name, in order.
     calls: (name) => seen.map.filter(([called]) => called === name).map(([, ...args]) => args),
+    // The track drawn last, as one line: the samples' run on to the live end.
+    drawnTrack() {
+      const [points, end] = seen.map.filter(([called]) => called === "showTrack").at(-1).slice(1);
+      return end ? [...points, end] : points;
+    },
     // The names of the map's calls, in order.
     mapCalls: () => seen.map.map(([called]) => called),
     // Both clocks move on by `ms`.
