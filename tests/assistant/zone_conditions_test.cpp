@@ -248,14 +248,12 @@ TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
         {"the refresh succeeds", testing::token_answer("access-2", "refresh-2", 4'000'000'000)},
     };
     std::atomic<bool> stop{false};
-    std::atomic<int> refreshes_after_stop{0};
     for (const Case& c : cases) {
         {
             std::lock_guard lock(auth.session_mutex);
             auth.session = Session{"access-1", "refresh-1", json::object(), 4'000'000'000};
         }
         stop = false;
-        refreshes_after_stop = 0;
         const std::size_t all_sent = data_requests() + kRequests;
         const testing::Responder refused = [&data_requests, all_sent](const testing::RecordedRequest&) {
             EXPECT_TRUE(testing::wait_until([&] { return data_requests() >= all_sent; }))
@@ -270,10 +268,7 @@ TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
         for (const std::string& id : species) backend.on("GET", "/api/ocean/fish-habitat-" + id + "/stats", refused);
         FakeAnswer refresh = c.refresh;
         refresh.delay_before_headers = std::chrono::seconds(1);
-        backend.on("POST", kRefresh, [&stop, &refreshes_after_stop, refresh](const testing::RecordedRequest&) {
-            if (stop.load()) ++refreshes_after_stop;
-            return refresh;
-        });
+        backend.on("POST", kRefresh, [refresh](const testing::RecordedRequest&) { return refresh; });
         const std::size_t refreshes_before = backend.requests_to(kRefresh).size();
         const DataApiContext context{auth, UiLanguage::english, [&stop] { return stop.load(); }};
         auto tool = std::async(std::launch::async,
@@ -287,7 +282,11 @@ TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
         const ToolResult out = tool.get();
         ASSERT_FALSE(out) << c.what;
         EXPECT_EQ(out.error(), kToolStoppedText) << c.what;
-        EXPECT_EQ(refreshes_after_stop.load(), 0) << c.what;
+        // Stop comes while the first refresh is under way and every other
+        // request waits behind it: that one may finish, none may follow.
+        // Counted from the requests the service recorded, which it does
+        // before it answers, so a slow answering thread cannot blur the order.
+        EXPECT_EQ(backend.requests_to(kRefresh).size() - refreshes_before, 1U) << c.what;
         EXPECT_LT(after_stop, std::chrono::seconds(4)) << c.what;
     }
 }
