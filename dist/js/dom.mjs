@@ -35,6 +35,25 @@ export function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
 
+// A list of terms (dl) drawn from [term, value, className] entries, its
+// elements kept from one drawing to the next and only their texts and
+// marks written where they changed: a list drawn again at every poll would
+// otherwise leave new elements held until the next one, long enough to
+// reach the script engine's old generation (live_records.mjs).
+export function writeTerms(list, entries) {
+  while (list.children.length < 2 * entries.length) {
+    list.appendChild(el("dt"));
+    list.appendChild(el("dd"));
+  }
+  while (list.children.length > 2 * entries.length) list.removeChild(list.children[list.children.length - 1]);
+  entries.forEach(([term, value, className = ""], i) => {
+    const dd = list.children[2 * i + 1];
+    setText(list.children[2 * i], term);
+    setText(dd, String(value));
+    if (dd.className !== className) dd.className = className;
+  });
+}
+
 export function byId(id) {
   return document.getElementById(id);
 }

@@ -6,7 +6,7 @@
 // when folded), its reload button discards them by name, and neither
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
-import { byId, clear, el, button, setText, showMessage, showDone, dropDone } from "./dom.mjs";
+import { byId, clear, el, button, setText, showMessage, showDone, dropDone, writeTerms } from "./dom.mjs";
 import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -22,30 +22,15 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
   const keep = createStatusRecords();
   let lastStatus = null; // the status shown, the same object from answer to answer
 
-  // The overview's terms and values keep their elements from poll to poll
-  // and only their texts change, as the links' do below: elements made
-  // anew every ten seconds would be held by the page until the script
-  // engine's next full collection, which may be minutes away.
+  // The overview keeps its elements from poll to poll, as the links do below.
   function renderOverview(status) {
-    const list = byId("links-overview");
-    const entries = [
+    writeTerms(byId("links-overview"), [
       [t("links.autoConnect"), status.autoConnect ? t("on") : t("off")],
       [t("links.scanning"), status.scanning ? t("yes") : t("no")],
       [t("links.lastScan"), status.lastScanAt ? clock(status.lastScanAt) : t("never")],
-      [t("links.rate"), String(status.sentencesPerMin)],
-      [t("links.recordsLive"), String(status.targetsLive)],
-    ];
-    if (list.children.length !== 2 * entries.length) {
-      clear(list);
-      for (let i = 0; i < entries.length; i++) {
-        list.appendChild(el("dt"));
-        list.appendChild(el("dd"));
-      }
-    }
-    entries.forEach(([term, value], i) => {
-      setText(list.children[2 * i], term);
-      setText(list.children[2 * i + 1], value);
-    });
+      [t("links.rate"), status.sentencesPerMin],
+      [t("links.recordsLive"), status.targetsLive],
+    ]);
   }
 
   // Each link keeps its element between polls, so that a button pressed

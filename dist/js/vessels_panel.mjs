@@ -22,7 +22,7 @@
 // What does move rows is the own vessel's line or the count above them
 // taking another line with a new answer; while the pointer is on a row (or
 // on the own vessel's box) that element is kept where it is on screen.
-import { byId, clear, el, row, button, setText } from "./dom.mjs";
+import { byId, clear, el, row, button, setText, writeTerms } from "./dom.mjs";
 import { nameControl, t } from "./i18n.mjs";
 import { clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
@@ -274,22 +274,9 @@ export function createVesselsPanel({ onSelect }) {
     frame.select.value = String(options.hours);
     frame.trackText.textContent = options.trackText;
     // The facts keep their elements from answer to answer, as the rows do:
-    // the card is drawn again at every answer, and elements made anew each
-    // time would be held until the next (live_records.mjs says why that
-    // matters). Only their texts and marks are written, where they changed.
-    const facts = frame.facts;
-    let written = 0;
-    const add = (term, value, className = "") => {
-      if (facts.children.length <= 2 * written) {
-        facts.appendChild(el("dt"));
-        facts.appendChild(el("dd"));
-      }
-      const dd = facts.children[2 * written + 1];
-      setText(facts.children[2 * written], term);
-      setText(dd, String(value));
-      if (dd.className !== className) dd.className = className;
-      written += 1;
-    };
+    // the card is drawn again at every answer.
+    const facts = [];
+    const add = (...entry) => facts.push(entry);
     const old = ownFixIsOld(last, vessel);
     const motion = (text) => [motionText(text, old), old ? "stale" : ""];
     if (mmsi !== OWN_GPS_MMSI) add("MMSI", mmsi);
@@ -303,7 +290,7 @@ export function createVesselsPanel({ onSelect }) {
     } else {
       add(t("vessel.position"), t("vessel.notLive"));
     }
-    while (facts.children.length > 2 * written) facts.removeChild(facts.children[facts.children.length - 1]);
+    writeTerms(frame.facts, facts);
     card.hidden = false;
   }
 

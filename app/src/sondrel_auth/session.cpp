@@ -22,15 +22,11 @@ SessionCheck failure(std::string text) { return {SessionCheck::State::failure, s
 SessionCheck stopped() { return {SessionCheck::State::stopped, {}}; }
 
 // The `session` lock; not taken (a lock that owns nothing) when the caller
-// was stopped while another caller held it.
+// was stopped while another caller held it. Without a stop check it waits
+// as long as it takes.
 std::unique_lock<StoppableMutex> lock_session(AuthState& auth, const http::StopCheck& stop_when) {
-    std::unique_lock session_lock(auth.session_mutex, std::defer_lock);
-    if (!stop_when) {
-        session_lock.lock();
-    } else if (auth.session_mutex.lock_unless(stop_when)) {
-        session_lock = std::unique_lock(auth.session_mutex, std::adopt_lock);
-    }
-    return session_lock;
+    if (!auth.session_mutex.lock_unless(stop_when)) return std::unique_lock<StoppableMutex>();
+    return std::unique_lock(auth.session_mutex, std::adopt_lock);
 }
 
 // Step 2 of ensure_session: a refresh token left by an earlier run becomes
