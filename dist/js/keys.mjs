@@ -20,3 +20,20 @@ export function isPlainEnter(event) {
   return event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey &&
     !isInputMethodKey(event);
 }
+
+// Escape with no modifier, outside a composition.
+export function isPlainEscape(event) {
+  return event.key === "Escape" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey &&
+    !isInputMethodKey(event);
+}
+
+// Escape pressed anywhere inside `node` (a form, a card) presses its
+// Cancel or close button, which `cancel()` gives (or null when there is none).
+export function escapePresses(node, cancel) {
+  node.addEventListener("keydown", (event) => {
+    const target = isPlainEscape(event) ? cancel() : null;
+    if (!target) return;
+    event.preventDefault();
+    target.click();
+  });
+}

@@ -10,6 +10,7 @@
 // Nor by the assistant: a spot it deletes while open here leaves the form,
 // or, with typing not saved, stays as a new spot to be stored again.
 import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { escapePresses } from "./keys.mjs";
 import { t } from "./i18n.mjs";
 import { dateTime, position } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -152,6 +153,7 @@ export function createSpotsPanel(invoke, { onSpots, onFocus, confirm }) {
     closeForm();
     message("", false);
   });
+  escapePresses(form, () => byId("spot-cancel"));
 
   byId("spot-delete").addEventListener("click", async () => {
     if (editing.id === null) return;

@@ -23,6 +23,7 @@
 // taking another line with a new answer; while the pointer is on a row (or
 // on the own vessel's box) that element is kept where it is on screen.
 import { byId, clear, el, row, button, setText, writeTerms } from "./dom.mjs";
+import { escapePresses } from "./keys.mjs";
 import { nameControl, t } from "./i18n.mjs";
 import { clock, degrees, number, position, vesselName, mmsiText, OWN_GPS_MMSI, ownVesselTitle, shipClassText, navStatusText } from "./format.mjs";
 import { liveListModel, distanceNm, DEFAULT_LIST_ORDER, LIVE_MAX_AGE_MINUTES } from "./live.mjs";
@@ -35,11 +36,12 @@ import { motionText, ownFixIsOld, reportAge } from "./freshness.mjs";
 function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   clear(card);
   const name = el("strong");
+  const close = nameControl(button("×", onClose, "close"), "close");
   card.appendChild(el("div", { className: "card-head" }, [
     name,
     el("span", { className: "spacer" }),
     live ? button(t("vessel.centre"), onCentre) : null,
-    nameControl(button("×", onClose, "close"), "close"),
+    close,
   ]));
   const facts = el("dl", { className: "overview" });
   card.appendChild(facts);
@@ -48,7 +50,7 @@ function buildFrame(card, key, mmsi, live, { onHours, onClose, onCentre }) {
   select.addEventListener("change", () => onHours(Number(select.value)));
   const trackText = el("span", { className: "muted" });
   card.appendChild(el("div", { className: "actions" }, [el("span", { text: t("vessel.track") }), select, trackText]));
-  return { key, name, facts, select, trackText };
+  return { key, name, facts, select, trackText, close };
 }
 
 // A row's title and cell texts, each written only when it changed.
@@ -84,6 +86,7 @@ export function createVesselsPanel({ onSelect }) {
   const column = byId("panel-vessels");
   const room = column.appendChild(el("div", { className: "anchor-room" }));
   const card = byId("selected-vessel");
+  escapePresses(card, () => (frame ? frame.close : null));
 
   // The pointer has left what was kept in place: the column may close up.
   function letGo() {

@@ -5,6 +5,7 @@
 // Nobody signed in is a calm note, not an error; a failure is shown in
 // words, in the language of the moment.
 import { byId, clear, el, button, showMessage, showDone } from "./dom.mjs";
+import { escapePresses } from "./keys.mjs";
 import { t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { showUnavailable } from "./unavailable.mjs";
@@ -130,6 +131,7 @@ export function createZonesPanel(invoke, { language, onZones, onDraft, onFocus, 
     message("", false);
     renderDraft();
   });
+  escapePresses(drawForm, () => byId("zone-cancel"));
 
   drawForm.addEventListener("submit", async (event) => {
     event.preventDefault();

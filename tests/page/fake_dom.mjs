@@ -108,6 +108,9 @@ export class FakeElement {
   addEventListener(type, handler) {
     (this.listeners[type] = this.listeners[type] || []).push(handler);
   }
+  click() {
+    return this.dispatch("click");
+  }
   dispatch(type, event = {}) {
     const results = [];
     for (const handler of this.listeners[type] || []) {

@@ -173,12 +173,16 @@ test("a new spot comes up empty after another was saved or given up", async () =
   const cases = [
     ["a new spot saved", () => panel.newAt(11, 109), () => form.dispatch("submit")],
     ["a new spot cancelled", () => panel.newAt(11, 109), () => byId("spot-cancel").dispatch("click")],
+    ["a new spot given up with Escape", () => panel.newAt(11, 109), () => form.dispatch("keydown", { key: "Escape" })],
     ["a stored spot changed", () => panel.edit(spot), () => form.dispatch("submit")],
     ["a stored spot cancelled", () => panel.edit(spot), () => byId("spot-cancel").dispatch("click")],
   ];
   for (const [how, open, end] of cases) {
     await open();
     typeSpot(form);
+    // An input method's Escape ends its composition, not the form.
+    await form.dispatch("keydown", { key: "Escape", isComposing: true });
+    assert.equal(form.hidden, false, how);
     await end();
     assert.equal(form.hidden, true, how);
     await panel.newAt(12.5, 109.75);

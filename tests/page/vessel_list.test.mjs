@@ -440,3 +440,18 @@ test("the card's facts keep their elements from answer to answer and follow the 
   panel.showSelected(20, moved, cardOptions);
   assert.deepEqual(texts().filter((_, i) => i % 2 === 0), ["MMSI", "AIS class", "Position", "SOG · COG", "Heading", "Status", "Position at"]);
 });
+
+test("Escape on the card closes it as its close button does; an input method's Escape does not", () => {
+  const panel = createVesselsPanel({ onSelect() {} });
+  const card = byId("selected-vessel");
+  let closed = 0;
+  const here = vessel(20, "KH 97777 TS", 1.5);
+  panel.showLive(answer([here]));
+  card.dispatch("keydown", { key: "Escape" });
+  assert.equal(closed, 0, "no card, nothing to close");
+  panel.showSelected(20, here, { ...cardOptions, onClose: () => { closed += 1; } });
+  card.dispatch("keydown", { key: "Escape", keyCode: 229 });
+  assert.equal(closed, 0);
+  card.dispatch("keydown", { key: "Escape" });
+  assert.equal(closed, 1);
+});

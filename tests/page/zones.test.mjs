@@ -181,6 +181,11 @@ test("signed out is a note; a drawn zone is saved; one is archived; no zone comm
   assert.equal(byId("zones-message").textContent, "This zone is outside your account's sea area. Draw it inside your sea area.");
   assert.match(byId("zones-message").className, /error/);
   assert.equal(panel.drawing(), true, "a refused zone stays drawn");
+  // Escape gives the drawing up as Cancel does; here it is drawn again.
+  await form.dispatch("keydown", { key: "Escape" });
+  assert.equal(panel.drawing(), false);
+  await byId("zone-draw").dispatch("click");
+  for (const [lat, lon] of [[12, 109], [12, 110], [13, 110]]) panel.addPoint(lat, lon);
   form.elements.name.value = " Mới ";
   await form.dispatch("submit");
   assert.deepEqual(service.zones.at(-1).coordinates, [[109, 12], [110, 12], [110, 13], [109, 12]]);
