@@ -28,7 +28,7 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
   let conversations = null;
   let opened = null; // the answer of chat_get on show
   let readings = 0; // counts the readings of a conversation and the closings: the latest wins
-  let listTop = null; // where the list stood on screen when a conversation took its place
+  let listScroll = 0; // how far the list was scrolled when a conversation took its place
 
   function message(text, isError) {
     showMessage(byId("chats-message"), text, isError);
@@ -56,21 +56,24 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
   function showConversation(view) {
     view.hidden = false;
     if (browse.hidden) return;
-    listTop = byId("chat-list").getBoundingClientRect().top;
+    listScroll = panel.scrollTop;
     browse.hidden = true;
     search.hidden = true;
     panel.scrollTop = 0;
   }
 
-  // The list back where it stood on screen, whatever came or went above it
-  // meanwhile (a note); as near as a shorter list allows.
+  // The list back as it was scrolled, as near as a shorter list allows.
+  // The search and the note stay at the panel's head while the list
+  // scrolls under them, so the same scroll brings back the same rows under
+  // the head whatever came or went in it meanwhile (a note): one counted
+  // from the list's place on screen would slide the top rows under a head
+  // grown by a note.
   function showList(view) {
     view.hidden = true;
     if (!browse.hidden) return;
     browse.hidden = false;
     search.hidden = false;
-    panel.scrollTop += byId("chat-list").getBoundingClientRect().top - listTop;
-    listTop = null;
+    panel.scrollTop = listScroll;
   }
 
   function renderOpened() {
@@ -130,8 +133,6 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
       const answer = await invoke("chat_get", { id });
       if (reading !== readings) return;
       opened = answer && answer.conversation ? answer : null;
-      // (Drawn before the message line changes above the list, which
-      // would move the list from where it stood when clicked.)
       renderOpened();
       message(opened ? "" : () => t("chats.gone"), !opened);
     } catch (error) {
@@ -158,7 +159,6 @@ export function createChatsPanel(invoke, { confirm, prompt, onRenamed = () => {}
     try {
       await invoke("chat_delete", { id: conversation.id });
       onDeleted(conversation.id);
-      // The note first: the list comes back where it stood below it.
       showDone(byId("chats-message"), () => t("chats.deleted"));
       close();
       await load();

@@ -249,12 +249,6 @@ test("an opened conversation takes the list's place at the top of the panel; clo
   const view = byId("chat-view");
   const message = byId("chats-message");
   message.hidden = true; // as the page starts
-  // The panel scrolls; the list stands below the search and the message
-  // line, which takes 24 px when it shows.
-  byId("chat-list").getBoundingClientRect = () => {
-    const top = 40 + (message.hidden ? 0 : 24) - panel.scrollTop;
-    return { top, bottom: top + 45 * 70 };
-  };
   const shown = () => ({
     list: !byId("chat-browse").hidden && !byId("chat-search").hidden,
     conversation: !view.hidden,
@@ -264,15 +258,14 @@ test("an opened conversation takes the list's place at the top of the panel; clo
   //  how it is left, the list's place after, the note, the list's length]
   const cases = [
     ["closed", "Trip 40", 2600, () => findButton(view, "×").dispatch("click"), 2600, "", 45],
-    // The note comes above the list: the list moves down with it, so that
-    // it stands where it stood on screen.
-    ["deleted", "Trip 30", 2000, () => findButton(view, "Delete").dispatch("click"), 2024, "Conversation deleted.", 44],
-    // Opened under that note, which goes as it opens: the list comes back
-    // where it stood on screen when it was clicked.
+    // The note comes in the panel's head, which the list scrolls under: the
+    // same scroll shows the same rows under the head, now with the note.
+    ["deleted", "Trip 30", 2000, () => findButton(view, "Delete").dispatch("click"), 2000, "Conversation deleted.", 44],
+    // Opened under that note, which goes as it opens.
     ["gone when the panel is shown again", "Trip 20", 1500, () => {
       delete store.c20;
       panels.shown("chats");
-    }, 1476, "", 43],
+    }, 1500, "", 43],
   ];
   for (const [what, title, place, leave, placeAfter, note, listed] of cases) {
     panel.scrollTop = place;
