@@ -21,8 +21,8 @@ constexpr std::size_t kMaxLineCoords = 500;
 constexpr std::size_t kMaxSeries = 8;
 constexpr std::size_t kMaxValues = 400;
 constexpr std::size_t kMaxLabels = 400;
-constexpr std::size_t kLabelChars = 40;
-constexpr std::size_t kTitleChars = 120;
+constexpr std::size_t kChartLabelChars = 40;
+constexpr std::size_t kArtifactTitleChars = 120;
 constexpr std::size_t kNameChars = 60;
 constexpr std::size_t kAxisChars = 40;
 constexpr std::size_t kUnitChars = 20;
@@ -68,7 +68,7 @@ std::optional<nlohmann::json> coordinate_entry(const nlohmann::json& entry) {
 }
 
 std::string label_text(const nlohmann::json& item) {
-    if (item.is_string()) return std::string(cut_chars(item.get_ref<const std::string&>(), kLabelChars));
+    if (item.is_string()) return std::string(cut_chars(item.get_ref<const std::string&>(), kChartLabelChars));
     if (item.is_number()) return item.dump();
     return "";
 }
@@ -113,7 +113,7 @@ Result<ArtifactToolOutput> show_map_tool(const nlohmann::json& arguments, UiLang
     nlohmann::json artifact = {{"id", id},
                                {"lines", std::move(lines)},
                                {"points", std::move(points)},
-                               {"title", optional_text(arguments, "title", kTitleChars)},
+                               {"title", optional_text(arguments, "title", kArtifactTitleChars)},
                                {"type", "map"}};
     static constexpr FiveLanguageText kSummary{"Đã tạo bản đồ {} điểm", "Map with {} points", "สร้างแผนที่ {} จุด",
                                                "已生成 {} 个点的地图", "已產生 {} 個點的地圖"};
@@ -130,7 +130,7 @@ Result<ArtifactToolOutput> show_chart_tool(const nlohmann::json& arguments, UiLa
     if (std::find(kChartKinds.begin(), kChartKinds.end(), kind) == kChartKinds.end()) {
         return Error{"unsupported chart kind " + kind};
     }
-    const std::string title = optional_text(arguments, "title", kTitleChars);
+    const std::string title = optional_text(arguments, "title", kArtifactTitleChars);
 
     nlohmann::json labels = nlohmann::json::array();
     if (const nlohmann::json* x = array_arg(arguments, "x")) {

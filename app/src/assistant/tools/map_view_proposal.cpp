@@ -17,7 +17,7 @@
 namespace sondrel {
 namespace {
 
-constexpr std::size_t kTitleChars = 80;
+constexpr std::size_t kProposalTitleChars = 80;
 constexpr std::size_t kReasonChars = 300;
 constexpr std::size_t kIdChars = 48;
 constexpr std::size_t kDateChars = 20;
@@ -131,7 +131,7 @@ std::string nothing_to_propose(const std::vector<std::string>& dropped) {
 
 Result<ProposalToolOutput> propose_map_view_tool(const nlohmann::json& arguments, const WorkspaceContext* workspace,
                                                  UiLanguage language, std::chrono::year_month_day today) {
-    const std::optional<std::string> title = tool_text_arg(arguments, "title", kTitleChars);
+    const std::optional<std::string> title = tool_text_arg(arguments, "title", kProposalTitleChars);
     if (!title) return Error{"title is required"};
     const std::optional<std::string> reason = tool_text_arg(arguments, "reason", kReasonChars);
     if (!reason) return Error{"reason is required"};

@@ -12,7 +12,7 @@
 namespace sondrel {
 namespace {
 
-constexpr std::size_t kLabelChars = 60;
+constexpr std::size_t kPlaceLabelChars = 60;
 constexpr double kDefaultZoom = 9.0;
 constexpr double kMinZoom = 2.0;
 constexpr double kMaxZoom = 16.0;
@@ -26,7 +26,7 @@ std::string untrimmed_label(const nlohmann::json& arguments) {
     if (!arguments.is_object()) return "";
     const auto found = arguments.find("label");
     if (found == arguments.end() || !found->is_string()) return "";
-    return std::string(cut_chars(found->get_ref<const std::string&>(), kLabelChars));
+    return std::string(cut_chars(found->get_ref<const std::string&>(), kPlaceLabelChars));
 }
 
 }  // namespace
