@@ -13,6 +13,7 @@
 #include "account/account_dispatch_fixture.hpp"
 #include "assistant/assistant_state.hpp"
 #include "lib/data_stores.hpp"
+#include "sondrel_auth/account_commands.hpp"
 #include "sondrel_auth/session.hpp"
 #include "sondrel_auth/device_identity.hpp"
 #include "sondrel_auth/login_error_message.hpp"
@@ -125,7 +126,10 @@ TEST_F(Account, SignOutWithoutASessionSendsNothing) {
     EXPECT_TRUE(backend.requests().empty());
 }
 
-TEST_F(Account, SignOutEndsTheSessionBeforeTheBackendAnswers) {
+// The page is answered as soon as the session has gone: the backend is
+// told in the background, and its answer (here held back) is not waited
+// for.
+TEST_F(Account, SignOutAnswersBeforeTheBackendIsTold) {
     keychain->value = "refresh-1";
     sign_in(3600);
     std::promise<void> release;
@@ -134,87 +138,221 @@ TEST_F(Account, SignOutEndsTheSessionBeforeTheBackendAnswers) {
         EXPECT_TRUE(ready_within(released)) << "the sign-out request waited to be answered";
         return FakeAnswer::json(500, "");
     });
-    std::thread signing_out([this] { EXPECT_EQ(call("sondrel_logout").value, "null"); });
-    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kLogout).empty(); }))
-        << "waited for the sign-out request to reach the backend";
+    EXPECT_EQ(call("sondrel_logout").value, "null");
     {
         std::lock_guard lock(auth->session_mutex);
         EXPECT_FALSE(auth->session);
     }
     EXPECT_FALSE(keychain->stored());
-    release.set_value();
-    signing_out.join();
-    EXPECT_EQ(backend.requests_to(kLogout).at(0).body, R"({"refreshToken":"refresh-1"})");
     EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").value,
               R"({"signedIn":false,"backendUrl":")" + backend.base_url() +
                   R"(","user":null,"mustChangePassword":false,)"
                   R"("message":"Sign in to your Sondrel account to use the AI Assistant.","signedOutDevices":[]})");
+    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kLogout).empty(); }))
+        << "waited for the sign-out request to reach the backend";
+    release.set_value();
+    auth->background.wait_idle();
+    ASSERT_EQ(backend.requests_to(kLogout).size(), 1U);
+    EXPECT_EQ(backend.requests_to(kLogout).at(0).body, R"({"refreshToken":"refresh-1"})");
 }
 
-// A sign-out while a refresh is under way waits for it and then removes
-// what it brought: the backend is told the new refresh token, the keychain
-// is left empty, and neither a caller of this run nor the next start finds
-// anybody signed in.
+// A sign-out while a refresh is under way does not wait for it: the page is
+// answered, and a caller waiting for that refresh finds nobody signed in,
+// while the service still holds the refresh. When the refresh ends it keeps
+// nothing (the keychain stays empty, the next start finds nobody signed
+// in) and tells the service of the sign-out with the refresh token that is
+// live then: the new one, the old one when the refresh failed, none when
+// it was refused.
 TEST_F(Account, SignOutDuringARefreshLeavesNothingToRestore) {
-    keychain->value = "refresh-1";
-    sign_in(0);
-    FakeAnswer slow = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    slow.delay_before_headers = std::chrono::milliseconds(300);
-    backend.answer("POST", kRefresh, slow);
-    std::thread refreshing([this] { EXPECT_TRUE(ensure_session(*auth).has_token()); });
-    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kRefresh).empty(); }))
-        << "waited for the refresh to reach the backend";
-    EXPECT_EQ(call("sondrel_logout").value, "null");
-    refreshing.join();
-    EXPECT_EQ(backend.requests_to(kLogout).at(0).body, R"({"refreshToken":"refresh-2"})");
-    EXPECT_FALSE(keychain->stored());
-    EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::signed_out);
-    const std::unique_ptr<AuthState> next_start = make_auth();
-    EXPECT_EQ(ensure_session(*next_start).state, SessionCheck::State::signed_out);
-    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+    struct Case {
+        const char* what;
+        FakeAnswer refresh;
+        const char* told;  // the refresh token the sign-out sends, or null
+    };
+    const Case cases[] = {
+        {"a refresh that succeeds", token_answer("access-2", "refresh-2", kStartSeconds + 3600), "refresh-2"},
+        {"a refresh that fails", FakeAnswer::json(503, R"({"message":"busy"})"), "refresh-1"},
+        {"a refresh that is refused", FakeAnswer::json(401, ""), nullptr},
+    };
+    for (const Case& c : cases) {
+        keychain->value = "refresh-1";
+        sign_in(0);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> refreshing;
+        backend.on("POST", kRefresh, [&refreshing, released, answer = c.refresh](const RecordedRequest&) {
+            refreshing.set_value();
+            EXPECT_TRUE(ready_within(released));
+            return answer;
+        });
+        const std::size_t told_before = backend.requests_to(kLogout).size();
+        auto waiting = std::async(std::launch::async, [this] { return ensure_session(*auth); });
+        ASSERT_TRUE(ready_within(refreshing.get_future())) << c.what << ": waited for the refresh";
+        EXPECT_EQ(call("sondrel_logout").value, "null") << c.what;
+        const bool left = ready_within(waiting);
+        release.set_value();
+        ASSERT_TRUE(left) << c.what << ": the caller waited for the refresh";
+        EXPECT_EQ(waiting.get().state, SessionCheck::State::signed_out) << c.what;
+        auth->background.wait_idle();
+        EXPECT_FALSE(keychain->stored()) << c.what;
+        EXPECT_EQ(ensure_session(*auth).state, SessionCheck::State::signed_out) << c.what;
+        const std::unique_ptr<AuthState> next_start = make_auth();
+        EXPECT_EQ(ensure_session(*next_start).state, SessionCheck::State::signed_out) << c.what;
+        const std::vector<RecordedRequest> told = backend.requests_to(kLogout);
+        if (c.told) {
+            ASSERT_EQ(told.size() - told_before, 1U) << c.what;
+            EXPECT_EQ(told.back().body, std::string(R"({"refreshToken":")") + c.told + R"("})") << c.what;
+        } else {
+            EXPECT_EQ(told.size(), told_before) << c.what;
+        }
+    }
 }
+
+// The assistant beside the account: its stores in a folder of the test's,
+// and questions asked through the dispatcher as the page asks them.
+class AccountWithAnswers : public AccountDispatch {
+protected:
+    AccountWithAnswers() {
+        auto stores = open_data_stores(folder.path().string(), system_clock_now());
+        EXPECT_TRUE(stores) << stores.error();
+        if (!stores) return;
+        assistant = std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats);
+        // The test owns it, so that its stores close before their folder goes.
+        app.manage(std::shared_ptr<AssistantState>(assistant.get(), [](AssistantState*) {}));
+    }
+    ~AccountWithAnswers() override {
+        // A turn the sign-out did not stop would outlive the state it uses.
+        if (!assistant) return;
+        (void)cancel_all_requests(assistant->running_requests);
+        EXPECT_TRUE(wait_until([&] {
+            auto running = assistant->running_requests.lock();
+            return running && (*running)->empty();
+        }));
+    }
+
+    std::future<PageAnswer> ask(const std::string& id, const std::string& conversation) {
+        return std::async(std::launch::async, [this, id, conversation] {
+            return call("assistant_chat", R"({"request":{"requestId":")" + id + R"(","conversationId":")" +
+                                              conversation + R"(","userMessageId":"u-)" + id +
+                                              R"(","assistantMessageId":"a-)" + id +
+                                              R"(","message":"Where are the fish?","language":"en"}})");
+        });
+    }
+
+    // The answer ended stopped, stored as a stopped answer under its question.
+    void expect_stopped(std::future<PageAnswer>& asked, const std::string& conversation, const char* what) {
+        // The call gives up by itself ("no answer") after the test's wait limit.
+        const PageAnswer answer = asked.get();
+        ASSERT_TRUE(answer.ok) << what << ": " << answer.value;
+        EXPECT_EQ(answer.json()["message"]["meta"]["cancelled"], true) << what << ": " << answer.value;
+        auto loaded = load_chat_messages(assistant->chats, conversation);
+        ASSERT_TRUE(loaded && *loaded) << what;
+        const std::vector<ChatMessage>& messages = (*loaded)->messages;
+        ASSERT_EQ(messages.size(), 2U) << what;
+        EXPECT_EQ(messages[0].text, "Where are the fish?") << what;
+        EXPECT_EQ(messages[1].role, "assistant") << what;
+        EXPECT_EQ(messages[1].meta["cancelled"], true) << what;
+    }
+
+    TempDir folder;
+    std::shared_ptr<AssistantState> assistant;
+};
 
 // Signing out stops a running answer, whatever the gateway does: here it
 // took the question and sends nothing, and would hold it until the
 // client's limit of minutes. The answer ends cancelled at once, stored as
 // a stopped answer under its question, and the turn starts no refresh.
-TEST_F(Account, SignOutStopsARunningAnswer) {
+TEST_F(AccountWithAnswers, SignOutStopsARunningAnswer) {
+    ASSERT_TRUE(assistant);
     keychain->value = "refresh-1";
     sign_in(3600);
-    TempDir folder;
-    auto stores = open_data_stores(folder.path().string(), system_clock_now());
-    ASSERT_TRUE(stores) << stores.error();
-    auto assistant = std::make_shared<AssistantState>(stores->ais, stores->spots, stores->chats);
-    // The test owns it, so that its stores close before their folder goes.
-    app.manage(std::shared_ptr<AssistantState>(assistant.get(), [](AssistantState*) {}));
     backend.answer("POST", kResponses, FakeAnswer::silence());
-    auto answered = std::async(std::launch::async, [this] {
-        return call("assistant_chat", R"({"request":{"requestId":"req-1","conversationId":"conv-1",)"
-                                      R"("userMessageId":"u-1","assistantMessageId":"a-1",)"
-                                      R"("message":"Where are the fish?","language":"en"}})");
-    });
+    auto answered = ask("req-1", "conv-1");
     EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kResponses).empty(); }))
         << "waited for the gateway to take the question";
     EXPECT_EQ(call("sondrel_logout").value, "null");
-    // The call gives up by itself ("no answer") after the test's wait limit.
-    const PageAnswer answer = answered.get();
-    // A turn the sign-out did not stop would outlive the state it uses.
-    (void)cancel_all_requests(assistant->running_requests);
-    EXPECT_TRUE(wait_until([&] {
-        auto running = assistant->running_requests.lock();
-        return running && (*running)->empty();
-    }));
-    ASSERT_TRUE(answer.ok) << answer.value;
-    EXPECT_EQ(answer.json()["message"]["meta"]["cancelled"], true) << answer.value;
-    auto loaded = load_chat_messages(assistant->chats, "conv-1");
-    ASSERT_TRUE(loaded && *loaded);
-    const std::vector<ChatMessage>& messages = (*loaded)->messages;
-    ASSERT_EQ(messages.size(), 2U);
-    EXPECT_EQ(messages[0].text, "Where are the fish?");
-    EXPECT_EQ(messages[1].role, "assistant");
-    EXPECT_EQ(messages[1].meta["cancelled"], true);
+    expect_stopped(answered, "conv-1", "the running answer");
     EXPECT_EQ(backend.requests_to(kResponses).size(), 1U);
     EXPECT_TRUE(backend.requests_to(kRefresh).empty());
+}
+
+// Two answers run when the user signs out: one Stop was pressed on just
+// before, the other streams. Both end stopped, each stored under its
+// question, and neither starts a refresh.
+TEST_F(AccountWithAnswers, SignOutStopsEveryRunningAnswer) {
+    ASSERT_TRUE(assistant);
+    keychain->value = "refresh-1";
+    sign_in(3600);
+    backend.answer("POST", kResponses, FakeAnswer::silence());
+    auto stopping = ask("req-1", "conv-1");
+    auto streaming = ask("req-2", "conv-2");
+    EXPECT_TRUE(wait_until([&] { return backend.requests_to(kResponses).size() == 2; }))
+        << "waited for the gateway to take both questions";
+    EXPECT_TRUE(call("assistant_cancel", R"({"requestId":"req-1"})").ok);
+    EXPECT_EQ(call("sondrel_logout").value, "null");
+    expect_stopped(stopping, "conv-1", "the answer being stopped");
+    expect_stopped(streaming, "conv-2", "the streaming answer");
+    EXPECT_EQ(backend.requests_to(kResponses).size(), 2U);
+    EXPECT_TRUE(backend.requests_to(kRefresh).empty());
+}
+
+// A question waiting for its token refresh when the user signs out is
+// stopped before the session goes: it ends as a stopped answer stored under
+// the question, not as a refusal that keeps nothing of what was asked. The
+// sign-out answers while the service still holds the refresh, and the
+// refresh, when it ends, keeps nothing.
+TEST_F(AccountWithAnswers, SignOutStopsAQuestionWaitingForItsRefresh) {
+    ASSERT_TRUE(assistant);
+    keychain->value = "refresh-1";
+    sign_in(0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> refreshing;
+    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
+        refreshing.set_value();
+        EXPECT_TRUE(ready_within(released));
+        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    });
+    auto asked = ask("req-1", "conv-1");
+    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the question's refresh";
+    EXPECT_EQ(call("sondrel_logout").value, "null");
+    const bool ended = ready_within(asked);
+    release.set_value();
+    ASSERT_TRUE(ended) << "the question waited for its refresh";
+    expect_stopped(asked, "conv-1", "the question waiting for its refresh");
+    auth->background.wait_idle();
+    EXPECT_FALSE(keychain->stored());
+    EXPECT_TRUE(backend.requests_to(kResponses).empty());
+    EXPECT_EQ(call("sondrel_session").json()["signedIn"], false);
+}
+
+// What the sign-out stops once the session has gone (a question that had
+// its token just before) it stops with the session already gone, and with
+// the refresh under way already let go.
+TEST_F(Account, SignOutStopsWhatRunsOnceTheSessionIsGone) {
+    sign_in(0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> refreshing;
+    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
+        refreshing.set_value();
+        EXPECT_TRUE(ready_within(released));
+        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    });
+    auto waiting = std::async(std::launch::async, [this] { return ensure_session(*auth); });
+    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the refresh";
+    int stops = 0;
+    sondrel_logout(*auth, [&] {
+        ++stops;
+        std::lock_guard lock(auth->session_mutex);
+        EXPECT_FALSE(auth->session);
+        EXPECT_FALSE(auth->refresh_run);
+    });
+    EXPECT_EQ(stops, 1);
+    const bool left = ready_within(waiting);
+    release.set_value();
+    ASSERT_TRUE(left) << "the caller waited for the refresh the sign-out let go";
+    EXPECT_EQ(waiting.get().state, SessionCheck::State::signed_out);
 }
 
 // A keychain whose delete waits until the test lets it go on.

@@ -117,8 +117,9 @@ TEST_F(GatewayRequestTest, ARefusedRefreshAfterA401SignsOut) {
 // A cancel around a 401: one that came before the 401 reached the turn
 // starts no refresh and leaves the session as it was (the next caller uses
 // the token without a refresh); one that came while the token was
-// refreshed lets that refresh end (its token is kept). Either way the
-// request ends cancelled, and the question was posted once.
+// refreshed ends the request at once, while the service still holds the
+// refresh, which then runs to its end by itself (its token is kept).
+// Either way the request ends cancelled, and the question was posted once.
 TEST_F(GatewayRequestTest, ACancelAroundA401PostsTheQuestionOnce) {
     sign_in(3600);
     struct Case {
@@ -133,17 +134,24 @@ TEST_F(GatewayRequestTest, ACancelAroundA401PostsTheQuestionOnce) {
     };
     for (const Case& c : cases) {
         cancel = new_cancel_flag();
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
         backend.on("POST", kResponses, [flag = cancel, before = c.cancel_before_401](const RecordedRequest&) {
             if (before) flag.cancel();
             return FakeAnswer::json(401, R"({"errorCode":"token_expired"})");
         });
-        backend.on("POST", kRefresh, [flag = cancel](const RecordedRequest&) {
+        backend.on("POST", kRefresh, [flag = cancel, released](const RecordedRequest&) {
             flag.cancel();
+            EXPECT_TRUE(ready_within(released));
             return token_answer("access-2", "refresh-2", kStartSeconds + 7200);
         });
         const std::size_t posts_before = backend.requests_to(kResponses).size();
         const std::size_t refreshes_before = backend.requests_to(kRefresh).size();
-        const GatewayResult result = exchange();
+        std::future<GatewayResult> exchanged = std::async(std::launch::async, [this] { return exchange(); });
+        const bool ended = ready_within(exchanged);
+        release.set_value();
+        ASSERT_TRUE(ended) << c.what << ": the cancelled request waited for the refresh";
+        const GatewayResult result = exchanged.get();
         EXPECT_FALSE(result.failure) << c.what << ": " << result.failure->text;
         EXPECT_TRUE(result.cancelled) << c.what;
         EXPECT_EQ(backend.requests_to(kResponses).size() - posts_before, 1U) << c.what;

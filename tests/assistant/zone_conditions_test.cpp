@@ -229,11 +229,11 @@ TEST_F(ZoneConditionsTest, NeverMoreThanSixteenRequestsOpen) {
 // all answered 401 once all nine have come, so that each asks for a
 // refresh; the first refresh takes a second, and Stop comes as it reaches
 // the backend, while the other eight wait for it. That refresh runs to its
-// end; the requests waiting behind it give up and start none of their own,
-// so the tool ends stopped about a second after Stop. Waiting them out
-// would start up to eight more refreshes in a row after Stop, a second
-// each, whether the refresh fails (the session is kept, so the next one
-// tries again) or succeeds.
+// end by itself; the requests waiting for it give up and start none of
+// their own, so the tool ends stopped at once. Waiting them out would start
+// up to eight more refreshes in a row after Stop, a second each, whether
+// the refresh fails (the session is kept, so the next one tries again) or
+// succeeds.
 TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
     constexpr const char* kRefresh = "/api/v1/auth/refresh";
     const std::vector<std::string> species = {"ca_thu", "ca_bac_ma", "ca_chich", "muc_noi", "muc_day"};
@@ -288,6 +288,8 @@ TEST_F(ZoneConditionsTest, AStopDuringARefreshStartsNoOtherRefresh) {
         // before it answers, so a slow answering thread cannot blur the order.
         EXPECT_EQ(backend.requests_to(kRefresh).size() - refreshes_before, 1U) << c.what;
         EXPECT_LT(after_stop, std::chrono::seconds(4)) << c.what;
+        // The refresh left running ends before the next case signs in anew.
+        auth.background.wait_idle();
     }
 }
 

@@ -41,6 +41,7 @@ TEST_F(AccountKeyring, TokenFollowsSignInVerifyAndSignOut) {
         EXPECT_EQ(command_output(kLookup), verify_token);
         sondrel_logout(auth);
         EXPECT_EQ(command_output(kLookup), "");
+        auth.background.wait_idle();  // the service is told in the background
         EXPECT_EQ(backend.requests_to("/api/v1/auth/logout").at(0).body,
                   R"({"refreshToken":")" + verify_token + R"("})");
     }

@@ -183,7 +183,7 @@ TEST_F(SessionFixture, AStoppedCallerGivesUpWaitingForTheSession) {
     const http::StopCheck stopped = [&stop] { return stop.load(); };
     std::unique_lock holder(auth->session_mutex);
     auto checked = std::async(std::launch::async, [&] { return ensure_session(*auth, stopped); });
-    auto forced = std::async(std::launch::async, [&] { return force_refresh(*auth, stopped); });
+    auto forced = std::async(std::launch::async, [&] { return force_refresh(*auth, "access-1", stopped); });
     EXPECT_EQ(checked.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
         << "a caller not yet stopped waits for the session";
     stop = true;
@@ -222,29 +222,136 @@ TEST_F(SessionFixture, AStoppedCallerStartsNoRefresh) {
             std::lock_guard lock(auth->session_mutex);
             auth->session.reset();
         }
-        const SessionCheck check = c.forced ? force_refresh(*auth, stopped) : ensure_session(*auth, stopped);
+        const SessionCheck check =
+            c.forced ? force_refresh(*auth, "access-1", stopped) : ensure_session(*auth, stopped);
         EXPECT_EQ(check.state, c.state) << c.what;
         EXPECT_TRUE(backend.requests().empty()) << c.what;
     }
 }
 
-// A stop that comes while the caller's own refresh is under way does not
-// cut it short: the caller gets the new token, and the refresh token the
-// backend has just issued is kept in the session and in the keychain.
-TEST_F(SessionFixture, ARefreshUnderWayRunsToItsEndAfterAStop) {
+// A stop that comes while the caller's own refresh is under way lets the
+// caller go at once, whether the service is slow to answer or never does;
+// the refresh runs on by itself, and when it ends the session and the
+// keychain hold the tokens it brought, so no refresh token is lost.
+TEST_F(SessionFixture, AStoppedCallerLeavesItsOwnRefreshWhichIsKept) {
     sign_in(0);
     std::atomic<bool> stop{false};
-    backend.on("POST", kRefresh, [&stop](const RecordedRequest&) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    backend.on("POST", kRefresh, [&stop, released](const RecordedRequest&) {
         stop = true;
-        FakeAnswer answer = token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-        answer.delay_before_headers = std::chrono::milliseconds(200);
-        return answer;
+        // The service holds the refresh until the test has seen the caller go.
+        EXPECT_TRUE(ready_within(released));
+        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
     });
-    const SessionCheck check = ensure_session(*auth, [&stop] { return stop.load(); });
-    EXPECT_EQ(check.state, SessionCheck::State::token);
-    EXPECT_EQ(check.text, "access-2");
+    auto checked = std::async(std::launch::async, [&] { return ensure_session(*auth, [&stop] { return stop.load(); }); });
+    const bool left = ready_within(checked);
+    release.set_value();
+    ASSERT_TRUE(left) << "the stopped caller waited for its refresh";
+    EXPECT_EQ(checked.get().state, SessionCheck::State::stopped);
+    auth->background.wait_idle();
     EXPECT_EQ(keychain->stored(), "refresh-2");
+    EXPECT_EQ(ensure_session(*auth).text, "access-2");
     EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+// A request stopped while its first session check waits for another
+// caller's refresh gives the wait up and sends nothing; the other caller
+// gets the new token from that one refresh.
+TEST_F(SessionFixture, ARequestStoppedWhileAnotherCallerRefreshesSendsNothing) {
+    sign_in(0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> refreshing;
+    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
+        refreshing.set_value();
+        EXPECT_TRUE(ready_within(released));
+        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    });
+    backend.answer("GET", "/api/v1/me", FakeAnswer::json(200, "{}"));
+    auto first = std::async(std::launch::async, [&] { return ensure_session(*auth); });
+    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the first caller's refresh";
+    std::atomic<bool> stop{false};
+    auto stopped_request = std::async(std::launch::async, [&] {
+        return authed_request(*auth, "GET", "/api/v1/me", std::nullopt, std::nullopt, [&stop] { return stop.load(); });
+    });
+    EXPECT_EQ(stopped_request.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
+        << "a request not yet stopped waits for the refresh";
+    stop = true;
+    const bool left = ready_within(stopped_request);
+    release.set_value();
+    ASSERT_TRUE(left) << "the stopped request waited for the other caller's refresh";
+    EXPECT_EQ(stopped_request.get().state, AuthedReply::State::stopped);
+    EXPECT_EQ(first.get().text, "access-2");
+    EXPECT_TRUE(backend.requests_to("/api/v1/me").empty());
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+// A fake with a thread for every request a test runs at once: the
+// library's own pool is smaller, and an idle connection holds a thread.
+class ManyRequestsSession : public SessionFixture {
+protected:
+    ManyRequestsSession() : SessionFixture(many_workers()) {}
+
+    static FakeBackendOptions many_workers() {
+        FakeBackendOptions options;
+        options.workers = 32;
+        return options;
+    }
+};
+
+// Requests refused 401 together on one token share one refresh: each 401
+// renews only the token that was refused, and a request whose token
+// another has renewed meanwhile goes again with the new one.
+TEST_F(ManyRequestsSession, RequestsRefusedTogetherShareOneRefresh) {
+    constexpr int kRequests = 9;
+    sign_in(3600);
+    std::atomic<int> refused{0};
+    // The refresh ends once every request has been refused on the old token.
+    backend.on("POST", kRefresh, [&refused](const RecordedRequest&) {
+        EXPECT_TRUE(wait_until([&refused] { return refused.load() == kRequests; }));
+        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
+    });
+    backend.on("GET", "/api/v1/me", [&refused](const RecordedRequest& request) {
+        const std::string* token = request.header("Authorization");
+        if (token != nullptr && *token == "Bearer access-2") return FakeAnswer::json(200, "{}");
+        ++refused;
+        return FakeAnswer::json(401, "");
+    });
+    std::vector<std::future<AuthedReply>> replies;
+    for (int i = 0; i < kRequests; ++i) {
+        replies.push_back(std::async(std::launch::async, [this] {
+            return authed_request(*auth, "GET", "/api/v1/me", std::nullopt);
+        }));
+    }
+    for (auto& reply : replies) {
+        const AuthedReply answer = reply.get();
+        EXPECT_EQ(answer.state, AuthedReply::State::reply);
+        EXPECT_EQ(answer.reply.status, 200);
+    }
+    EXPECT_EQ(refused.load(), kRequests);
+    EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
+}
+
+// A forced refresh renews the token that was refused, and only that one.
+TEST_F(SessionFixture, AForcedRefreshRenewsOnlyTheRefusedToken) {
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    struct Case {
+        const char* what;
+        const char* refused;
+        const char* token;
+        std::size_t refreshes;
+    };
+    const Case cases[] = {
+        {"the session's own token", "access-1", "access-2", 1},
+        {"a token renewed since", "access-0", "access-1", 0},
+    };
+    for (const Case& c : cases) {
+        sign_in(3600);
+        const std::size_t before = backend.requests_to(kRefresh).size();
+        EXPECT_EQ(force_refresh(*auth, c.refused).text, c.token) << c.what;
+        EXPECT_EQ(backend.requests_to(kRefresh).size() - before, c.refreshes) << c.what;
+    }
 }
 
 // A request whose 401 arrives after its stop check came to hold ends

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ inline FakeAnswer token_answer(const std::string& access, const std::string& ref
 
 class SessionFixture : public ::testing::Test {
 protected:
-    SessionFixture() {
+    explicit SessionFixture(FakeBackendOptions options = {}) : backend(std::move(options)) {
         ::setenv("SONDREL_BACKEND_URL", backend.base_url().c_str(), 1);
         auth = make_auth();
     }

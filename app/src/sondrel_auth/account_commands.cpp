@@ -10,6 +10,7 @@
 #include "sondrel_auth/login_error_message.hpp"
 #include "sondrel_auth/service_texts.hpp"
 #include "sondrel_auth/session.hpp"
+#include "sondrel_auth/session_refresh.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -66,16 +67,20 @@ void sondrel_logout(AuthState& auth, const std::function<void()>& signed_out) {
         auth.keychain_checked = true;
     }
     std::optional<Session> removed;
+    std::shared_ptr<RefreshRun> refreshing;
     {
+        // Held for a moment only: a refresh under way is let go, not
+        // waited for, and tells the service itself when it ends.
         std::lock_guard session_lock(auth.session_mutex);
         removed = std::exchange(auth.session, std::nullopt);
+        refreshing = let_refresh_go(auth, true);
     }
     if (signed_out) signed_out();
     delete_refresh_token(auth);
-    if (!removed) return;
-    const nlohmann::json body = {{"refreshToken", removed->refresh_token}};
-    // The answer does not matter: the user is signed out on this device.
-    (void)api_request("/api/v1/auth/logout", body, std::nullopt);
+    // The user is signed out on this device now; the service hears of it
+    // in the background, which on a poor link may take up to the client's
+    // time limit, and its answer does not matter.
+    if (removed && !refreshing) tell_signed_out(auth, std::move(removed->refresh_token));
 }
 
 Result<nlohmann::ordered_json> sondrel_change_password(AuthState& auth, std::string_view current_password,

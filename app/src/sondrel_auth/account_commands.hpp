@@ -22,9 +22,11 @@ Result<nlohmann::ordered_json> sondrel_login(AuthState& auth, std::string_view l
                                              UiLanguage language);
 
 // Never fails: the session ends here even when the backend cannot be told.
-// `signed_out` is called once the session is gone from memory, before the
-// stored token is deleted and the backend told (which can take as long as
-// the backend's time limit): what the sign-out must stop, it stops there.
+// It returns without waiting for the backend, or for a token refresh under
+// way: the refresh is let go and keeps nothing, and the backend is told in
+// the background. `signed_out` is called once the session is gone from
+// memory, before the stored token is deleted: what the sign-out must stop,
+// it stops there.
 void sondrel_logout(AuthState& auth, const std::function<void()>& signed_out = {});
 
 // The passwords are sent as given. A 401 is not answered by a refresh and a

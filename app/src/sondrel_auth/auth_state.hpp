@@ -5,10 +5,12 @@
 // token also in the keychain) behind two locks, `session` and
 // `keychain_checked`; a thread that needs both takes `session` first. Each
 // asynchronous command runs on a worker thread of its own, so blocking
-// mutexes serve: `session` is held across a token refresh, and commands that
-// arrive meanwhile wait for that one refresh and then find the fresh token.
-// A waiter that has been stopped (the user pressed Stop) gives the wait up
-// instead (StoppableMutex).
+// mutexes serve. `session` is held only for short steps, never across a
+// request: a token refresh runs by itself (`refresh_run`), and commands
+// that need a token meanwhile wait for that one refresh and then find the
+// fresh token. A waiter that has been stopped (the user pressed Stop, or
+// signed out) gives the wait up instead, for the lock (StoppableMutex) as
+// for the refresh.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/stoppable_mutex.hpp"
+#include "runtime/task_group.hpp"
 #include "secret_store/secret_store.hpp"
+#include "sondrel_auth/refresh_run.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -44,6 +48,9 @@ std::shared_ptr<secrets::SecretStore> open_keychain();
 struct AuthState {
     StoppableMutex session_mutex;
     std::optional<Session> session;  // absent: signed out or not yet known
+    // The refresh under way, if any; guarded by `session`. A sign-in or a
+    // sign-out lets it go, and nothing it brings is kept then.
+    std::shared_ptr<RefreshRun> refresh_run;
 
     std::mutex keychain_checked_mutex;
     // Set when the keychain is first read, and by a sign-in or sign-out: the
@@ -54,6 +61,11 @@ struct AuthState {
     // measured against; tests hand in their own.
     std::shared_ptr<secrets::SecretStore> keychain = open_keychain();
     UtcClock clock = system_clock_now;
+
+    // The work left running: a refresh whose callers were stopped, the
+    // service told of a sign-out. Declared last, so that it is destroyed
+    // first: its destructor waits for that work, which uses the rest.
+    platform::TaskGroup background;
 };
 
 }  // namespace sondrel

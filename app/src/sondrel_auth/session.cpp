@@ -6,6 +6,7 @@
 
 #include "sondrel_auth/backend_base_url.hpp"
 #include "sondrel_auth/localized_text.hpp"
+#include "sondrel_auth/session_refresh.hpp"
 #include "text/unicode_text.hpp"
 
 namespace sondrel {
@@ -39,33 +40,6 @@ void restore_from_keychain(AuthState& auth) {
     // Any keychain error means "no stored sign-in".
     if (!stored || !*stored || trim_white_space(**stored).empty()) return;
     auth.session = Session{{}, std::move(**stored), nullptr, 0};
-}
-
-// Renews the access token. Called with `session` held and a session present.
-SessionCheck refresh(AuthState& auth) {
-    const nlohmann::json body = {{"refreshToken", auth.session->refresh_token}};
-    ApiOutcome outcome = api_request("/api/v1/auth/refresh", body, std::nullopt);
-    if (const auto* transport = std::get_if<TransportFailure>(&outcome)) return failure(transport->text);
-    const JsonReply& reply = std::get<JsonReply>(outcome);
-    if (reply.status == 200) {
-        std::optional<TokenAnswer> answer = parse_token_answer(reply.body, auth.clock);
-        if (!answer) return failure("unexpected refresh answer");
-        save_refresh_token(auth, answer->refresh_token);
-        auth.session = Session{answer->access_token, answer->refresh_token, std::move(answer->user),
-                               answer->access_expires_at};
-        return token(auth.session->access_token);
-    }
-    // 408 and 429 ask to try later; they do not refuse the token.
-    const bool try_later = reply.status == 408 || reply.status == 429;
-    if (reply.status >= 400 && reply.status <= 499 && !try_later) {
-        delete_refresh_token(auth);
-        auth.session.reset();
-        return signed_out();
-    }
-    const ErrorAnswer error = parse_error_answer(reply.status, reply.body);
-    if (const auto* server = std::get_if<ServerFailure>(&error)) return failure(server->message);
-    const std::string& message = std::get<Rejection>(error).message;
-    return failure(message.empty() ? "HTTP " + std::to_string(reply.status) : message);
 }
 
 std::string unnamed_device(UiLanguage language) {
@@ -111,22 +85,47 @@ std::vector<std::string> signed_out_devices(const nlohmann::json& body, UiLangua
 }  // namespace
 
 SessionCheck ensure_session(AuthState& auth, const http::StopCheck& stop_when) {
-    const std::unique_lock session_lock = lock_session(auth, stop_when);
-    if (!session_lock) return stopped();
-    restore_from_keychain(auth);
-    if (!auth.session) return signed_out();
-    if (auth.session->access_expires_at - unix_now(auth) > 60) return token(auth.session->access_token);
-    // The one check before a refresh: a caller that has given up (Stop,
-    // sign-out) starts none, also after a 401 (force_refresh).
-    if (http::asked_to_stop(stop_when)) return stopped();
-    return refresh(auth);
+    while (true) {
+        std::shared_ptr<RefreshRun> run;
+        {
+            const std::unique_lock session_lock = lock_session(auth, stop_when);
+            if (!session_lock) return stopped();
+            restore_from_keychain(auth);
+            if (!auth.session) return signed_out();
+            if (auth.session->access_expires_at - unix_now(auth) > 60) return token(auth.session->access_token);
+            run = auth.refresh_run;
+            if (!run) {
+                // The one check before a refresh: a caller that has given
+                // up (Stop, sign-out) starts none, also after a 401
+                // (force_refresh).
+                if (http::asked_to_stop(stop_when)) return stopped();
+                run = start_refresh(auth);
+            }
+        }
+        const std::optional<RefreshRun::Outcome> outcome = run->wait(stop_when);
+        if (!outcome) return stopped();
+        switch (outcome->end) {
+            case RefreshRun::End::token:
+                return token(outcome->text);
+            case RefreshRun::End::signed_out:
+                return signed_out();
+            case RefreshRun::End::failure:
+                return failure(outcome->text);
+            case RefreshRun::End::let_go:
+                // A sign-in or sign-out came first: its session counts.
+                if (http::asked_to_stop(stop_when)) return stopped();
+                break;
+        }
+    }
 }
 
-SessionCheck force_refresh(AuthState& auth, const http::StopCheck& stop_when) {
+SessionCheck force_refresh(AuthState& auth, std::string_view refused_token, const http::StopCheck& stop_when) {
     {
         const std::unique_lock session_lock = lock_session(auth, stop_when);
-        if (!session_lock) return stopped();
-        if (auth.session) auth.session->access_expires_at = 0;
+        if (!session_lock || http::asked_to_stop(stop_when)) return stopped();
+        // Only the refused token is renewed: one that another caller has
+        // renewed meanwhile is handed out as it is.
+        if (auth.session && auth.session->access_token == refused_token) auth.session->access_expires_at = 0;
     }
     return ensure_session(auth, stop_when);
 }
@@ -155,7 +154,7 @@ AuthedReply authed_request(AuthState& auth, std::string_view method, std::string
         // it neither waits for another caller's refresh nor marks the token
         // expired (force_refresh would start no refresh for it either).
         if (stopped()) return {AuthedReply::State::stopped, {}};
-        check = force_refresh(auth, stop_when);
+        check = force_refresh(auth, check.text, stop_when);
     }
 }
 
@@ -211,11 +210,13 @@ SessionInfo store_session(AuthState& auth, const TokenAnswer& answer, const nloh
     {
         // The stored token is written under `session`, just before the
         // session it belongs to replaces the old one, as a refresh does: a
-        // refresh finishing in between cannot leave its token stored under
-        // this sign-in.
+        // refresh still under way cannot leave its token stored under this
+        // sign-in.
         std::lock_guard session_lock(auth.session_mutex);
         save_refresh_token(auth, answer.refresh_token);
         auth.session = Session{answer.access_token, answer.refresh_token, answer.user, answer.access_expires_at};
+        // A refresh of the session this one replaces keeps nothing.
+        (void)let_refresh_go(auth, false);
     }
     SessionInfo info = session_info(auth, language);
     info.signed_out_devices = signed_out_devices(body, language);

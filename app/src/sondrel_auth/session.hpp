@@ -37,23 +37,27 @@ struct SessionCheck {
     bool has_token() const { return state == State::token; }
 };
 
-// With `stop_when`, a caller that has been stopped starts no refresh: one
-// waiting for the session while another caller's refresh runs gives the
-// wait up within about a tenth of a second once the check holds, and one
-// that finds the token due for a refresh after the check holds leaves it
-// due. Both are stopped. A token still valid is handed out all the same,
-// and so is "signed out": they cost nothing to learn, and stopped is kept
-// for what the stop changed (a wait given up, a refresh not begun); a
-// caller asks its own check before it uses the token anyway. A
-// refresh that has begun runs to its end whatever the check says: the
-// session is shared, and a refresh given up half-way could lose the refresh
-// token the backend has just issued. Without `stop_when`, callers wait for
-// the session as long as it takes.
+// A token due for renewal is renewed by one refresh, which runs by itself
+// (session_refresh.hpp); every caller that needs a token while it runs
+// waits for that one. Without `stop_when`, a caller waits as long as it
+// takes. With it, a caller that has been stopped leaves within about a
+// tenth of a second once the check holds: while another caller holds the
+// session for a moment, while a refresh runs (its own or another's), and
+// before a refresh it would start, which it then does not start. It is
+// stopped. The refresh it leaves runs to its end and is kept: the session
+// is shared, and a refresh given up half-way could lose the refresh token
+// the backend has just issued. A token still valid is handed out all the
+// same, and so is "signed out": they cost nothing to learn, and stopped is
+// kept for what the stop changed; a caller asks its own check before it
+// uses the token anyway. A sign-in or sign-out during a refresh counts at
+// once: its callers find the new session, or nobody signed in.
 SessionCheck ensure_session(AuthState& auth, const http::StopCheck& stop_when = {});
 
-// Marks the access token as expired, then ensure_session. A caller stopped
-// while it waits for the session marks nothing.
-SessionCheck force_refresh(AuthState& auth, const http::StopCheck& stop_when = {});
+// After `refused_token` was answered 401: renews the session's token when
+// it is still that one, and hands out the newer one when another caller
+// has renewed it meanwhile, so that requests refused together share one
+// refresh. A caller already stopped renews nothing.
+SessionCheck force_refresh(AuthState& auth, std::string_view refused_token, const http::StopCheck& stop_when = {});
 
 struct AuthedReply {
     // stopped: the caller's stop check held before the whole answer came.
@@ -69,9 +73,9 @@ struct AuthedReply {
 // holds, nothing more is sent, and a request under way ends within about a
 // second (send_json) as stopped, unless its answer had come whole. No
 // refresh is started for it (the check goes to ensure_session and
-// force_refresh, above): not while it waits for another caller's refresh,
-// and not for a 401 that came after the stop. A refresh it had already
-// begun runs to its end.
+// force_refresh, above), and it waits for none: not for another caller's,
+// not for its own, and it starts none for a 401 that came after the stop.
+// A refresh it had already begun runs to its end by itself.
 AuthedReply authed_request(AuthState& auth, std::string_view method, std::string_view path,
                            const std::optional<nlohmann::json>& body,
                            std::optional<std::chrono::milliseconds> time_limit = std::nullopt,

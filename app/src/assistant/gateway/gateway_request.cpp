@@ -99,7 +99,7 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
         // A turn cancelled by now starts no refresh and posts nothing more.
         if (turn.cancel.cancelled()) return cancelled_before_answer();
         retried = true;
-        if (std::optional<GatewayResult> end = token_or_end(force_refresh(auth, cancelled), turn.language, token)) {
+        if (std::optional<GatewayResult> end = token_or_end(force_refresh(auth, token, cancelled), turn.language, token)) {
             return std::move(*end);
         }
         // A cancel during the refresh (which ran to its end, to keep the
