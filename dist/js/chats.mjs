@@ -55,9 +55,10 @@ export function titleChoice(title) {
 }
 
 // The program keeps the first PREVIEW_CHARS characters of a conversation's
-// last answer as its preview, cut wherever they end. One that long is taken
-// as cut: it ends at the last word boundary instead, with an ellipsis, and a
-// single word longer than the preview is cut between characters.
+// newest question or answer that has text as its preview, cut wherever they
+// end. One that long is taken as cut: it ends at the last word boundary
+// instead, with an ellipsis, and a single word longer than the preview is
+// cut between characters.
 export const PREVIEW_CHARS = 160;
 export function previewText(preview) {
   const chars = Array.from(String(preview));

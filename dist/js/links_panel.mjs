@@ -78,16 +78,23 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
     return node;
   }
 
+  // The note that there are no links stands in the list as a link would,
+  // one element kept from poll to poll like theirs.
+  const noLinks = el("p", { className: "muted" });
+
   function renderLinks(links) {
     const list = byId("link-list");
     const ids = new Set(links.map((link) => link.id));
     for (const id of [...linkNodes.keys()]) if (!ids.has(id)) linkNodes.delete(id);
     const nodes = links.map(renderLink);
+    if (!nodes.length) {
+      setText(noLinks, t("links.none"));
+      nodes.push(noLinks);
+    }
     const unchanged = nodes.length === list.children.length && nodes.every((node, i) => list.children[i] === node);
     if (!unchanged) {
       clear(list);
       for (const node of nodes) list.appendChild(node);
-      if (!nodes.length) list.appendChild(el("p", { text: t("links.none"), className: "muted" }));
     }
   }
 

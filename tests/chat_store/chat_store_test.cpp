@@ -16,12 +16,6 @@
 namespace sondrel {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
 TEST(ConversationTitle, TakesTheFirstNonBlankLineTrimmedAndCut) {
     struct Case {
         std::string text;

@@ -19,6 +19,13 @@
 
 namespace sondrel {
 
+// `piece` `times` over: a long text of many-byte characters.
+inline std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 // How many rows the store holds under a conversation id: the conversation
 // and its messages (-1 when they cannot be counted).
 inline std::int64_t rows_under(const ChatStore& store, std::string_view conversation_id) {

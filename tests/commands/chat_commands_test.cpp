@@ -57,10 +57,10 @@ TEST_F(ChatCommandsTest, ListSearchesTitlesAndMessageTextWithLike) {
     }
 }
 
-TEST_F(ChatCommandsTest, ListRowsCountEveryMessageAndPreviewTheNewestAnswer) {
+TEST_F(ChatCommandsTest, ListRowsCountEveryMessageAndPreviewTheNewestQuestionOrAnswer) {
     advance(milliseconds(10));
-    append("tuna", "t3", "assistant", std::string(200, 'x'));
-    append("tuna", "t4", "user", "thanks");
+    append("tuna", "t3", "user", "And tomorrow?");
+    append("tuna", "t4", "assistant", std::string(200, 'x'));
     auto listed = chat_list(store(), std::nullopt);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 3u);
@@ -68,10 +68,11 @@ TEST_F(ChatCommandsTest, ListRowsCountEveryMessageAndPreviewTheNewestAnswer) {
               R"({"id":"tuna","title":"Where do we fish?","createdAt":"2026-05-04T06:00:00.250Z",)"
               R"("updatedAt":"2026-05-04T06:00:00.280Z","messageCount":4,"preview":")" +
                   std::string(160, 'x') + R"("})");
-    EXPECT_EQ((*listed)[2].dump(),
-              R"({"id":"price","title":"Giá cá hôm nay giảm 50 nghìn","createdAt":"2026-05-04T06:00:00.260Z",)"
-              R"("updatedAt":"2026-05-04T06:00:00.260Z","messageCount":2,"preview":null})");
-    EXPECT_EQ((*listed)[1]["messageCount"], 0);
+    EXPECT_EQ((*listed)[1].dump(),
+              R"({"id":"weather","title":"Gió mùa đông bắc","createdAt":"2026-05-04T06:00:00.270Z",)"
+              R"("updatedAt":"2026-05-04T06:00:00.270Z","messageCount":0,"preview":null})");
+    // The error that ended the price question is not what it said.
+    EXPECT_EQ((*listed)[2]["preview"], "Giá cá hôm nay?");
 }
 
 TEST_F(ChatCommandsTest, ListStopsAt500Conversations) {

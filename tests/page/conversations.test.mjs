@@ -3,7 +3,8 @@
 // delete reaches the assistant only once the program has done it, and then
 // frees it at once from a question it was answering; showing the panel
 // reads the open conversation again, and only the latest reading of a
-// conversation is shown; an answer that was stopped says so in both.
+// conversation is shown; an answer that was stopped says so in both, and
+// one stopped before any text leaves the list showing the program's preview.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
@@ -238,6 +239,43 @@ test("an answer stopped before it ended says so under what it had received, live
   assert.equal(t("assistant.stopped"), "Đã dừng câu trả lời.");
   assert.deepEqual(notes(), [false, true, false, false, false, true]);
   assert.deepEqual(thread("assistant-messages").at(-1), ["Trợ lý", "Đã dừng câu trả lời."]);
+});
+
+test("an answer stopped before any text leaves its conversation listed under the preview the program gives, the question", async () => {
+  const store = { c1: stored("c1", "Wind", ["Wind?", "Force 5."]) };
+  let preview = "Force 5.";
+  const { panels } = setUp(store, {
+    chat_list: () => [{ ...store.c1.conversation, messageCount: store.c1.messages.length, preview }],
+    assistant_chat: ({ request }) => new Promise((resolve) => {
+      store.c1.messages.push({ id: "q1", role: "user", text: "Rain?", parts: [], meta: {}, createdAt: "" });
+      store.c1.messages.push({ id: request.assistantMessageId, role: "assistant", text: "", parts: [], meta: { cancelled: true }, createdAt: "" });
+      preview = "Rain?";
+      resolve({ conversationId: "c1", title: "Wind", message: store.c1.messages.at(-1) });
+    }),
+  });
+  const listedPreview = () => {
+    const note = byId("chat-list").children[0].children.find((node) => node.className === "note");
+    return note ? note.textContent : null;
+  };
+  panels.shown("chats");
+  await settle();
+  assert.equal(listedPreview(), "Force 5.");
+
+  panels.shown("assistant");
+  await settle();
+  const picker = byId("assistant-conversation");
+  picker.value = "c1";
+  await picker.dispatch("change");
+  const asking = panels.assistant.ask("Rain?");
+  await byId("assistant-cancel").dispatch("click");
+  await asking;
+  panels.shown("chats");
+  await settle();
+  assert.equal(listedPreview(), "Rain?");
+  preview = null;
+  panels.shown("chats");
+  await settle();
+  assert.equal(listedPreview(), null, "no preview, no line");
 });
 
 test("an opened conversation takes the list's place at the top of the panel; closed, deleted or gone, it gives the list back where it stood", async (t) => {

@@ -381,3 +381,58 @@ test("the links panel: each link's line, its error text, the overview, and the s
   assert.equal(document.getElementById("links-content").hidden, true);
   assert.equal(document.getElementById("links-unavailable").querySelector(".reason").textContent, "Command ais_links_status not found");
 });
+
+test("the links panel says there are no links from the first such answer, with one note written only when its words change, gone while a link stands", async () => {
+  const document = installDocument();
+  const { createLinksPanel } = await import("../../dist/js/links_panel.mjs");
+  const link = { id: "udp:10110", kind: "udp", origin: "auto", label: "UDP 10110", endpoint: "0.0.0.0:10110", state: "listening",
+    enabled: true, sentences: 0, badChecksum: 0, aisMessages: 0, gpsFixes: 0, ratePerMin: 0, lastMessageAt: null, lastError: null, retryInSec: null };
+  const status = (links) => ({ autoConnect: true, scanning: false, lastScanAt: null, sentencesPerMin: 0, targetsLive: 0, links, serialPorts: [] });
+  let answer = status([]);
+  const panel = createLinksPanel(async () => structuredClone(answer));
+  const list = document.getElementById("link-list");
+  const shown = () => list.children.map((node) => node.textContent);
+  // Every text written into the note from here on.
+  const writes = [];
+  const watch = (note) => {
+    const text = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(note), "textContent");
+    Object.defineProperty(note, "textContent", {
+      get: () => text.get.call(note),
+      set: (value) => {
+        writes.push(value);
+        text.set.call(note, value);
+      },
+    });
+    return note;
+  };
+  try {
+    await panel.poll();
+    assert.deepEqual(shown(), ["Chưa có kết nối nào."], "said at the first answer");
+    const note = watch(list.children[0]);
+    await panel.poll();
+    await panel.poll();
+    assert.equal(list.children[0], note);
+    assert.deepEqual(writes, [], "an unchanged note is not written again");
+
+    answer = status([link]);
+    await panel.poll();
+    assert.equal(list.children.length, 1);
+    assert.match(shown()[0], /^UDP 10110/, "a link takes the note's place");
+
+    answer = status([]);
+    for (let i = 0; i < 3; i++) {
+      await panel.poll();
+      assert.equal(list.children.length, 1);
+      assert.equal(list.children[0], note, "the same note after the last link went, poll " + i);
+    }
+    assert.deepEqual(writes, []);
+
+    setLanguage("en");
+    panel.rerender();
+    await panel.poll();
+    assert.equal(list.children[0], note);
+    assert.deepEqual(writes, ["No links yet."], "written again in the new language, once");
+  } finally {
+    setLanguage("vi");
+  }
+});

@@ -12,11 +12,15 @@ namespace {
 // The search runs inside SQLite: a conversation matches when its title or the
 // text of any of its messages is LIKE the query. The query is bound as a
 // parameter, never spliced into the SQL.
+// The preview is the last thing said that has words: an answer stopped
+// before its first word is stored with an empty text, and taken as the
+// newest it would leave the conversation without a preview. Errors are the
+// program's, not the conversation's, and stay out.
 constexpr const char* kChatListSql =
     "SELECT c.id, c.title, c.created_at, c.updated_at, "
     "(SELECT COUNT(*) FROM chat_messages m WHERE m.conversation_id = c.id), "
     "(SELECT substr(m.text, 1, 160) FROM chat_messages m WHERE m.conversation_id = c.id "
-    "AND m.role = 'assistant' ORDER BY m.seq DESC LIMIT 1) "
+    "AND m.role IN ('user', 'assistant') AND m.text <> '' ORDER BY m.seq DESC LIMIT 1) "
     "FROM chat_conversations c "
     "WHERE ?1 IS NULL OR c.title LIKE '%' || ?1 || '%' OR EXISTS (SELECT 1 FROM chat_messages m "
     "WHERE m.conversation_id = c.id AND m.text LIKE '%' || ?1 || '%') "

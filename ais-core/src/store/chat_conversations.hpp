@@ -17,7 +17,9 @@ namespace sondrel {
 // The conversations whose title or any message text contains `filter`
 // (SQLite's LIKE: ASCII letters without case, "%" and "_" act as wildcards),
 // or every conversation when there is no filter; the most recently updated
-// first, at most `limit` of them. Texts come back as valid UTF-8.
+// first, at most `limit` of them. Each previews the start of its newest
+// question or answer that has text (never an error message). Texts come
+// back as valid UTF-8.
 Result<std::vector<ChatConversation>> list_conversations(const ChatStore& store,
                                                          const std::optional<std::string>& filter,
                                                          int limit);

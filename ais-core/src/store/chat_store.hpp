@@ -53,7 +53,8 @@ struct ChatConversation {
     std::string created_at;
     std::string updated_at;
     std::uint32_t message_count = 0;
-    // The start (160 characters) of the newest assistant message, if any.
+    // The start (160 characters) of the newest question or answer that has
+    // text, if any.
     std::optional<std::string> preview;
 };
 
