@@ -8,7 +8,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { livePage } from "./live_page.mjs";
-import { answer, iso, vessel } from "./vessel_stage.mjs";
+import { iso, vessel } from "./vessel_stage.mjs";
 
 freshDocumentEachTest("en");
 
@@ -24,22 +24,16 @@ const C = 574000003;
 const report = (page, mmsi, [lat, lon], extra = {}) => vessel(mmsi, { lat, lon, positionAt: iso(page.wallMs()), ...extra });
 const ownReport = (page, place, extra = {}) => report(page, OWN, place, { isOwn: true, ...extra });
 
-// Two seconds on, the next poll, the program holding these reports.
-async function nextPoll(page, targets, own = null) {
-  page.pass(2000);
-  await page.poll(answer(targets, own, page.wallMs()));
-}
-
 test("a vessel's marker follows its reports from poll to poll, as its card does: drawn, clicked and pointed at where it now is", async () => {
   const page = livePage();
   const start = [12.1, 109.1];
   let a = start;
   let own = [12, 109];
-  await nextPoll(page, [report(page, A, a)], ownReport(page, own));
+  await page.nextPoll([report(page, A, a)], ownReport(page, own));
   for (let k = 1; k <= 4; k += 1) {
     a = [start[0], start[1] + 0.02 * k]; // ten pixels east a poll
     own = [12 + 0.01 * k, 109];
-    await nextPoll(page, [report(page, A, a)], ownReport(page, own));
+    await page.nextPoll([report(page, A, a)], ownReport(page, own));
     assert.equal(page.drawnAt(...a).length, 1, "poll " + k + ": drawn where it is");
     assert.deepEqual([page.own().lat, page.own().lon], own, "poll " + k + ": the own vessel's marker");
   }
@@ -59,12 +53,12 @@ test("a vessel gone from the answer is gone from the map, poll after poll: neith
   const page = livePage();
   const places = { [A]: [12.1, 109.1], [B]: [12.2, 108.9], [C]: [11.9, 109.2] };
   const own = [12, 109];
-  await nextPoll(page, [A, B, C].map((mmsi) => report(page, mmsi, places[mmsi])), ownReport(page, own));
+  await page.nextPoll([A, B, C].map((mmsi) => report(page, mmsi, places[mmsi])), ownReport(page, own));
   assert.equal(page.drawn().length, 3);
   // The map's lists are written over in place, its drawings two in turn:
   // one left longer than what is drawn would show from the second poll on.
   for (let k = 1; k <= 4; k += 1) {
-    await nextPoll(page, [report(page, A, places[A])], ownReport(page, own));
+    await page.nextPoll([report(page, A, places[A])], ownReport(page, own));
     assert.equal(page.drawn().length, 1, "poll " + k + ": only the vessel still answered");
     assert.equal(page.drawnAt(...places[A]).length, 1);
     for (const gone of [B, C]) {
@@ -85,7 +79,7 @@ test("a marker's look is written again at every poll: the arrow turns with the h
   const turns = [[10, 30, 0], [100, 75, 0], [250, 200, 90], [251, 201, 180]];
   for (const [heading, course, ownHeading] of turns) {
     b = [b[0] + 0.01, b[1]];
-    await nextPoll(page, [report(page, A, a, { heading, sog: 0.1 }), report(page, B, b, { heading: 511, cog: course, sog: 6 })],
+    await page.nextPoll([report(page, A, a, { heading, sog: 0.1 }), report(page, B, b, { heading: 511, cog: course, sog: 6 })],
       ownReport(page, own, { heading: ownHeading, sog: 0 }));
     assert.deepEqual(page.drawnAt(...a).map((m) => m.bearing), [heading], "A swinging to " + heading);
     assert.deepEqual(page.drawnAt(...b).map((m) => m.bearing), [course], "B turning to " + course);
@@ -105,7 +99,7 @@ test("a marker's look is written again at every poll: the arrow turns with the h
   for (const [what, place, marks] of choices) {
     assert.equal(page.click(...place), false);
     assert.deepEqual(ringed(), marks, what + " chosen");
-    await nextPoll(page, [report(page, A, a, { heading: 251, sog: 0.1 }), report(page, B, b, { heading: 511, cog: 201, sog: 6 })],
+    await page.nextPoll([report(page, A, a, { heading: 251, sog: 0.1 }), report(page, B, b, { heading: 511, cog: 201, sog: 6 })],
       ownReport(page, own, { heading: 180, sog: 0 }));
     assert.deepEqual(ringed(), marks, what + " chosen, a poll later");
   }
@@ -118,7 +112,7 @@ test("the vessels' canvas laid anew is drawn anew, though no vessel moved: a dra
   const page = livePage();
   const places = [[12.1, 109.1], [11.95, 108.9], [12.05, 108.95]];
   const still = () => places.map((place, i) => report(page, A + i, place));
-  await nextPoll(page, still());
+  await page.nextPoll(still());
   const canvas = page.stage.map.panes.vessels.children[0];
   const laid = () => [canvas._leaflet_pos.x, canvas._leaflet_pos.y, canvas.style.width, canvas.style.height].join(" ");
   // [what, what the skipper does]
@@ -137,7 +131,7 @@ test("the vessels' canvas laid anew is drawn anew, though no vessel moved: a dra
     act();
     assert.notEqual(laid(), before, what + ": the canvas is laid anew");
     assertDrawn(what);
-    await nextPoll(page, still());
+    await page.nextPoll(still());
     assertDrawn(what + ", a poll later");
   }
 });
@@ -153,7 +147,7 @@ test("a vessel keeps its class's colour whichever vessel pointing the same way c
     [C + 2, "class_b", null, [12.2, 108.8], "--target-b"],
     [C + 3, "class_a", null, [12.2, 108.6], "--target"],
   ];
-  await nextPoll(page, vessels.map(([mmsi, shipClass, heading, place]) =>
+  await page.nextPoll(vessels.map(([mmsi, shipClass, heading, place]) =>
     report(page, mmsi, place, { shipClass, heading: heading ?? 511, sog: heading === null ? 0 : 6 })));
   for (const [mmsi, shipClass, heading, place, fill] of vessels) {
     assert.deepEqual(page.drawnAt(...place).map((m) => [m.bearing, m.fill]), [[heading, fill]], mmsi + ", " + shipClass);
@@ -171,7 +165,7 @@ test("the own vessel lies over every other vessel wherever it is among them: on 
   ];
   for (const [what, places] of cases) {
     const page = livePage();
-    await nextPoll(page, places.map((place, i) => report(page, A + i, place)), ownReport(page, own));
+    await page.nextPoll(places.map((place, i) => report(page, A + i, place)), ownReport(page, own));
     assert.deepEqual([page.own().lat, page.own().lon], own, what + ": the own vessel's marker");
     assert.equal(page.own().drawn.length, 1, what);
     assert.deepEqual(page.drawn().map((m) => m.fill), ["--target", "--target", "--target"], what + ": the others alone on theirs");

@@ -13,7 +13,7 @@
 // vessel's card and the chip.
 import { FakeElement } from "./fake_dom.mjs";
 import { mapViewLeaflet } from "./fake_leaflet.mjs";
-import { settle, vesselStage } from "./vessel_stage.mjs";
+import { answer, settle, vesselStage } from "./vessel_stage.mjs";
 import { createLiveFeed } from "../../dist/js/live.mjs";
 import { createLivePicture } from "../../dist/js/live_picture.mjs";
 import { createMapView } from "../../dist/js/map_view.mjs";
@@ -79,10 +79,12 @@ export function livePage({ zoom = 9, centre = [12, 109] } = {}) {
     pass: s.pass,
     stepClock: s.stepClock,
     wallMs: s.wallMs,
-    // One poll of the page while the program holds `answer`, and the frame
-    // the map then draws in.
-    async poll(answer) {
-      held = answer;
+    // Two seconds on, the page's next poll while the program holds these
+    // reports (and the own vessel's, or null), and the frame the map then
+    // draws in.
+    async nextPoll(targets, own = null) {
+      s.pass(2000);
+      held = answer(targets, own, s.wallMs());
       await feed.poll();
       await settle();
       stage.runFrames();

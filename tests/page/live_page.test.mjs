@@ -7,7 +7,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
 import { livePage } from "./live_page.mjs";
-import { HOUR, answer, iso, vessel } from "./vessel_stage.mjs";
+import { HOUR, iso, vessel } from "./vessel_stage.mjs";
 
 freshDocumentEachTest("en");
 
@@ -17,24 +17,18 @@ const B = 574000002;
 
 const report = (mmsi, [lat, lon], positionAt, extra = {}) => vessel(mmsi, { lat, lon, positionAt: iso(positionAt), ...extra });
 
-// Two seconds on, the next poll, the program holding these reports.
-async function nextPoll(page, targets, own = null) {
-  page.pass(2000);
-  await page.poll(answer(targets, own, page.wallMs()));
-}
-
 test("an answer without the own vessel takes it off the map, out of its line, the list's distances and the header's count", async () => {
   const page = livePage();
   const own = [12, 109];
   const others = () => [report(A, [12.1, 109.1], page.wallMs()), report(B, [11.9, 108.9], page.wallMs())];
   const ownReport = (place) => report(OWN, place, page.wallMs(), { isOwn: true });
-  await nextPoll(page, others(), ownReport(own));
+  await page.nextPoll(others(), ownReport(own));
   assert.ok(page.own());
   assert.match(page.chip()[0], /^3 vessels · /);
 
   // No fix in the program's window: the own vessel is answered as null.
   for (let k = 0; k < 3; k += 1) {
-    await nextPoll(page, others());
+    await page.nextPoll(others());
     assert.equal(page.own(), null, "no own vessel's marker");
     assert.deepEqual(page.drawn().map((m) => m.fill), ["--target", "--target"]);
     assert.equal(page.click(...own), true, "a click where it was is the map's");
@@ -46,7 +40,7 @@ test("an answer without the own vessel takes it off the map, out of its line, th
   }
 
   const back = [12.05, 109.02];
-  await nextPoll(page, others(), ownReport(back));
+  await page.nextPoll(others(), ownReport(back));
   assert.deepEqual([page.own().lat, page.own().lon], back, "a fix again: the own vessel where it now is");
   assert.match(page.ownLine().text, /^Own vessel: KH 574110001/);
   assert.match(page.chip()[0], /^3 vessels · /);
@@ -56,7 +50,7 @@ test("the own vessel's speed and course marked old while its fix is, on its line
   const page = livePage();
   const place = [12, 109];
   let fixAt = page.wallMs();
-  const poll = () => nextPoll(page, [report(A, [12.1, 109.1], page.wallMs())], report(OWN, place, fixAt, { isOwn: true }));
+  const poll = () => page.nextPoll([report(A, [12.1, 109.1], page.wallMs())], report(OWN, place, fixAt, { isOwn: true }));
   await poll();
   page.click(...place);
   assert.equal(page.card().name, "KH " + OWN);
@@ -84,7 +78,7 @@ test("after the machine's clock is set back, a vessel that reports again is just
   for (const [silence, silentAge] of cases) {
     const page = livePage();
     let reportAt = page.wallMs();
-    const poll = () => nextPoll(page, [report(A, [12.1, 109.1], reportAt)]);
+    const poll = () => page.nextPoll([report(A, [12.1, 109.1], reportAt)]);
     for (let k = 0; k < 30; k += 1) {
       reportAt = page.wallMs() + 2000;
       await poll();
