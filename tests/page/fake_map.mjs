@@ -2,7 +2,8 @@
 // the vessels' layer (vessel_layer.mjs) uses: a map 800 by 600 pixels at the
 // top left of the screen whose layer pixels are plain degrees times 2^zoom,
 // a renderer base that lays its canvas over the view with its margin,
-// canvases whose 2D context records what is drawn, tooltips, markers, and a
+// canvases whose 2D context records what is drawn (and that are blank again
+// whenever their size is set, as a browser's are), tooltips, markers, and a
 // frame scheduler whose frames run only when a test says so.
 //
 // Pointer events are dispatched on the map's element as the browser does:
@@ -60,19 +61,51 @@ class Evented {
   }
 }
 
-// What a 2D context is asked to do, in order: [name, ...arguments].
+// A 2D context's drawing state as a fresh context, or one whose canvas was
+// sized again, has it.
+const DEFAULT_STYLE = { fillStyle: "#000000", strokeStyle: "#000000", lineWidth: 1, lineJoin: "miter", miterLimit: 10 };
+
+// What a 2D context is asked to do, in order: [name, ...arguments], a fill
+// with the fill style it used, a stroke with its stroke style and width,
+// and ["reset"] where its canvas was sized and so cleared.
 export class RecordingContext {
   constructor() {
     this.calls = [];
-    for (const name of ["setTransform", "clearRect", "translate", "beginPath", "arc", "moveTo", "lineTo", "closePath", "fill", "stroke"]) {
+    Object.assign(this, DEFAULT_STYLE);
+    for (const name of ["setTransform", "clearRect", "translate", "beginPath", "arc", "moveTo", "lineTo", "closePath"]) {
       this[name] = (...args) => this.calls.push([name, ...args]);
     }
   }
-  // The centres of the dots drawn since the canvas was last cleared, in the
-  // coordinates drawn with.
+  fill() {
+    this.calls.push(["fill", this.fillStyle]);
+  }
+  stroke() {
+    this.calls.push(["stroke", this.strokeStyle, this.lineWidth]);
+  }
+  reset() {
+    this.calls.push(["reset"]);
+    Object.assign(this, DEFAULT_STYLE);
+  }
+  // What the canvas shows: the paths drawn since it was last cleared or
+  // sized, each { centre, radius } (an arc) or { points } (its corners),
+  // with its fill and stroke, in the coordinates drawn with.
+  shown() {
+    const names = this.calls.map((c) => c[0]);
+    const from = Math.max(names.lastIndexOf("clearRect"), names.lastIndexOf("reset")) + 1;
+    const paths = [];
+    let path = null;
+    for (const [name, ...args] of this.calls.slice(from)) {
+      if (name === "beginPath") paths.push((path = { points: [] }));
+      else if (name === "arc") Object.assign(path, { centre: [args[0], args[1]], radius: args[2] });
+      else if (name === "moveTo" || name === "lineTo") path.points.push([args[0], args[1]]);
+      else if (name === "fill") path.fill = args[0];
+      else if (name === "stroke") Object.assign(path, { stroke: args[0], lineWidth: args[1] });
+    }
+    return paths;
+  }
+  // The centres of the dots the canvas shows.
   dots() {
-    const cleared = this.calls.map((c) => c[0]).lastIndexOf("clearRect");
-    return this.calls.slice(cleared + 1).filter((c) => c[0] === "arc").map(([, x, y]) => [x, y]);
+    return this.shown().filter((path) => path.centre).map((path) => path.centre);
   }
 }
 
@@ -108,6 +141,21 @@ class FakeElement {
     if (!this.context) this.context = new RecordingContext();
     return this.context;
   }
+  // A canvas sized again, even to the size it had, is blank.
+  get width() {
+    return this._width ?? 300;
+  }
+  set width(value) {
+    this._width = value;
+    if (this.context) this.context.reset();
+  }
+  get height() {
+    return this._height ?? 150;
+  }
+  set height(value) {
+    this._height = value;
+    if (this.context) this.context.reset();
+  }
   getBoundingClientRect() {
     return this._box ? this._box(this) : { left: 0, top: 0, width: 0, height: 0 };
   }
@@ -129,15 +177,16 @@ export function fakeStage({ zoom = 9, centre = [12, 109] } = {}) {
   map.layers = new Set();
   map._animatingZoom = false;
   map.dragging = { dragMoved: false, dragMoving: false, moved() { return this.dragMoved; }, moving() { return this.dragMoving; } };
+  let size = new Point(SIZE.x, SIZE.y);
   let view = { zoom, centre: null }; // centre in layer pixels of the zoom
   let animation = null; // during a zoom: { scale, centre } of the old view, in its layer pixels
 
   const project = (ll, z) => new Point((ll.lng + 180) * 2 ** z, (90 - ll.lat) * 2 ** z);
   view.centre = project(latLng(centre), zoom);
-  const topLeft = () => view.centre.subtract(new Point(SIZE.x / 2, SIZE.y / 2));
+  const topLeft = () => view.centre.subtract(new Point(size.x / 2, size.y / 2));
 
   map.getContainer = () => container;
-  map.getSize = () => new Point(SIZE.x, SIZE.y);
+  map.getSize = () => new Point(size.x, size.y);
   map.getZoom = () => view.zoom;
   map.getPane = (name) => map.panes[name];
   map.latLngToLayerPoint = (ll) => project(latLng(ll), view.zoom);
@@ -158,7 +207,7 @@ export function fakeStage({ zoom = 9, centre = [12, 109] } = {}) {
   // Where a layer point of the drawing shown now lies on the screen.
   const toScreen = (p) => {
     const { scale, centre: c } = animation || { scale: 1, centre: view.centre };
-    return new Point(SIZE.x / 2 + (p.x - c.x) * scale, SIZE.y / 2 + (p.y - c.y) * scale);
+    return new Point(size.x / 2 + (p.x - c.x) * scale, size.y / 2 + (p.y - c.y) * scale);
   };
   // A canvas laid at its `_leaflet_pos` (layer pixels), scaled during a zoom.
   const canvasBox = (canvas) => {
@@ -194,9 +243,9 @@ export function fakeStage({ zoom = 9, centre = [12, 109] } = {}) {
     }
     // The view and its margin, in layer pixels.
     _update() {
-      const pad = new Point(SIZE.x * this.options.padding, SIZE.y * this.options.padding);
+      const pad = new Point(size.x * this.options.padding, size.y * this.options.padding);
       const min = topLeft().subtract(pad).round();
-      this._bounds = new Bounds(min, min.add(new Point(SIZE.x, SIZE.y)).add(pad).add(pad).round());
+      this._bounds = new Bounds(min, min.add(size).add(pad).add(pad).round());
     }
   };
   Renderer.extend = (props) => {
@@ -322,6 +371,13 @@ export function fakeStage({ zoom = 9, centre = [12, 109] } = {}) {
     pan(dx, dy) {
       view = { ...view, centre: view.centre.add(new Point(-dx, -dy)) };
       map.fire("move");
+    },
+    // The window sized anew: the map keeps its centre, as Leaflet's
+    // invalidateSize does, and fires what it fires.
+    resize(x, y) {
+      const oldSize = size;
+      size = new Point(x, y);
+      map.fire("move").fire("moveend").fire("resize", { oldSize, newSize: size });
     },
   };
 }
