@@ -8,23 +8,30 @@
 // it, and offers to stop the question (assistant_cancel). A proposed map
 // view is a card under the answer that the skipper may apply or dismiss.
 // When assistant_chat answers, the stored answer replaces what the events
-// built; a failure shows its text as the program wrote it, once: one the
-// program stored is the conversation's error message, and one before that
-// is the line under the box, unless the status line already gives it (not
-// signed in, no network). After a change of language the status is asked
-// again, and a failure that cannot be is worded by the page; the prompt to
-// sign in is always worded by the page (sign_in_prompt.mjs).
+// built; a failure shows its text as the program wrote it: one the program
+// stored is the conversation's error message, and one before that is the
+// line beside the box. That line stands in the box's form, which stays at
+// the panel's foot however far a long conversation is scrolled, so the
+// skipper reads why a question did not go where the eyes are; it says so
+// even when the status line at the panel's head gives the same reason (not
+// signed in, no network), since that head is then scrolled out of view.
+// After a change of language the status is asked again, and a failure that
+// cannot be is worded by the page; the prompt to sign in is always worded
+// by the page (sign_in_prompt.mjs).
 //
 // The box is the skipper's: a question leaves it the moment it is sent, so
 // that a follow-up can be typed while the answer streams, and comes back
 // only when the program did not take it (not signed in, refused, failed
 // before the turn began) and the box is still empty. One answer runs at a
 // time. A question sent while it runs is not sent: a line says why, and it
-// stays in the box. Once Stop is pressed the button says that the answer is
-// stopping until the program has ended it (which takes a moment), and a
-// question sent meanwhile goes as soon as it has, with what the box holds
-// then (nothing when it was emptied); a line says that it will, and the box
-// keeps showing it until it goes.
+// stays in the box. Once Stop is pressed the box has the focus again (a
+// click leaves it on Stop, which then goes), the button says that the
+// answer is stopping until the program has ended it (which takes a moment),
+// and a question sent meanwhile goes as soon as it has, with what the box
+// holds then (nothing when it was emptied); a line says that it will, and
+// the box keeps showing it until it goes. A stopped question that the
+// program did not take is never lost: it waits while the box is taken or
+// another question is out, and comes back to the box once neither is.
 //
 // Earlier conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used, and is read
@@ -96,7 +103,7 @@ export function stoppedLine(message) {
 
 const NO_ZONE = "";
 
-// The line under the thread while an answer runs, after a question was sent
+// The line beside the box while an answer runs, after a question was sent
 // then: it waits in the box, or it goes once the stopped answer has ended.
 const NOTES = {
   busy: () => t("assistant.stillAnswering"),
@@ -120,6 +127,9 @@ export function createAssistantPanel(invoke, options) {
   let turn = null;
   const droppedRequests = new Set(); // request ids of dropped answers the program still works on
   let note = null; // a key of NOTES while an answer runs, or null
+  // The text of a stopped question that the program did not take, while it
+  // waits for the box (settleBox), or null.
+  let keptBack = null;
   // The open conversation while an answer dropped at sign-out may have been
   // stored in it since it was read: it is read again when the panel is shown.
   let unread = null;
@@ -143,16 +153,22 @@ export function createAssistantPanel(invoke, options) {
     });
   }
 
+  // The line beside the box, as last written; while no answer runs and a
+  // stopped question waits for the box, a second line under it says so.
+  let written = ["", false];
   function message(text, isError) {
-    showMessage(byId("assistant-message"), text, isError);
+    written = [text, isError];
+    const waiting = keptBack !== null && turn === null;
+    showMessage(byId("assistant-message"), waiting ? withWaitingNote(text) : text, isError || waiting);
+  }
+  function withWaitingNote(text) {
+    return () => [typeof text === "function" ? text() : text, t("assistant.stoppedWaits")].filter(Boolean).join("\n");
   }
 
-  // The failure of the last question that the program did not take, while
-  // it is shown: its text and the language the program worded it in. One
-  // the program took is in the conversation already, as its error message.
-  let failure = null;
-  function showFailure(next) {
-    failure = next;
+  // The failure of a question that the program did not take: its text and
+  // the language the program worded it in. One the program took is in the
+  // conversation already, as its error message.
+  function showFailure(failure) {
     if (!failure) {
       message("", false);
       return;
@@ -180,6 +196,9 @@ export function createAssistantPanel(invoke, options) {
       const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
       view.appendChild(messageNode("assistant", parts, shown, [fishLine(turn.state.fishCharged)]));
     }
+    // Stop goes with the answer; the focus resting on it (a keyboard's Tab
+    // put it there) goes to the box, or Enter would then go nowhere.
+    if (!answering && document.activeElement === cancelButton) question.focus({ preventScroll: true });
     cancelButton.hidden = !answering;
     const stopping = answering && turn.stopping;
     cancelButton.disabled = stopping;
@@ -188,7 +207,7 @@ export function createAssistantPanel(invoke, options) {
     picker.disabled = answering;
     picker.title = answering ? t("assistant.pickerBusy") : "";
     picker.value = conversationId || "";
-    // While an answer runs the line under the thread is the note's; after
+    // While an answer runs the line beside the box is the note's; after
     // it, a failure's (showFailure).
     if (answering) message(note ? NOTES[note] : "", false);
     if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
@@ -265,11 +284,9 @@ export function createAssistantPanel(invoke, options) {
       if (droppedRequests.size === 0) unread = null;
       conversationId = answer && answer.conversation ? answer.conversation.id : null;
       messages = answer && Array.isArray(answer.messages) ? answer.messages : [];
-      failure = null;
       message(conversationId ? "" : () => t("chats.gone"), !conversationId);
     } catch (error) {
       if (turn) return;
-      failure = null;
       message(errorText(error), true);
     }
     render({ toEnd: true });
@@ -285,16 +302,15 @@ export function createAssistantPanel(invoke, options) {
       // The model is the gateway's own name for it, nothing a skipper reads.
       if (status.message) showMessage(line, assistantMessage(status.message), true);
       else showMessage(line, () => t("assistant.ready"), false);
-      // The status line says it already: one note, not two.
-      if (failure && status.message && failure.text === status.message) showFailure(null);
     } catch (error) {
       showMessage(line, errorText(error), true);
     }
   }
 
   // Asks a question; true when the program took it (it is in the
-  // conversation now), false when it did not or nothing was asked.
-  async function ask(text) {
+  // conversation now), false when it did not or nothing was asked. One
+  // `fromBox` was typed in the box, and may go back there (settleBox).
+  async function ask(text, { fromBox = false } = {}) {
     const trimmed = String(text || "").trim();
     if (!trimmed || turn) return false;
     const ids = { requestId: makeId(), userMessageId: makeId(), assistantMessageId: makeId() };
@@ -316,17 +332,24 @@ export function createAssistantPanel(invoke, options) {
     // The program stored the question (and the failure) when it got that
     // far; before that (not signed in, no network) nothing was sent.
     const sent = !failed || Boolean(asked.state.conversationId);
+    const ended = (taken) => {
+      if (fromBox) settleBox(text, asked, taken);
+      return taken;
+    };
     // Its conversation was deleted while it was answered: nothing of it
     // comes back on screen, and nothing of it is to be sent again.
-    if (asked.dropped === "deleted") return true;
+    if (asked.dropped === "deleted") return ended(true);
     // Dropped at sign-out: the picker lists a conversation it began, and a
     // question the program never took goes back to an empty box.
     if (asked.dropped) {
       loadConversations();
-      return sent;
+      return ended(sent);
     }
     turn = null;
-    const sendNext = note === "queued" && sent;
+    // The question sent after Stop goes whether or not the program took the
+    // stopped one, as the line promised: refused as well, it comes back to
+    // the box by itself.
+    const sendNext = note === "queued";
     note = null;
     if (!failed) {
       conversationId = answer.conversationId;
@@ -346,9 +369,9 @@ export function createAssistantPanel(invoke, options) {
     loadConversations();
     // What the box holds now was sent while the stopped answer ended.
     if (sendNext) askFromBox();
+    ended(sent);
     // Whether a failure stands (signed out, out of fish), or no longer does
-    // once an answer came: the status line says so, in place of the line
-    // under the box.
+    // once an answer came: the status line says so.
     await showStatus();
     return sent;
   }
@@ -366,8 +389,34 @@ export function createAssistantPanel(invoke, options) {
       return;
     }
     question.value = "";
-    const taken = await ask(text);
-    if (!taken && !question.value.trim()) question.value = text;
+    await ask(text, { fromBox: true });
+  }
+
+  // A question from the box has ended (`taken`: the program took it). One
+  // not taken goes back to the box if the box is still empty: what was
+  // typed since is the skipper's newer word. A stopped one instead waits
+  // while the box holds anything or another question is out: that is the
+  // follow-up sent right after Stop, the skipper's latest question, which
+  // the same refusal (a lapsed session, a service out of reach) may well
+  // send back to the box, where it has the first claim. Once no question is
+  // out and the box is empty (the follow-up has gone), the stopped question
+  // comes back and the line says it was not sent; until then the line says
+  // that it waits. Whoever pressed Stop meant to ask something else first,
+  // not to lose the question. Two that wait come back together.
+  function settleBox(text, asked, taken) {
+    const free = !question.value.trim();
+    if (!taken && asked.stopping && (!free || turn !== null)) {
+      keptBack = keptBack === null ? text : keptBack + "\n\n" + text;
+    } else if (!taken && free) {
+      question.value = text;
+    }
+    if (keptBack !== null && turn === null && !question.value.trim()) {
+      question.value = keptBack;
+      keptBack = null;
+      message(() => t("assistant.stoppedBack"), true);
+    } else {
+      message(...written);
+    }
   }
 
   form.addEventListener("submit", (event) => {
@@ -382,6 +431,9 @@ export function createAssistantPanel(invoke, options) {
     return askFromBox();
   });
   cancelButton.addEventListener("click", () => {
+    // The click left the focus on Stop, which is now held and then goes:
+    // the box takes it, so that Enter sends the next question from there.
+    question.focus({ preventScroll: true });
     if (!turn || turn.stopping) return undefined;
     const stopped = turn;
     stopped.stopping = true;

@@ -5,18 +5,13 @@
 // asks does nothing until the answer comes.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { freshDocumentEachTest, recordingBridge, FakeElement } from "./fake_dom.mjs";
+import { freshDocumentEachTest, recordingBridge } from "./fake_dom.mjs";
 import { setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("vi");
 const { createAskDialog } = await import("../../dist/js/ask_dialog.mjs");
 const { createHistoryPanel } = await import("../../dist/js/history_panel.mjs");
 const { createChatsPanel } = await import("../../dist/js/chats_panel.mjs");
-
-// The fake elements take the focus as a browser's do.
-FakeElement.prototype.focus = function focus() {
-  globalThis.document.activeElement = this;
-};
 
 // The standing box's parts, found by what they are.
 function box(host) {

@@ -6,7 +6,7 @@
 // while an input method composes; Shift+Enter is a new line.
 import test from "node:test";
 import assert from "node:assert/strict";
-import { freshDocumentEachTest } from "./fake_dom.mjs";
+import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
 import { setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 import { applyEvent, chatRequest, createTurnState, mapContextOf, messageParts, newId } from "../../dist/js/assistant_turn.mjs";
 import { fishChargedOf, previewText, titleChoice, PREVIEW_CHARS, TITLE_CHOICE_CHARS } from "../../dist/js/chats.mjs";
@@ -159,22 +159,37 @@ function linesShowing(text) {
   return lines.length + thread;
 }
 
-test("a question refused before it was sent stays in the box, and the refusal is said once", async () => {
-  const { calls, panel } = setUp({
-    assistant_chat: async () => { throw SIGN_IN; },
-    assistant_status: { signedIn: false, message: SIGN_IN },
-    chat_list: [],
-  });
-  await panel.listening;
-  const question = byId("assistant-question");
-  question.value = "Wind tonight?";
-  await byId("assistant-form").dispatch("submit");
-  assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 1);
-  assert.equal(question.value, "Wind tonight?", "nothing was sent, so nothing is lost");
-  assert.doesNotMatch(byId("assistant-messages").textContent, /Wind tonight/, "no question in the thread that the program never stored");
-  assert.equal(linesShowing(SIGN_IN), 1);
-  assert.equal(byId("assistant-message").hidden, true, "the status line says it");
-  assert.match(byId("assistant-status").className, /error/);
+test("a question refused before it was sent stays in the box, and the line beside the box says why, as the status line does", async () => {
+  const unreachable = "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.";
+  // [the page's language, the program's refusal (its status says the same), the line beside the box]
+  const cases = [
+    ["en", SIGN_IN, SIGN_IN],
+    // The program words the prompt to sign in in English for Chinese.
+    ["zh-CN", SIGN_IN, "登录 Sondrel 账户后即可使用 AI 助手。"],
+    ["vi", unreachable, unreachable],
+  ];
+  for (const [language, refusal, shown] of cases) {
+    installDocument();
+    setLanguage(language);
+    const { calls, panel } = setUp({
+      assistant_chat: async () => { throw refusal; },
+      assistant_status: { signedIn: refusal !== SIGN_IN, message: refusal },
+      chat_list: [],
+    });
+    await panel.listening;
+    const question = byId("assistant-question");
+    question.value = "Wind tonight?";
+    await byId("assistant-form").dispatch("submit");
+    assert.equal(calls.filter(([c]) => c === "assistant_chat").length, 1, language);
+    assert.equal(question.value, "Wind tonight?", language + ": nothing was sent, so nothing is lost");
+    assert.doesNotMatch(byId("assistant-messages").textContent, /Wind tonight/, language + ": no question in the thread that the program never stored");
+    assert.equal(byId("assistant-status").textContent, shown, language);
+    // The status line stands at the panel's head, out of view at the end of a long conversation.
+    const line = byId("assistant-message");
+    assert.equal(line.hidden, false, language + ": beside the box as well");
+    assert.equal(line.textContent, shown, language);
+    assert.match(line.className, /error/, language);
+  }
 });
 
 test("the program's prompt to sign in, which it words in English for Chinese, reads in the page's language", async () => {

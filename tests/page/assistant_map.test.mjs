@@ -251,7 +251,7 @@ for (const [how, nextAnswered, end] of droppedEndings) {
     }
     assert.match(view.textContent, /Wind tonight\?.*Force 5\./);
     assert.doesNotMatch(view.textContent, /Spot|Saved|Tuna/);
-    assert.equal(byId("assistant-message").hidden, true, "no failure under the box");
+    assert.equal(byId("assistant-message").hidden, true, "no failure beside the box");
     panel.ask("And tomorrow?");
     assert.equal(calls.filter(([c]) => c === "assistant_chat")[2][1].request.conversationId, "c2",
       "the open conversation is the one answered, never the dropped one's");

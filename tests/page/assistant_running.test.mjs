@@ -4,7 +4,10 @@
 // keeps what was typed, and the conversation read again shows what the
 // program stored); a question sent after Stop goes as soon as the stopped
 // answer has ended, with what the box holds then, and one sent while an
-// answer runs unstopped says why it waits; the conversation picker is closed
+// answer runs unstopped says why it waits; after Stop, Enter sends from the
+// box wherever the focus was left; a stopped question the program did not
+// take comes back to the box once the box is free; an answer dropped after
+// Stop leaves no promise to send behind; the conversation picker is closed
 // while an answer runs and always names the conversation shown.
 import test from "node:test";
 import assert from "node:assert/strict";
@@ -297,4 +300,123 @@ test("the picker is closed while an answer runs and always names the conversatio
   assertPickerShows("c9", "a reading that came back during the answer");
   assert.match(thread(), /Earlier answer.*Wind tomorrow\?/);
   assert.doesNotMatch(thread(), /Tuna\?/);
+});
+
+// Enter pressed where the focus is, as the keyboard sends it.
+const pressEnterWhereFocused = () => document.activeElement.dispatch("keydown", { key: "Enter", keyCode: 13 });
+
+test("after Stop, Enter sends from the box: the focus does not stay on the Stop button that goes", async () => {
+  // [how the focus came to Stop, what the answer does then]
+  const cases = [
+    ["a click, which in WebKitGTK focuses the button", "stopped"],
+    ["Tab, and the answer ends unstopped", "answered"],
+  ];
+  for (const [how, ending] of cases) {
+    const { asked, held, box, asking } = await askedAndHeld({ signedIn: true, message: null });
+    const stop = byId("assistant-cancel");
+    stop.focus();
+    if (ending === "stopped") await stop.dispatch("click");
+    assert.equal(document.activeElement, ending === "stopped" ? box : stop, how);
+    box.value = "And tomorrow?";
+    if (ending === "stopped") {
+      pressEnterWhereFocused();
+      assert.equal(line(), "The question will be sent as soon as the answer has stopped.", how);
+      held[0].stop();
+    } else {
+      held[0].answer("Force 5.");
+    }
+    await asking;
+    await settle();
+    assert.equal(document.activeElement, box, how + ": the box has the focus once the answer has ended");
+    if (ending === "answered") {
+      assert.equal(stop.hidden, true, how);
+      pressEnterWhereFocused();
+    }
+    assert.deepEqual(asked().slice(1).map((request) => request.message), ["And tomorrow?"], how);
+  }
+});
+
+test("a stopped question the program did not take is never lost: it comes back to the box once the box is free", async () => {
+  const unreachable = "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.";
+  const back = "The stopped question was not sent; it is back in the box to send again.";
+  const waits = "The stopped question was not sent; it comes back to the box once the question in it has gone.";
+  // What the skipper does after Stop, what the follow-up sent once the
+  // stopped question has failed meets, and the box and the line then.
+  const cases = [
+    { box: "", enter: false, meets: null, after: "Wind tonight?", says: unreachable },
+    { box: "And tomorrow?", enter: true, emptied: true, meets: null, after: "Wind tonight?", says: unreachable },
+    { box: "And tomorrow?", enter: true, meets: "an answer", after: "Wind tonight?", says: back },
+    { box: "And tomorrow?", enter: true, meets: "the same refusal", after: "And tomorrow?", says: unreachable + "\n" + waits },
+    { box: "And tomorrow?", enter: true, meets: "an answer", typed: "And the day after?", after: "And the day after?", says: waits },
+    { box: "And tomorrow?", enter: false, meets: null, after: "And tomorrow?", says: unreachable + "\n" + waits },
+  ];
+  for (const { box: typedAtStop, enter, emptied, meets, typed, after, says } of cases) {
+    const name = JSON.stringify({ typedAtStop, enter, emptied, meets, typed });
+    const { asked, held, box, asking } = await askedAndHeld({ signedIn: true, message: null });
+    await byId("assistant-cancel").dispatch("click");
+    box.value = typedAtStop;
+    if (enter) await pressEnter();
+    if (emptied) box.value = "   ";
+    // The stopped question fails before the program stored it: a token
+    // refresh that could not reach the service.
+    held[0].fail(unreachable);
+    await asking;
+    await settle();
+    assert.doesNotMatch(thread(), /Wind tonight/, name + ": never stored, never in the thread");
+    assert.equal(asked().length, meets ? 2 : 1, name);
+    if (meets) {
+      assert.equal(asked()[1].message, "And tomorrow?", name + ": the follow-up went, as the line said it would");
+      assert.equal(box.value, "", name + ": the box is the skipper's while the follow-up is answered");
+      assert.equal(line(), "", name);
+      if (typed) box.value = typed;
+      if (meets === "an answer") held[1].answer("Calm.");
+      else held[1].fail(unreachable);
+      await settle();
+    }
+    assert.equal(box.value, after, name);
+    assert.equal(line(), says, name);
+    assert.match(byId("assistant-message").className, /error/, name);
+    // What the box holds goes; the stopped question comes back after it.
+    if (after !== "Wind tonight?") {
+      pressEnter();
+      held.at(-1).answer("Calm.");
+      await settle();
+      assert.equal(asked().at(-1).message, after, name);
+      assert.equal(box.value, "Wind tonight?", name + ": back once the box is free");
+      assert.equal(line(), back, name);
+    }
+  }
+});
+
+test("an answer dropped after Stop and a queued question leaves no note behind, and the box does not go by itself", async () => {
+  for (const drop of ["deleted", "signed out"]) {
+    const { panel, asked, send, held, box, asking, request } = await askedAndHeld({ signedIn: true, message: null });
+    send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
+    await byId("assistant-cancel").dispatch("click");
+    box.value = "And tomorrow?";
+    await pressEnter();
+    assert.equal(line(), "The question will be sent as soon as the answer has stopped.", drop);
+    if (drop === "deleted") await panel.forget(request.conversationId);
+    else panel.signedOut();
+    assert.equal(line(), "", drop + ": the note went with the answer");
+
+    // The program ends the dropped answer.
+    held[0].stop();
+    await asking;
+    await settle();
+    assert.equal(asked().length, 1, drop + ": what the box holds does not go by itself");
+    assert.equal(box.value, "And tomorrow?", drop);
+    assert.equal(line(), "", drop);
+
+    // Sent by the skipper, it is answered unstopped; what is typed meanwhile waits.
+    const sending = pressEnter();
+    assert.equal(asked().length, 2, drop);
+    assert.equal(line(), "", drop + ": no note left from the dropped answer");
+    box.value = "Rain?";
+    held[1].answer("Calm.");
+    await sending;
+    await settle();
+    assert.equal(asked().length, 2, drop + ": nothing goes by itself after it");
+    assert.equal(box.value, "Rain?", drop);
+  }
 });

@@ -53,7 +53,12 @@ export class FakeElement {
   set innerHTML(_) {
     throw new Error("the page must not write markup");
   }
-  focus() {}
+  // Takes the focus as a browser's element does. A click does not move it
+  // here: a test that stands for WebKitGTK's click on a button, which does,
+  // focuses the button first.
+  focus() {
+    globalThis.document.activeElement = this;
+  }
   // No layout here: a test that needs boxes gives an element its own.
   getBoundingClientRect() {
     return { left: 0, top: 0, right: 0, bottom: 0, width: 0, height: 0 };

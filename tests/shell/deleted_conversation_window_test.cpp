@@ -10,8 +10,9 @@
 // the silent gateway too, the follow-up is stopped with Stop: the program
 // ends that request at once and stores the answer as cancelled, which the
 // thread shows as stopped, not as an empty answer. Enter pressed at once
-// after Stop, while the button says the answer is stopping, sends the next
-// question as soon as the stopped one has ended. That question makes the
+// after a click on Stop (which focuses the button), while the button says
+// the answer is stopping, reaches the box and sends the next question as
+// soon as the stopped one has ended. That question makes the
 // model check the fishing conditions, and the data server takes that
 // request and sends nothing: Stop ends the tool call at once too, its chip
 // says it was stopped, and the conversations panel shows both answers as
@@ -152,14 +153,18 @@ seen.answered = {
 
 // The follow-up, which the gateway takes and does not answer, stopped, and
 // at once the next question, whose conditions the data server takes and
-// does not give: it goes once the stopped answer has ended.
+// does not give: it goes once the stopped answer has ended. A click
+// focuses the button it presses (the script's click does not, so the
+// focus is put there first), and Enter goes where the focus is.
 form.requestSubmit();
 seen.heldFollowUp = await wait(() => gateway('requests') === 3 && !cancel.hidden);
+cancel.focus();
 cancel.click();
 box.value = 'Cá ngừ ở đâu?';
-box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
 seen.stopping = {
   button: cancel.textContent, disabled: cancel.disabled, hidden: cancel.hidden, box: box.value, note: note.textContent,
+  focus: document.activeElement.id,
 };
 seen.stopped = await wait(() => gateway('closed') === 2 && gateway('requests') === 4);
 seen.boxAfterStop = box.value;
@@ -274,7 +279,8 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
                                       {"disabled", true},
                                       {"hidden", false},
                                       {"box", "Cá ngừ ở đâu?"},
-                                      {"note", "Câu hỏi sẽ được gửi ngay khi câu trả lời đã dừng."}}))
+                                      {"note", "Câu hỏi sẽ được gửi ngay khi câu trả lời đã dừng."},
+                                      {"focus", "assistant-question"}}))
         << "Stop, then Enter at once, while the answer is stopping";
     EXPECT_TRUE(seen.value("stopped", false))
         << "Stop ended the request the gateway held, and the question sent meanwhile went then: " << seen.dump();

@@ -286,6 +286,8 @@ export const TEXTS_TH = {
   "assistant.working": "กำลังตอบ…",
   "assistant.fish": "ใช้ปลาไป {n} ตัว",
   "assistant.stopped": "หยุดคำตอบแล้ว",
+  "assistant.stoppedBack": "คำถามที่หยุดไว้ยังส่งไม่ได้ คำถามกลับมาอยู่ในช่องให้ส่งใหม่แล้ว",
+  "assistant.stoppedWaits": "คำถามที่หยุดไว้ยังส่งไม่ได้ คำถามจะกลับมาในช่องเมื่อส่งคำถามที่อยู่ในช่องไปแล้ว",
   "assistant.ready": "ผู้ช่วย AI พร้อมแล้ว",
   "assistant.signIn": "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI",
   "tool.get_own_vessel_position": "ตำแหน่งเรือของเรา",

@@ -285,6 +285,8 @@ export const TEXTS_ZH_CN = {
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 条鱼",
   "assistant.stopped": "已停止回答。",
+  "assistant.stoppedBack": "已停止的问题没有发出去，已放回输入框，可以再发送。",
+  "assistant.stoppedWaits": "已停止的问题没有发出去，等输入框里的问题发出后会放回输入框。",
   "assistant.ready": "AI 助手已就绪。",
   "assistant.signIn": "登录 Sondrel 账户后即可使用 AI 助手。",
   "tool.get_own_vessel_position": "本船位置",

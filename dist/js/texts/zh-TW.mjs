@@ -286,6 +286,8 @@ export const TEXTS_ZH_TW = {
   "assistant.working": "正在回答…",
   "assistant.fish": "已用 {n} 條魚",
   "assistant.stopped": "已停止回答。",
+  "assistant.stoppedBack": "已停止的問題沒有送出，已放回輸入框，可以再傳送。",
+  "assistant.stoppedWaits": "已停止的問題沒有送出，等輸入框裡的問題送出後會放回輸入框。",
   "assistant.ready": "AI 助理已就緒。",
   "assistant.signIn": "登入 Sondrel 帳戶後即可使用 AI 助理。",
   "tool.get_own_vessel_position": "本船位置",
