@@ -151,7 +151,7 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
             });
         };
         poll_page(
-            main, "return document.readyState === 'complete' && typeof window.sondrel === 'object';",
+            main, testing::kPageLoaded,
             [](const json& ready) { return ready == true; },
             [&, main, apply](json) {
                 main->evaluate_script(kAsk, [&, main, apply](Result<json>) {

@@ -84,10 +84,6 @@ void show_gateway_to_page(std::shared_ptr<webview::Window> window, const testing
                             });
 }
 
-constexpr const char* kPageLoaded = R"JS(
-return document.readyState === 'complete' && typeof window.sondrel === 'object';
-)JS";
-
 constexpr const char* kDeleteThenAsk = R"JS(
 const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await new Promise((r) => setTimeout(r, 50)); return done(); };
@@ -244,7 +240,7 @@ TEST_F(DeletedConversationWindowTest, LeavesTheAssistantAndTheNextQuestionStarts
             }
         };
         show_gateway_to_page(app.window("main"), backend);
-        testing::run_script_when_ready(app, app.window("main"), kPageLoaded, kDeleteThenAsk, keep, kDeletedSnapshot,
+        testing::run_script_when_ready(app, app.window("main"), testing::kPageLoaded, kDeleteThenAsk, keep, kDeletedSnapshot,
                                        snapshot);
         return {};
     });

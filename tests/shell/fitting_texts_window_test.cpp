@@ -132,7 +132,7 @@ TEST_P(FittingTextsWindowTest, HistoryNamesStayOnOneLineAndTheScaleLabelInsideIt
         testing::give_up_after(app, 120'000, failure, "the page did not answer the checks in time");
         auto main = app.window("main");
         poll_page(
-            main, "return document.readyState === 'complete' && typeof window.sondrel === 'object';",
+            main, testing::kPageLoaded,
             [](const json& ready) { return ready == true; },
             [&, main](json) {
                 main->evaluate_script(kFittingChecks, [&, main](Result<json> result) {

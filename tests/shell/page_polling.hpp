@@ -18,6 +18,10 @@
 
 namespace sondrel::testing {
 
+// Asked until it holds: the page has loaded and the program's bridge is there.
+inline constexpr const char* kPageLoaded =
+    "return document.readyState === 'complete' && typeof window.sondrel === 'object';";
+
 // Runs `run` once on the main loop after `ms` milliseconds.
 inline void run_after(guint ms, std::function<void()> run) {
     g_timeout_add_full(

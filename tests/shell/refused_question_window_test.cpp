@@ -62,10 +62,6 @@ void let_the_session_lapse(webview::App& app) {
     if (auth->session) auth->session->access_expires_at = 0;
 }
 
-constexpr const char* kPageLoaded = R"JS(
-return document.readyState === 'complete' && typeof window.sondrel === 'object';
-)JS";
-
 // The long conversation opened at its end, a question sent from the box
 // with Enter, and where the reason for the refusal is then, at the end and
 // with the conversation scrolled a third of the way down.
@@ -141,7 +137,7 @@ TEST_P(RefusedQuestionWindowTest, TheReasonStandsBesideTheBoxAtTheEndOfALongConv
         }
         testing::give_up_after(app, 60'000, failure, "the page did not get through the steps in time");
         testing::run_script_when_ready(
-            app, app.window("main"), kPageLoaded, kAskAtTheEnd, [&](json result) { seen = std::move(result); },
+            app, app.window("main"), testing::kPageLoaded, kAskAtTheEnd, [&](json result) { seen = std::move(result); },
             picture, snapshot);
         return {};
     });
