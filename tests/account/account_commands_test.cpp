@@ -177,20 +177,13 @@ TEST_F(Account, SignOutDuringARefreshLeavesNothingToRestore) {
     for (const Case& c : cases) {
         keychain->value = "refresh-1";
         sign_in(0);
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::promise<void> refreshing;
-        backend.on("POST", kRefresh, [&refreshing, released, answer = c.refresh](const RecordedRequest&) {
-            refreshing.set_value();
-            EXPECT_TRUE(ready_within(released));
-            return answer;
-        });
+        HeldRefresh refresh(backend, c.refresh);
         const std::size_t told_before = backend.requests_to(kLogout).size();
         auto waiting = std::async(std::launch::async, [this] { return ensure_session(*auth); });
-        ASSERT_TRUE(ready_within(refreshing.get_future())) << c.what << ": waited for the refresh";
+        ASSERT_TRUE(refresh.arrived()) << c.what << ": waited for the refresh";
         EXPECT_EQ(call("sondrel_logout").value, "null") << c.what;
         const bool left = ready_within(waiting);
-        release.set_value();
+        refresh.let_go();
         ASSERT_TRUE(left) << c.what << ": the caller waited for the refresh";
         EXPECT_EQ(waiting.get().state, SessionCheck::State::signed_out) << c.what;
         auth->background.wait_idle();
@@ -305,19 +298,12 @@ TEST_F(AccountWithAnswers, SignOutStopsAQuestionWaitingForItsRefresh) {
     ASSERT_TRUE(assistant);
     keychain->value = "refresh-1";
     sign_in(0);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> refreshing;
-    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
-        refreshing.set_value();
-        EXPECT_TRUE(ready_within(released));
-        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    });
+    HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
     auto asked = ask("req-1", "conv-1");
-    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the question's refresh";
+    ASSERT_TRUE(refresh.arrived()) << "waited for the question's refresh";
     EXPECT_EQ(call("sondrel_logout").value, "null");
     const bool ended = ready_within(asked);
-    release.set_value();
+    refresh.let_go();
     ASSERT_TRUE(ended) << "the question waited for its refresh";
     expect_stopped(asked, "conv-1", "the question waiting for its refresh");
     auth->background.wait_idle();
@@ -331,16 +317,9 @@ TEST_F(AccountWithAnswers, SignOutStopsAQuestionWaitingForItsRefresh) {
 // the refresh under way already let go.
 TEST_F(Account, SignOutStopsWhatRunsOnceTheSessionIsGone) {
     sign_in(0);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> refreshing;
-    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
-        refreshing.set_value();
-        EXPECT_TRUE(ready_within(released));
-        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    });
+    HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
     auto waiting = std::async(std::launch::async, [this] { return ensure_session(*auth); });
-    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the refresh";
+    ASSERT_TRUE(refresh.arrived()) << "waited for the refresh";
     int stops = 0;
     sondrel_logout(*auth, [&] {
         ++stops;
@@ -350,7 +329,7 @@ TEST_F(Account, SignOutStopsWhatRunsOnceTheSessionIsGone) {
     });
     EXPECT_EQ(stops, 1);
     const bool left = ready_within(waiting);
-    release.set_value();
+    refresh.let_go();
     ASSERT_TRUE(left) << "the caller waited for the refresh the sign-out let go";
     EXPECT_EQ(waiting.get().state, SessionCheck::State::signed_out);
 }

@@ -134,22 +134,17 @@ TEST_F(GatewayRequestTest, ACancelAroundA401PostsTheQuestionOnce) {
     };
     for (const Case& c : cases) {
         cancel = new_cancel_flag();
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
         backend.on("POST", kResponses, [flag = cancel, before = c.cancel_before_401](const RecordedRequest&) {
             if (before) flag.cancel();
             return FakeAnswer::json(401, R"({"errorCode":"token_expired"})");
         });
-        backend.on("POST", kRefresh, [flag = cancel, released](const RecordedRequest&) {
-            flag.cancel();
-            EXPECT_TRUE(ready_within(released));
-            return token_answer("access-2", "refresh-2", kStartSeconds + 7200);
-        });
+        HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 7200),
+                            [flag = cancel] { flag.cancel(); });
         const std::size_t posts_before = backend.requests_to(kResponses).size();
         const std::size_t refreshes_before = backend.requests_to(kRefresh).size();
         std::future<GatewayResult> exchanged = std::async(std::launch::async, [this] { return exchange(); });
         const bool ended = ready_within(exchanged);
-        release.set_value();
+        refresh.let_go();
         ASSERT_TRUE(ended) << c.what << ": the cancelled request waited for the refresh";
         const GatewayResult result = exchanged.get();
         EXPECT_FALSE(result.failure) << c.what << ": " << result.failure->text;

@@ -236,17 +236,11 @@ TEST_F(SessionFixture, AStoppedCallerStartsNoRefresh) {
 TEST_F(SessionFixture, AStoppedCallerLeavesItsOwnRefreshWhichIsKept) {
     sign_in(0);
     std::atomic<bool> stop{false};
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    backend.on("POST", kRefresh, [&stop, released](const RecordedRequest&) {
-        stop = true;
-        // The service holds the refresh until the test has seen the caller go.
-        EXPECT_TRUE(ready_within(released));
-        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    });
+    // The service holds the refresh until the test has seen the caller go.
+    HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 3600), [&stop] { stop = true; });
     auto checked = std::async(std::launch::async, [&] { return ensure_session(*auth, [&stop] { return stop.load(); }); });
     const bool left = ready_within(checked);
-    release.set_value();
+    refresh.let_go();
     ASSERT_TRUE(left) << "the stopped caller waited for its refresh";
     EXPECT_EQ(checked.get().state, SessionCheck::State::stopped);
     auth->background.wait_idle();
@@ -260,17 +254,10 @@ TEST_F(SessionFixture, AStoppedCallerLeavesItsOwnRefreshWhichIsKept) {
 // gets the new token from that one refresh.
 TEST_F(SessionFixture, ARequestStoppedWhileAnotherCallerRefreshesSendsNothing) {
     sign_in(0);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> refreshing;
-    backend.on("POST", kRefresh, [&refreshing, released](const RecordedRequest&) {
-        refreshing.set_value();
-        EXPECT_TRUE(ready_within(released));
-        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    });
+    HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
     backend.answer("GET", "/api/v1/me", FakeAnswer::json(200, "{}"));
     auto first = std::async(std::launch::async, [&] { return ensure_session(*auth); });
-    ASSERT_TRUE(ready_within(refreshing.get_future())) << "waited for the first caller's refresh";
+    ASSERT_TRUE(refresh.arrived()) << "waited for the first caller's refresh";
     std::atomic<bool> stop{false};
     auto stopped_request = std::async(std::launch::async, [&] {
         return authed_request(*auth, "GET", "/api/v1/me", std::nullopt, std::nullopt, [&stop] { return stop.load(); });
@@ -279,7 +266,7 @@ TEST_F(SessionFixture, ARequestStoppedWhileAnotherCallerRefreshesSendsNothing) {
         << "a request not yet stopped waits for the refresh";
     stop = true;
     const bool left = ready_within(stopped_request);
-    release.set_value();
+    refresh.let_go();
     ASSERT_TRUE(left) << "the stopped request waited for the other caller's refresh";
     EXPECT_EQ(stopped_request.get().state, AuthedReply::State::stopped);
     EXPECT_EQ(first.get().text, "access-2");

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "secret_store/secret_store.hpp"
 #include "sondrel_auth/auth_state.hpp"
 #include "support/fake_backend.hpp"
+#include "support/wait_until.hpp"
 
 namespace sondrel::testing {
 
@@ -64,6 +67,45 @@ inline FakeAnswer token_answer(const std::string& access, const std::string& ref
     return FakeAnswer::json(200, R"({"result":{"accessToken":")" + access + R"(","refreshToken":")" + refresh +
                                      R"(","accessTokenExpiresAt":")" + text + R"(","user":)" + user + "}}");
 }
+
+// A token refresh the service takes and holds until the test lets it go,
+// so that a test can act while it is under way. `on_arrival` runs as it
+// reaches the service (a Stop pressed then, say). Let go at the latest when
+// the holder goes; a refresh still held after the test's wait limit fails
+// the test.
+class HeldRefresh {
+public:
+    HeldRefresh(FakeBackend& backend, FakeAnswer answer, std::function<void()> on_arrival = {})
+        : state_(std::make_shared<State>()) {
+        backend.on("POST", "/api/v1/auth/refresh",
+                   [state = state_, answer = std::move(answer), on_arrival = std::move(on_arrival)](const RecordedRequest&) {
+                       if (on_arrival) on_arrival();
+                       state->arrived = true;
+                       EXPECT_TRUE(ready_within(state->released)) << "the held refresh was never let go";
+                       return answer;
+                   });
+    }
+    ~HeldRefresh() { let_go(); }
+    HeldRefresh(const HeldRefresh&) = delete;
+    HeldRefresh& operator=(const HeldRefresh&) = delete;
+
+    // Waits until the refresh has reached the service.
+    bool arrived() const {
+        return wait_until([this] { return state_->arrived.load(); });
+    }
+    void let_go() {
+        std::call_once(state_->once, [this] { state_->release.set_value(); });
+    }
+
+private:
+    struct State {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::once_flag once;
+        std::atomic<bool> arrived{false};
+    };
+    std::shared_ptr<State> state_;
+};
 
 class SessionFixture : public ::testing::Test {
 protected:
