@@ -293,16 +293,22 @@ protected:
 TEST_F(ManyRequestsSession, RequestsRefusedTogetherShareOneRefresh) {
     constexpr int kRequests = 9;
     sign_in(3600);
-    std::atomic<int> refused{0};
-    // The refresh ends once every request has been refused on the old token.
-    backend.on("POST", kRefresh, [&refused](const RecordedRequest&) {
-        EXPECT_TRUE(wait_until([&refused] { return refused.load() == kRequests; }));
-        return token_answer("access-2", "refresh-2", kStartSeconds + 3600);
-    });
-    backend.on("GET", "/api/v1/me", [&refused](const RecordedRequest& request) {
+    backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
+    // Every request on the old token is refused once all nine have come;
+    // the last four only after the refresh has brought the new token, as a
+    // slow link delivers them.
+    std::atomic<int> arrived{0};
+    backend.on("GET", "/api/v1/me", [this, &arrived](const RecordedRequest& request) {
         const std::string* token = request.header("Authorization");
         if (token != nullptr && *token == "Bearer access-2") return FakeAnswer::json(200, "{}");
-        ++refused;
+        const int n = ++arrived;
+        EXPECT_TRUE(wait_until([&arrived] { return arrived.load() == kRequests; })) << "waited for the nine requests";
+        if (n > 5) {
+            EXPECT_TRUE(wait_until([this] {
+                std::lock_guard lock(auth->session_mutex);
+                return auth->session && auth->session->access_token == "access-2";
+            })) << "waited for the refresh";
+        }
         return FakeAnswer::json(401, "");
     });
     std::vector<std::future<AuthedReply>> replies;
@@ -316,7 +322,7 @@ TEST_F(ManyRequestsSession, RequestsRefusedTogetherShareOneRefresh) {
         EXPECT_EQ(answer.state, AuthedReply::State::reply);
         EXPECT_EQ(answer.reply.status, 200);
     }
-    EXPECT_EQ(refused.load(), kRequests);
+    EXPECT_EQ(arrived.load(), kRequests);
     EXPECT_EQ(backend.requests_to(kRefresh).size(), 1U);
 }
 
