@@ -51,6 +51,25 @@ int connection_socket(int server_port, int client_port) {
     return -1;
 }
 
+// Ends every connection the server still has on its port: a keep-alive
+// connection waiting for its client's next request would otherwise hold its
+// server thread, and the fake's end, until the idle limit.
+void shut_connections(int server_port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{}) continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t local_size = sizeof local;
+        socklen_t peer_size = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) continue;
+        if (port_of(local) == server_port) ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 }  // namespace
 
 FakeAnswer FakeAnswer::silence() {
@@ -143,6 +162,7 @@ FakeBackend::~FakeBackend() {
     }
     stopping_changed_.notify_all();
     server_->stop();
+    shut_connections(port_);
     listener_.join();
 }
 
