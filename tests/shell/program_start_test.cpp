@@ -1,5 +1,6 @@
 // The installed program itself: without a display it fails to start with
-// its message and a non-zero status; under Xvfb it shows its window.
+// its message and a non-zero status; under Xvfb it shows its window, and
+// its web process runs with the options the program gives it.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -10,13 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shell/quiet_links.hpp"
+#include "support/file_text.hpp"
 #include "support/xvfb_server.hpp"
+#include "webview/web_process_environment.hpp"
 
 namespace sondrel {
 namespace {
@@ -120,13 +126,46 @@ bool window_shown(Display* display, const std::string& title) {
     return found;
 }
 
+// The environments of WebKit's web processes in the program's process group,
+// each as its NUL-separated "NAME=value" entries.
+std::vector<std::string> web_process_environments(pid_t group) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string stat = testing::read_file_text(entry.path() / "stat");
+        // "pid (comm) state ppid pgrp ...": the name may hold spaces, so
+        // the fields are counted from its closing parenthesis.
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        if (stat.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) != 0) continue;
+        int parent = 0;
+        int process_group = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &process_group) != 3) continue;
+        if (process_group == group) found.push_back(testing::read_file_text(entry.path() / "environ"));
+    }
+    return found;
+}
+
+bool has_entry(const std::string& environment, const std::string& wanted) {
+    std::size_t start = 0;
+    while (start < environment.size()) {
+        const std::size_t end = std::min(environment.find('\0', start), environment.size());
+        if (environment.compare(start, end - start, wanted) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     testing::XvfbServer xvfb;
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
     testing::write_quiet_links_config(environment.home());
 
-    Started program = start_program({});
+    const std::string option(webview::kScriptCollectorOption);
+    Started program = start_program({option.c_str()});
     ASSERT_GT(program.pid, 0);
     Display* display = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(display, nullptr);
@@ -145,6 +184,10 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     XCloseDisplay(display);
+    // The page's script engine collects its whole heap each time: without
+    // that, a page with silent instruments grows for hours.
+    const std::vector<std::string> web_processes =
+        shown ? web_process_environments(program.pid) : std::vector<std::string>{};
     if (still_running) {
         stop_program(program.pid);
     } else {
@@ -153,6 +196,9 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     const std::string errors = read_all(program.stderr_fd);
     EXPECT_TRUE(still_running) << errors;
     EXPECT_TRUE(shown) << errors;
+    ASSERT_FALSE(web_processes.empty()) << "no web process in the program's process group";
+    const std::string wanted = option + "=" + std::string(webview::kScriptCollectorValue);
+    for (const std::string& web_process : web_processes) EXPECT_TRUE(has_entry(web_process, wanted)) << wanted;
 }
 
 }  // namespace

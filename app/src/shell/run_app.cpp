@@ -18,6 +18,7 @@
 #include "updater/update_state.hpp"
 #include "webview/fatal_exit.hpp"
 #include "webview/program_restart.hpp"
+#include "webview/web_process_environment.hpp"
 
 namespace sondrel {
 
@@ -108,6 +109,7 @@ webview::AppSettings app_settings(const AppContext& context) {
 
 void run_app() {
     prepare_process_basics();
+    webview::set_web_process_environment();
 
     // The name the desktop shows for the process and its windows.
     g_set_prgname("halvoria-sondrel");
