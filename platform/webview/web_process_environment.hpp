@@ -3,8 +3,6 @@
 // while the process has one.
 #pragma once
 
-#include <string_view>
-
 namespace sondrel::webview {
 
 // The page's script engine collects its whole heap each time, instead of
@@ -17,8 +15,8 @@ namespace sondrel::webview {
 // flat, and lower, for less than one percent of a core more (800 vessels).
 //
 // An option the user set in the environment is kept.
-inline constexpr std::string_view kScriptCollectorOption = "JSC_useGenerationalGC";
-inline constexpr std::string_view kScriptCollectorValue = "false";
+inline constexpr char kScriptCollectorOption[] = "JSC_useGenerationalGC";
+inline constexpr char kScriptCollectorValue[] = "false";
 
 // Sets the web process's options. Call it first in main, before any thread
 // starts.

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -139,23 +138,18 @@ std::vector<std::string> web_process_environments(pid_t group) {
         const std::size_t close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
         if (stat.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) != 0) continue;
-        int parent = 0;
         int process_group = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &process_group) != 3) continue;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %d", &process_group) != 1) continue;
         if (process_group == group) found.push_back(testing::read_file_text(entry.path() / "environ"));
     }
     return found;
 }
 
+// Each entry of an environment ends with a NUL, so one that is whole
+// follows either the start or another entry's NUL.
 bool has_entry(const std::string& environment, const std::string& wanted) {
-    std::size_t start = 0;
-    while (start < environment.size()) {
-        const std::size_t end = std::min(environment.find('\0', start), environment.size());
-        if (environment.compare(start, end - start, wanted) == 0) return true;
-        start = end + 1;
-    }
-    return false;
+    using namespace std::string_literals;
+    return ("\0"s + environment).find("\0"s + wanted + "\0"s) != std::string::npos;
 }
 
 TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
@@ -164,8 +158,7 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     testing::WindowTestEnvironment environment(xvfb.display());
     testing::write_quiet_links_config(environment.home());
 
-    const std::string option(webview::kScriptCollectorOption);
-    Started program = start_program({option.c_str()});
+    Started program = start_program({webview::kScriptCollectorOption});
     ASSERT_GT(program.pid, 0);
     Display* display = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(display, nullptr);
@@ -197,7 +190,7 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     EXPECT_TRUE(still_running) << errors;
     EXPECT_TRUE(shown) << errors;
     ASSERT_FALSE(web_processes.empty()) << "no web process in the program's process group";
-    const std::string wanted = option + "=" + std::string(webview::kScriptCollectorValue);
+    const std::string wanted = std::string(webview::kScriptCollectorOption) + "=" + webview::kScriptCollectorValue;
     for (const std::string& web_process : web_processes) EXPECT_TRUE(has_entry(web_process, wanted)) << wanted;
 }
 
