@@ -10,7 +10,18 @@
 // poor link. Every answer and error is shown as the
 // program words it, in the page's language; after a change of language the
 // session is asked for again, and an error that cannot be asked for again
-// (a refused sign-in) is worded by the page instead.
+// (a refused sign-in) is worded by the page instead. The header's chip
+// names whoever the panel shows signed in.
+//
+// When the program finds that the service has ended the session (it
+// refused the refresh, or a request again after one), the page hears
+// "session-ended" and the panel shows nobody signed in at once, with the
+// sign-in form, without asking again; it is told on (onSessionEnded), not
+// as a session read: an answer being written goes on, since the program
+// ends it itself and says why. A session read asked before that end and
+// answered after it, still finding someone signed in, is older than the
+// end and is not shown. A sign-in's answer always is: the program sends an
+// older session's end before the answer of a sign-in made after it.
 import { byId, clear, el, showMessage } from "./dom.mjs";
 import { programText, setLiveText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
@@ -31,12 +42,23 @@ const SYSTEM_CLOCK = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
 };
 
-export function createAccountPanel(invoke, { language, onSession, onSignOut = () => {}, clock = SYSTEM_CLOCK }) {
+// The session as shown once the service has ended it.
+function endedSession(shown) {
+  return {
+    signedIn: false, backendUrl: shown ? shown.backendUrl : "", user: null, mustChangePassword: false,
+    message: null, signedOutDevices: [],
+  };
+}
+
+export function createAccountPanel(invoke, {
+  language, onSession, onSessionEnded = () => {}, onSignOut = () => {}, clock = SYSTEM_CLOCK,
+}) {
   const loginForm = byId("login-form");
   const passwordForm = byId("password-form");
   const signupForm = byId("signup-form");
   const verifyForm = byId("verify-form");
   let session = null;
+  let endings = 0; // the ends of the session heard so far
   let catalogue = null;
   const askCatalogue = createCatalogue(invoke, clock);
   // The address a code was sent to, and when a new one may be asked for.
@@ -65,9 +87,12 @@ export function createAccountPanel(invoke, { language, onSession, onSignOut = ()
     byId("account-status").textContent = signedIn
       ? t("account.signedInAs", { name: userName(session.user) })
       : t("account.signedOut");
+    byId("account-chip").textContent = signedIn ? userName(session.user) : t("account.chipSignedOut");
     const notes = [];
     if (session && session.message) {
       notes.push(isAssistantSignInPrompt(session.message) ? t("assistant.signIn") : session.message);
+    } else if (session && !signedIn) {
+      notes.push(t("assistant.signIn"));
     }
     if (session && Array.isArray(session.signedOutDevices) && session.signedOutDevices.length) {
       notes.push(t("account.signedOutDevices", { names: session.signedOutDevices.join(", ") }));
@@ -122,8 +147,10 @@ export function createAccountPanel(invoke, { language, onSession, onSignOut = ()
   }
 
   async function load() {
+    const heard = endings;
     try {
-      adopt(await invoke("sondrel_session", { language: language() }));
+      const answer = await invoke("sondrel_session", { language: language() });
+      if (!(heard !== endings && answer && answer.signedIn)) adopt(answer);
       showUnavailable("account-unavailable", null);
     } catch (error) {
       showUnavailable("account-unavailable", errorText(error));
@@ -244,7 +271,16 @@ export function createAccountPanel(invoke, { language, onSession, onSignOut = ()
 
   return {
     load,
-    session: () => session,
+    // The program found that the service has ended the session. Nothing
+    // changes when the panel shows nobody signed in already (the end of a
+    // session kept after a refused request is heard again at each request).
+    sessionEnded() {
+      endings += 1;
+      if (!(session && session.signedIn)) return;
+      session = endedSession(session);
+      renderSession();
+      onSessionEnded(session);
+    },
     rerender() {
       renderSession();
       if (!signupForm.hidden) renderCountries();

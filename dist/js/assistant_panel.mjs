@@ -35,7 +35,12 @@
 //
 // Earlier conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used, and is read
-// again after every answer, which may have shown that it changed. While a
+// again after every answer, which may have shown that it changed. A
+// question that could not reach the service, or found nobody signed in,
+// says so at the head at once, and so does the end of the session that
+// the program reports: the status may take long to come on a silent link,
+// and what the head said before is stale. Only the latest word counts at
+// the head: a status asked before it is not shown. While a
 // question is answered the picker of conversations is closed, its tooltip
 // says why: a conversation chosen then could not be shown, and the picker
 // always names the conversation shown. A conversation deleted in the
@@ -62,6 +67,7 @@ import { applyEvent, chatRequest, chipText, createTurnState, messageParts, newId
 import { flyToOf, proposalOf } from "./map_proposal.mjs";
 import { proposalCard } from "./proposal_card.mjs";
 import { assistantMessage, isAssistantSignInPrompt } from "./sign_in_prompt.mjs";
+import { isUnreachableText } from "./unreachable_text.mjs";
 import { isPlainEnter } from "./keys.mjs";
 
 function partNode(part, shown) {
@@ -173,11 +179,14 @@ export function createAssistantPanel(invoke, options) {
       message("", false);
       return;
     }
+    message(failureText(failure), true);
+  }
+  // The sign-in prompt in the page's words, any other failure as the program wrote it.
+  function failureText(failure) {
     const otherwise = () => t("assistant.notSent");
-    // The sign-in prompt in the page's words, any other failure as the program wrote it.
-    message(isAssistantSignInPrompt(failure.text)
+    return isAssistantSignInPrompt(failure.text)
       ? assistantMessage(failure.text)
-      : programText(failure.text, failure.language, otherwise, language), true);
+      : programText(failure.text, failure.language, otherwise, language);
   }
 
   // The panel follows the answer as it grows while the skipper reads at its
@@ -294,16 +303,24 @@ export function createAssistantPanel(invoke, options) {
   }
 
   let statusShown = false;
+  let headWords = 0; // what the head said, counted: a status asked before the last is stale
+  function headSays(text, isError) {
+    headWords += 1;
+    showMessage(byId("assistant-status"), text, isError);
+  }
   async function showStatus() {
     statusShown = true;
-    const line = byId("assistant-status");
+    const asked = ++headWords;
+    const says = (text, isError) => {
+      if (asked === headWords) showMessage(byId("assistant-status"), text, isError);
+    };
     try {
       const status = await invoke("assistant_status", { language: language() });
       // The model is the gateway's own name for it, nothing a skipper reads.
-      if (status.message) showMessage(line, assistantMessage(status.message), true);
-      else showMessage(line, () => t("assistant.ready"), false);
+      if (status.message) says(assistantMessage(status.message), true);
+      else says(() => t("assistant.ready"), false);
     } catch (error) {
-      showMessage(line, errorText(error), true);
+      says(errorText(error), true);
     }
   }
 
@@ -365,6 +382,9 @@ export function createAssistantPanel(invoke, options) {
       });
     }
     showFailure(failed && !sent ? failed : null);
+    if (failed && (isAssistantSignInPrompt(failed.text) || isUnreachableText(failed.text))) {
+      headSays(failureText(failed), true);
+    }
     render();
     loadConversations();
     // What the box holds now was sent while the stopped answer ended.
@@ -517,6 +537,12 @@ export function createAssistantPanel(invoke, options) {
     // signed in ends a running answer.
     sessionChanged(session) {
       if (!(session && session.signedIn)) signedOut();
+    },
+    // The program found that the service has ended the session: the head
+    // says so. An answer being written goes on: the program ends it itself
+    // and says why, as for any failed question.
+    sessionEnded() {
+      headSays(() => t("assistant.signIn"), true);
     },
     // The stored conversations changed elsewhere (a rename): the picker
     // reads them again.

@@ -6,7 +6,7 @@
 // a calm "not available" note with the program's reason.
 import { createBridge, errorText } from "./bridge.mjs";
 import { byId } from "./dom.mjs";
-import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument, t } from "./i18n.mjs";
+import { loadLanguage, setLanguage, getLanguage, onLanguageChange, translateDocument } from "./i18n.mjs";
 import { createPoller, linksDelay } from "./polling.mjs";
 import { createLiveFeed } from "./live.mjs";
 import { createLivePicture } from "./live_picture.mjs";
@@ -23,7 +23,6 @@ import { createPlansPanel } from "./plans_panel.mjs";
 import { isPayWindowClosed } from "./plans.mjs";
 import { createAccountPanel } from "./account_panel.mjs";
 import { createZonesOnMap } from "./zones_on_map.mjs";
-import { userName } from "./account.mjs";
 import { createConversationPanels } from "./conversation_panels.mjs";
 import { mapContextOf } from "./assistant_turn.mjs";
 import { createArtifactCards } from "./artifact_cards.mjs";
@@ -130,16 +129,19 @@ const zones = createZonesOnMap(invoke, {
 const account = createAccountPanel(invoke, {
   language: getLanguage,
   onSession: (session) => {
-    accountChip();
     zones.sessionChanged();
     assistant.sessionChanged(session);
   },
+  // The service ended the session: the zones go as with any change of
+  // session, while an answer being written is left to the program, which
+  // ends it with the reason.
+  onSessionEnded: () => {
+    zones.sessionChanged();
+    assistant.sessionEnded();
+  },
   onSignOut: () => assistant.signedOut(),
 });
-function accountChip() {
-  const session = account.session();
-  byId("account-chip").textContent = session && session.signedIn ? userName(session.user) : t("account.chipSignedOut");
-}
+listen("session-ended", () => account.sessionEnded()).catch(() => {});
 byId("account-chip").addEventListener("click", () => tabs.show("account"));
 const artifactCards = createArtifactCards({ L: window.L, Chart: window.Chart, land });
 const conversations = createConversationPanels(invoke, {
@@ -185,7 +187,6 @@ onLanguageChange((code) => {
   plans.rerender();
   account.rerender();
   zones.rerender();
-  accountChip();
   account.load(); // the program's own messages, in the new language
   conversations.rerender();
 });

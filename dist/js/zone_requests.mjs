@@ -12,6 +12,8 @@
 // shows those in English); the page has its own, so that every refusal
 // reads in the page's language.
 
+import { UNREACHABLE } from "./unreachable_text.mjs";
+
 export const ZONES_PATH = "/api/v1/fishing-zones";
 // Points of the closed ring sent (the first point repeated at its end).
 export const MAX_ZONE_POINTS = 1000;
@@ -23,13 +25,6 @@ const SIGNED_OUT = {
   th: "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้เขตทำประมงที่บันทึกไว้",
   "zh-CN": "登录 Sondrel 账户后才能使用已保存的渔区。",
   "zh-TW": "登入 Sondrel 帳戶後才能使用已儲存的漁區。",
-};
-const UNREACHABLE = {
-  vi: "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.",
-  en: "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.",
-  th: "เชื่อมต่อเซิร์ฟเวอร์ Sondrel ไม่ได้ ตรวจสอบเครือข่าย (อินเทอร์เน็ต/VSAT) แล้วลองอีกครั้ง",
-  "zh-CN": "连不上 Sondrel 服务器。请检查网络（互联网/VSAT）后再试。",
-  "zh-TW": "連不上 Sondrel 伺服器。請檢查網路（網際網路/VSAT）後再試。",
 };
 const INVALID_ID = {
   vi: "Mã vùng không hợp lệ.",

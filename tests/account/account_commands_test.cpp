@@ -7,12 +7,14 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "account/account_dispatch_fixture.hpp"
 #include "assistant/assistant_state.hpp"
 #include "lib/data_stores.hpp"
+#include "lib/session_end_event.hpp"
 #include "sondrel_auth/account_commands.hpp"
 #include "sondrel_auth/session.hpp"
 #include "sondrel_auth/device_identity.hpp"
@@ -55,6 +57,29 @@ TEST_F(Account, SignInSendsTheTrimmedLoginAndAdoptsTheSession) {
     // The next session call uses the new token without asking anything.
     EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").json()["signedIn"], true);
     EXPECT_EQ(backend.requests().size(), 1U);
+}
+
+// Whichever command finds that the service has ended the session, the
+// page hears "session-ended" with null for its payload; the user's own
+// sign-out sends nothing.
+TEST_F(Account, TheServiceEndingTheSessionIsSentToThePage) {
+    send_session_end_to_page(app);
+    const auto sent = [this] {
+        std::vector<std::string> found;
+        for (const FakeApp::SentEvent& event : app.events()) found.push_back(event.name + " " + event.payload);
+        return found;
+    };
+    backend.answer("POST", kLogout, FakeAnswer::json(200, "{}"));
+    sign_in(3600);
+    EXPECT_EQ(call("sondrel_logout").value, "null");
+    auth->background.wait_idle();
+    EXPECT_TRUE(sent().empty()) << "the user's own sign-out";
+
+    sign_in(0);
+    backend.answer("POST", kRefresh, FakeAnswer::json(401, R"({"errorCode":"invalid_token"})"));
+    EXPECT_EQ(call("sondrel_session", R"({"language":"en"})").json()["signedIn"], false);
+    auth->background.wait_idle();
+    EXPECT_EQ(sent(), std::vector<std::string>{"session-ended null"});
 }
 
 TEST_F(Account, SignInWithoutLoginOrPasswordSendsNothing) {

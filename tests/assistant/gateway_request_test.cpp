@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -112,6 +113,48 @@ TEST_F(GatewayRequestTest, ARefusedRefreshAfterA401SignsOut) {
     const GatewayResult result = exchange(UiLanguage::vietnamese);
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->text, "Đăng nhập tài khoản Sondrel để dùng Trợ lý AI.");
+}
+
+// The service ending the session during a turn is told once: a 401 to the
+// request sent again with a fresh token, or a refresh it refuses after the
+// first 401. A 401 that the refresh mends is not, nor a second 401 once a
+// sign-in has replaced the session whose token it refused.
+TEST_F(GatewayRequestTest, TheServiceEndingTheSessionIsToldOnce) {
+    struct Case {
+        const char* what;
+        FakeAnswer refresh;
+        bool mended;     // the fresh token is taken
+        bool sign_in;    // a sign-in comes before the fresh token is refused
+        int told;
+    };
+    const FakeAnswer fresh = token_answer("access-2", "refresh-2", kStartSeconds + 7200);
+    const Case cases[] = {
+        {"a 401 that the refresh cannot mend", fresh, false, false, 1},
+        {"a refresh the service refuses", FakeAnswer::json(401, R"({"errorCode":"invalid_token"})"), false, false, 1},
+        {"a 401 that the refresh mends", fresh, true, false, 0},
+        {"a 401 after a sign-in", fresh, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        auth = make_auth();
+        std::atomic<int> told{0};
+        auth->session_ended.set([&told] { ++told; });
+        sign_in(3600);
+        backend.answer("POST", kRefresh, c.refresh);
+        backend.on("POST", kResponses, [this, &c](const RecordedRequest& sent) {
+            if (*sent.header("Authorization") != "Bearer access-2") return FakeAnswer::json(401, "{}");
+            if (c.mended) return FakeAnswer::events({delta("ok"), kCompleted});
+            if (c.sign_in) {
+                const TokenAnswer again{"access-3", "refresh-3", kStartSeconds + 7200, json{{"id", 1}}};
+                (void)store_session(*auth, again, nullptr, UiLanguage::english);
+            }
+            return FakeAnswer::json(401, "{}");
+        });
+        parts = MessageParts{};
+        const GatewayResult result = exchange();
+        EXPECT_EQ(result.failure.has_value(), !c.mended) << c.what;
+        auth->background.wait_idle();
+        EXPECT_EQ(told.load(), c.told) << c.what;
+    }
 }
 
 // A cancel around a 401: one that came before the 401 reached the turn

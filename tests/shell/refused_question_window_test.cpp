@@ -15,7 +15,6 @@
 #include "shell/page_polling.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/window_size.hpp"
-#include "sondrel_auth/auth_state.hpp"
 #include "store/chat_conversations.hpp"
 #include "store/chat_store.hpp"
 #include "support/fake_backend.hpp"
@@ -51,15 +50,6 @@ Status store_long_conversation(const ChatStore& chats) {
         }
     }
     return {};
-}
-
-// The session as the program holds it once the access token has lapsed at
-// sea: the next request asks for a refresh first.
-void let_the_session_lapse(webview::App& app) {
-    auto auth = app.state<AuthState>();
-    if (!auth) return;
-    std::lock_guard session(auth->session_mutex);
-    if (auth->session) auth->session->access_expires_at = 0;
 }
 
 // The long conversation opened at its end, a question sent from the box
@@ -131,7 +121,7 @@ TEST_P(RefusedQuestionWindowTest, TheReasonStandsBesideTheBoxAtTheEndOfALongConv
     std::string failure;
     Status snapshot = Error{"no snapshot taken"};
     webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
-        let_the_session_lapse(app);
+        testing::let_the_session_lapse(app);
         if (auto state = app.state<AssistantState>()) {
             if (Status stored = store_long_conversation(state->chats); !stored) return stored;
         }

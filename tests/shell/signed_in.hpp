@@ -1,6 +1,7 @@
 // A window test that needs the user signed in puts a session in place as the
 // account panel's sign-in leaves it, without walking the form: an access
-// token valid for an hour, the keychain already looked at.
+// token valid for an hour, the keychain already looked at; and lets it
+// lapse when the test needs the next request to refresh it first.
 //
 // SignedInWindowTest goes with it: a stand-in for the maker's service on
 // loopback (`backend`; it says that the assistant is ready and knows no saved
@@ -39,6 +40,15 @@ inline void sign_in_for_test(webview::App& app) {
     auth->session = Session{"access-1", "refresh-1", nlohmann::json{{"id", 1}, {"username", "skipper"}}, now + 3600};
     std::lock_guard checked(auth->keychain_checked_mutex);
     auth->keychain_checked = true;
+}
+
+// The session as the program holds it once the access token has lapsed at
+// sea: the next request asks for a refresh first.
+inline void let_the_session_lapse(webview::App& app) {
+    auto auth = app.state<AuthState>();
+    if (!auth) return;
+    std::lock_guard session(auth->session_mutex);
+    if (auth->session) auth->session->access_expires_at = 0;
 }
 
 class SignedInWindowTest : public AppUnderXvfb {

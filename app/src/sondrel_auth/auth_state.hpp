@@ -25,6 +25,7 @@
 #include "runtime/task_group.hpp"
 #include "secret_store/secret_store.hpp"
 #include "sondrel_auth/refresh_run.hpp"
+#include "sondrel_auth/session_end_notice.hpp"
 #include "time/utc_time.hpp"
 
 namespace sondrel {
@@ -61,6 +62,11 @@ struct AuthState {
     // measured against; tests hand in their own.
     std::shared_ptr<secrets::SecretStore> keychain = open_keychain();
     UtcClock clock = system_clock_now;
+
+    // Told when the service ends the session (the setup hook has it tell
+    // the page); a sign-in holds it while its session takes the old one's
+    // place.
+    SessionEndNotice session_ended;
 
     // The work left running: a refresh whose callers were stopped, the
     // service told of a sign-out. Declared last, so that it is destroyed

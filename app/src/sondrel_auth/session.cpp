@@ -149,13 +149,23 @@ AuthedReply authed_request(AuthState& auth, std::string_view method, std::string
         if (reply.body_cut && stopped()) return {AuthedReply::State::stopped, {}};
         if (reply.status != 401) return {AuthedReply::State::reply, std::move(reply)};
         // A second 401 after a fresh token: signed out, session kept.
-        if (attempt > 0) return {AuthedReply::State::signed_out, {}};
+        if (attempt > 0) {
+            tell_token_refused(auth, check.text);
+            return {AuthedReply::State::signed_out, {}};
+        }
         // A request already given up does not touch the session at all:
         // it neither waits for another caller's refresh nor marks the token
         // expired (force_refresh would start no refresh for it either).
         if (stopped()) return {AuthedReply::State::stopped, {}};
         check = force_refresh(auth, check.text, stop_when);
     }
+}
+
+void tell_token_refused(AuthState& auth, std::string_view access_token) {
+    auth.session_ended.tell_if([&auth, access_token] {
+        std::lock_guard session_lock(auth.session_mutex);
+        return auth.session && auth.session->access_token == access_token;
+    });
 }
 
 SessionInfo session_info(AuthState& auth, UiLanguage language) {
@@ -208,6 +218,10 @@ SessionInfo store_session(AuthState& auth, const TokenAnswer& answer, const nloh
         auth.keychain_checked = true;
     }
     {
+        // An older session's end being told goes to the page before this
+        // sign-in's answer can; one not told yet finds this session and is
+        // not told.
+        const std::unique_lock told = auth.session_ended.hold();
         // The stored token is written under `session`, just before the
         // session it belongs to replaces the old one, as a refresh does: a
         // refresh still under way cannot leave its token stored under this

@@ -67,7 +67,10 @@ struct AuthedReply {
 };
 
 // The one way to call the backend with the user's token. `path` is appended
-// to the base URL; `time_limit` replaces the client's 30 s.
+// to the base URL; `time_limit` replaces the client's 30 s. A 401 is
+// answered by one refresh and one more try; a 401 to that try is signed
+// out (the session is kept) and tells that the service has ended the
+// session (tell_token_refused).
 //
 // With `stop_when`, the caller can give the request up: once the check
 // holds, nothing more is sent, and a request under way ends within about a
@@ -80,6 +83,13 @@ AuthedReply authed_request(AuthState& auth, std::string_view method, std::string
                            const std::optional<nlohmann::json>& body,
                            std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
                            const http::StopCheck& stop_when = {});
+
+// A request sent with `access_token`, fresh from a refresh, was refused
+// with 401 again: the end of the session is told (session_end_notice.hpp)
+// while the session still holds that token. One that holds another has
+// been signed in anew; one that is gone ended by a refused refresh, which
+// told it already, or by the user's own sign-out.
+void tell_token_refused(AuthState& auth, std::string_view access_token);
 
 struct SessionInfo {
     bool signed_in = false;

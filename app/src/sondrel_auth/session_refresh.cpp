@@ -60,6 +60,15 @@ RefreshRun::Outcome adopt(AuthState& auth, RefreshAnswer answer) {
     return {RefreshRun::End::failure, std::move(answer.failure)};
 }
 
+// The service refused the refresh token and the session is gone: told
+// unless a sign-in has put a session of its own in place since.
+void tell_refresh_refused(AuthState& auth) {
+    auth.session_ended.tell_if([&auth] {
+        std::lock_guard session_lock(auth.session_mutex);
+        return !auth.session;
+    });
+}
+
 void send_sign_out(const std::string& base_url, const std::string& refresh_token) {
     const nlohmann::json body = {{"refreshToken", refresh_token}};
     (void)send_json("POST", base_url, kLogoutPath, body, std::nullopt);
@@ -71,13 +80,25 @@ void run_refresh(AuthState& auth, const std::shared_ptr<RefreshRun>& run, const 
                  const std::string& refresh_token) {
     const nlohmann::json body = {{"refreshToken", refresh_token}};
     RefreshAnswer answer = read_refresh_answer(send_json("POST", base_url, kRefreshPath, body, std::nullopt), auth.clock);
+    std::optional<RefreshRun::Outcome> refused;
     {
         std::lock_guard session_lock(auth.session_mutex);
         if (auth.refresh_run == run) {
             auth.refresh_run.reset();
-            run->finish(adopt(auth, std::move(answer)));
-            return;
+            RefreshRun::Outcome outcome = adopt(auth, std::move(answer));
+            if (outcome.end != RefreshRun::End::signed_out) {
+                run->finish(std::move(outcome));
+                return;
+            }
+            refused = std::move(outcome);
         }
+    }
+    if (refused) {
+        // The page hears that the service ended the session before the
+        // answers of the callers that waited for this refresh say so.
+        tell_refresh_refused(auth);
+        run->finish(std::move(*refused));
+        return;
     }
     // Let go by a sign-in or a sign-out: nothing is kept. After a sign-out
     // the service hears of it with the token that is live now; a refused

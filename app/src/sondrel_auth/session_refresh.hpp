@@ -9,7 +9,9 @@
 // A refresh let go by a sign-out keeps nothing and signs nobody in again;
 // it tells the service of the sign-out with the refresh token that is live
 // when it ends (the new one when it got one), so that no session is left
-// open there for this device.
+// open there for this device. A refresh the service refuses ends the
+// session, which is told (session_end_notice.hpp) before the callers that
+// waited for it hear of it.
 #pragma once
 
 #include <memory>

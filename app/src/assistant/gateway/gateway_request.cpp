@@ -72,6 +72,7 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
     while (true) {
         GatewayStreamReader reader(turn, target.max_event_bytes);
         bool refused = false;
+        bool refused_again = false;  // a fresh token refused too: read as an error answer
         const http::Outcome outcome =
             http::new_http_request(target.client, "POST", target.url)
                 .bearer_auth(token)
@@ -84,6 +85,7 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
                         refused = true;  // dropped unread; sent again below
                         return false;
                     }
+                    refused_again = head.status == 401;
                     return reader.on_head(head);
                 })
                 .on_body([&](std::string_view piece) { return reader.on_piece(piece); })
@@ -95,7 +97,13 @@ GatewayResult exchange_with_gateway(AuthState& auth, const GatewayTarget& target
             if (turn.cancel.cancelled()) return cancelled_before_answer();
             return failed(transport_failure_text(outcome.failure(), turn.language));
         }
-        if (!refused) return reader.finish(outcome.response().body_failure);
+        if (!refused) {
+            GatewayResult result = reader.finish(outcome.response().body_failure);
+            // A 401 that a refresh could not mend: the service has ended
+            // the session, and the page hears of it before this turn ends.
+            if (refused_again) tell_token_refused(auth, token);
+            return result;
+        }
         // A turn cancelled by now starts no refresh and posts nothing more.
         if (turn.cancel.cancelled()) return cancelled_before_answer();
         retried = true;

@@ -3,9 +3,10 @@
 // the request goes out with the whole input, and its answer goes through
 // the stream reader. A 401 is answered once per request by refreshing the
 // token and sending the same body again; a second 401 is read like any
-// other error answer. Every way this can fail ends as a text for the user:
-// signed out, the server unreachable (no connection, a time limit), or the
-// HTTP client's own description after a fixed prefix.
+// other error answer, and tells the page that the service has ended the
+// session (session_end_notice.hpp). Every way this can fail ends as a text
+// for the user: signed out, the server unreachable (no connection, a time
+// limit), or the HTTP client's own description after a fixed prefix.
 //
 // A cancel ends the request within about a second at any point, also while
 // connecting or while the gateway sends nothing at all: the transfer is
