@@ -27,7 +27,9 @@
 // answer is stopping until the program has ended it (which takes a moment),
 // and a question sent meanwhile goes as soon as it has, with what the box
 // holds then (nothing when it was emptied); a line says that it will, and
-// the box keeps showing it until it goes.
+// the box keeps showing it until it goes. A double click on Stop stops one
+// answer, though its second click may land on the Stop of the question
+// sent meanwhile, under the pointer by then.
 //
 // A question the program did not take (not signed in, refused, failed
 // before the turn began, dropped at sign-out before it was taken) is never
@@ -462,10 +464,17 @@ export function createAssistantPanel(invoke, options) {
   question.addEventListener("input", () => {
     if (keptBack.length > 0 && !question.value.trim()) settleBox(null);
   });
-  cancelButton.addEventListener("click", () => {
+  cancelButton.addEventListener("click", (event) => {
     // The click left the focus on Stop, which is now held and then goes:
     // the box takes it, so that Enter sends the next question from there.
     question.focus({ preventScroll: true });
+    // The second click of a double click (WebKit counts it in `detail`,
+    // whatever was shown under the pointer between the two) stops nothing
+    // more: the first stopped the answer it was aimed at, and the Stop of a
+    // question sent meanwhile may have come under the pointer since. A
+    // later click stops that one (GTK counts one soon after a double click
+    // as its third), as does a key (`detail` 0).
+    if (event.detail >= 2) return undefined;
     if (!turn || turn.stopping) return undefined;
     const stopped = turn;
     stopped.stopping = true;

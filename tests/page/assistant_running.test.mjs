@@ -9,8 +9,9 @@
 // (stopped or not, dropped at sign-out) comes back to the box once the box
 // is free, with any others that wait in the order they were asked, and the
 // line says why; an answer dropped after Stop leaves no promise to send
-// behind; the conversation picker is closed while an answer runs and
-// always names the conversation shown.
+// behind; a Stop the program refuses leaves the answer running; a double
+// click on Stop stops one answer; the conversation picker is closed while
+// an answer runs and always names the conversation shown.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
@@ -530,5 +531,65 @@ test("the line says in the page's language why a question that waited was not se
     setLanguage("en");
     translateDocument(document);
     assert.equal(line(), inEnglish, language + ", then English");
+  }
+});
+
+test("a Stop that the program refuses leaves the answer running: the question sent after it waits in the box again, and says so", async () => {
+  freshCase();
+  const { held, chat } = heldChat();
+  let refuse = null;
+  const { asked, panel } = setUpCounting({
+    assistant_status: { signedIn: true, message: null },
+    chat_list: [],
+    assistant_cancel: () => new Promise((_, reject) => { refuse = () => reject("assistant lock poisoned"); }),
+    assistant_chat: chat,
+  });
+  await panel.listening;
+  const box = byId("assistant-question");
+  const stop = byId("assistant-cancel");
+  box.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  const stopping = stop.dispatch("click");
+  box.value = "And tomorrow?";
+  await pressEnter();
+  assert.equal(line(), "The question will be sent as soon as the answer has stopped.");
+  refuse();
+  await stopping;
+  assert.equal(line(), "The assistant is still answering: wait for it or press Stop, then send again.");
+  assert.deepEqual([stop.hidden, stop.disabled, stop.textContent], [false, false, "Stop"], "it can be pressed again");
+  held[0].answer("Force 5.");
+  await asking;
+  await settle();
+  assert.equal(asked().length, 1, "the answer ended unstopped: nothing goes by itself");
+  assert.equal(box.value, "And tomorrow?");
+  assert.equal(line(), "");
+});
+
+test("a double click on Stop stops one answer: its second click leaves the follow-up's answer running, a later click or a key stops it", async () => {
+  // [the `detail` of the click on the follow-up's Stop, whether it stops it]
+  const cases = [
+    [2, false, "the second click of a double click"],
+    [3, false, "the third click of a triple click"],
+    [1, true, "a click of its own, later"],
+    [0, true, "Enter or Space on the button"],
+  ];
+  for (const [detail, stops, what] of cases) {
+    const { calls, asked, held, box, asking, send } = await askedAndHeld({ signedIn: true, message: null });
+    const stop = byId("assistant-cancel");
+    const first = asked()[0];
+    send({ kind: "conversation", request_id: first.requestId, conversation_id: first.conversationId, title: "Wind" });
+    await stop.dispatch("click", { detail: 1 });
+    box.value = "And tomorrow?";
+    await pressEnter();
+    held[0].stop();
+    await asking;
+    await settle();
+    const [, followUp] = asked();
+    assert.equal(followUp.message, "And tomorrow?", what);
+    assert.deepEqual([stop.hidden, stop.disabled], [false, false], what + ": the follow-up's Stop is there");
+    await stop.dispatch("click", { detail });
+    assert.deepEqual(cancels(calls), stops ? [first.requestId, followUp.requestId] : [first.requestId], what);
+    assert.equal(stop.textContent, stops ? "Stopping…" : "Stop", what);
+    assert.equal(document.activeElement, box, what + ": the box has the focus");
   }
 });
