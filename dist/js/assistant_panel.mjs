@@ -171,7 +171,12 @@ export function createAssistantPanel(invoke, options) {
   function message(text, isError) {
     written = [text, isError];
     const waiting = keptBack.length > 0 && turn === null;
+    // A longer line makes the box's form, which stands over the panel's
+    // foot, taller: a conversation read at its end stays so above it.
+    const panel = byId("panel-assistant");
+    const following = atEnd(panel);
     showMessage(byId("assistant-message"), waiting ? withWaitingNote(text, [...keptBack]) : text, isError || waiting);
+    if (following) panel.scrollTop = panel.scrollHeight;
   }
   function withWaitingNote(text, waiting) {
     return () => linesOf([text, ...waiting.map(reasonOf)], t("assistant.notSentWaits", { n: waiting.length }));
@@ -212,7 +217,7 @@ export function createAssistantPanel(invoke, options) {
   // A new question and a conversation just opened always show their end.
   function render({ toEnd = false } = {}) {
     const panel = byId("panel-assistant");
-    const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
+    const following = atEnd(panel);
     const view = clear(byId("assistant-messages"));
     for (const m of messages) {
       view.appendChild(messageNode(m.role, messageParts(m), shown, [stoppedLine(m), fishLine(fishChargedOf(m))]));
@@ -237,7 +242,11 @@ export function createAssistantPanel(invoke, options) {
     // While an answer runs the line beside the box is the note's; after
     // it, a failure's (showFailure).
     if (answering) message(note ? NOTES[note] : "", false);
-    if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
+    if (toEnd || following) panel.scrollTop = panel.scrollHeight;
+  }
+  // Whether the skipper reads the conversation at its end.
+  function atEnd(panel) {
+    return panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
   }
 
   // The zones a question may carry, read afresh: a zone archived or a
