@@ -9,6 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   gpsd gpsd-clients xvfb xauth iproute2 util-linux
+  libxtst-dev  # the window tests click and press keys through the X server's test extension
   libssl-dev  # the fake backend's TLS certificates
   # a Secret Service of the tests' own: private bus, keyring, command-line client
   dbus dbus-daemon gnome-keyring libsecret-tools

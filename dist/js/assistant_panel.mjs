@@ -20,18 +20,27 @@
 // by the page (sign_in_prompt.mjs).
 //
 // The box is the skipper's: a question leaves it the moment it is sent, so
-// that a follow-up can be typed while the answer streams, and comes back
-// only when the program did not take it (not signed in, refused, failed
-// before the turn began) and the box is still empty. One answer runs at a
-// time. A question sent while it runs is not sent: a line says why, and it
-// stays in the box. Once Stop is pressed the box has the focus again (a
-// click leaves it on Stop, which then goes), the button says that the
+// that a follow-up can be typed while the answer streams. One answer runs
+// at a time. A question sent while it runs is not sent: a line says why,
+// and it stays in the box. Once Stop is pressed the box has the focus again
+// (a click leaves it on Stop, which then goes), the button says that the
 // answer is stopping until the program has ended it (which takes a moment),
 // and a question sent meanwhile goes as soon as it has, with what the box
 // holds then (nothing when it was emptied); a line says that it will, and
-// the box keeps showing it until it goes. A stopped question that the
-// program did not take is never lost: it waits while the box is taken or
-// another question is out, and comes back to the box once neither is.
+// the box keeps showing it until it goes. A double click on Stop stops one
+// answer, though its second click may land on the Stop of the question
+// sent meanwhile, under the pointer by then.
+//
+// A question the program did not take (not signed in, refused, failed
+// before the turn began, dropped at sign-out before it was taken) is never
+// lost, whatever the box holds meanwhile: it waits while the box holds
+// text or another question is out, and comes back to the box once neither
+// is (the box emptied by hand is free too), with the line saying that it
+// was not sent and why; while it waits the line says so. Questions that
+// wait come back together, in the order they were asked. One that fails
+// while the box is free and nothing else is out is back at once, and the
+// line says why alone. Only a question whose conversation the skipper
+// deleted while it was out does not come back.
 //
 // Earlier conversations are continued from chat_list and chat_get;
 // assistant_status says whether the assistant can be used, and is read
@@ -133,9 +142,11 @@ export function createAssistantPanel(invoke, options) {
   let turn = null;
   const droppedRequests = new Set(); // request ids of dropped answers the program still works on
   let note = null; // a key of NOTES while an answer runs, or null
-  // The text of a stopped question that the program did not take, while it
-  // waits for the box (settleBox), or null.
-  let keptBack = null;
+  // The questions from the box that the program did not take, while they
+  // wait for it (settleBox), in the order they were asked: { order, text,
+  // failure }, `order` counting the questions as they were asked.
+  let keptBack = [];
+  let questionsAsked = 0;
   // The open conversation while an answer dropped at sign-out may have been
   // stored in it since it was read: it is read again when the panel is shown.
   let unread = null;
@@ -159,16 +170,31 @@ export function createAssistantPanel(invoke, options) {
     });
   }
 
-  // The line beside the box, as last written; while no answer runs and a
-  // stopped question waits for the box, a second line under it says so.
+  // The line beside the box, as last written; while no answer runs and
+  // questions wait for the box, lines under it say why they were not sent
+  // and that they wait.
   let written = ["", false];
   function message(text, isError) {
     written = [text, isError];
-    const waiting = keptBack !== null && turn === null;
-    showMessage(byId("assistant-message"), waiting ? withWaitingNote(text) : text, isError || waiting);
+    const waiting = keptBack.length > 0 && turn === null;
+    // A longer line makes the box's form, which stands over the panel's
+    // foot, taller: a conversation read at its end stays so above it.
+    const panel = byId("panel-assistant");
+    const following = atEnd(panel);
+    showMessage(byId("assistant-message"), waiting ? withWaitingNote(text, [...keptBack]) : text, isError || waiting);
+    if (following) panel.scrollTop = panel.scrollHeight;
   }
-  function withWaitingNote(text) {
-    return () => [typeof text === "function" ? text() : text, t("assistant.stoppedWaits")].filter(Boolean).join("\n");
+  function withWaitingNote(text, waiting) {
+    return () => linesOf([text, ...waiting.map(reasonOf)], t("assistant.notSentWaits", { n: waiting.length }));
+  }
+  // The line for questions back in the box after they waited.
+  function backLine(back) {
+    return () => linesOf(back.map(reasonOf), t("assistant.notSentBack", { n: back.length }));
+  }
+  // Texts (or makers of them) as lines, each once and none empty, then `last`.
+  function linesOf(texts, last) {
+    const lines = texts.map((text) => (typeof text === "function" ? text() : text)).filter(Boolean);
+    return [...new Set(lines), last].join("\n");
   }
 
   // The failure of a question that the program did not take: its text and
@@ -179,22 +205,25 @@ export function createAssistantPanel(invoke, options) {
       message("", false);
       return;
     }
-    message(failureText(failure), true);
+    message(failureText(failure, () => t("assistant.notSent")), true);
   }
-  // The sign-in prompt in the page's words, any other failure as the program wrote it.
-  function failureText(failure) {
-    const otherwise = () => t("assistant.notSent");
+  // The sign-in prompt in the page's words, any other failure as the
+  // program wrote it while its language stands, and `otherwise()` after.
+  function failureText(failure, otherwise) {
     return isAssistantSignInPrompt(failure.text)
       ? assistantMessage(failure.text)
       : programText(failure.text, failure.language, otherwise, language);
   }
+  // Why a question that waited was not sent: beside the line that says
+  // so, nothing once the language it was worded in has gone.
+  const reasonOf = (kept) => failureText(kept.failure, () => "");
 
   // The panel follows the answer as it grows while the skipper reads at its
   // end; one who scrolled back up to read earlier lines stays where they are.
   // A new question and a conversation just opened always show their end.
   function render({ toEnd = false } = {}) {
     const panel = byId("panel-assistant");
-    const atEnd = panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
+    const following = atEnd(panel);
     const view = clear(byId("assistant-messages"));
     for (const m of messages) {
       view.appendChild(messageNode(m.role, messageParts(m), shown, [stoppedLine(m), fishLine(fishChargedOf(m))]));
@@ -219,7 +248,11 @@ export function createAssistantPanel(invoke, options) {
     // While an answer runs the line beside the box is the note's; after
     // it, a failure's (showFailure).
     if (answering) message(note ? NOTES[note] : "", false);
-    if (toEnd || atEnd) panel.scrollTop = panel.scrollHeight;
+    if (toEnd || following) panel.scrollTop = panel.scrollHeight;
+  }
+  // Whether the skipper reads the conversation at its end.
+  function atEnd(panel) {
+    return panel.scrollHeight - panel.scrollTop - panel.clientHeight < 48;
   }
 
   // The zones a question may carry, read afresh: a zone archived or a
@@ -332,6 +365,8 @@ export function createAssistantPanel(invoke, options) {
     if (!trimmed || turn) return false;
     const ids = { requestId: makeId(), userMessageId: makeId(), assistantMessageId: makeId() };
     const conversation = conversationId || makeId();
+    questionsAsked += 1;
+    const order = questionsAsked;
     turn = { question: trimmed, conversation, stopping: false, dropped: null, state: createTurnState(ids.requestId) };
     const asked = turn;
     showFailure(null);
@@ -350,14 +385,14 @@ export function createAssistantPanel(invoke, options) {
     // far; before that (not signed in, no network) nothing was sent.
     const sent = !failed || Boolean(asked.state.conversationId);
     const ended = (taken) => {
-      if (fromBox) settleBox(text, asked, taken);
+      if (fromBox) settleBox(taken ? null : { order, text, failure: failed });
       return taken;
     };
     // Its conversation was deleted while it was answered: nothing of it
     // comes back on screen, and nothing of it is to be sent again.
     if (asked.dropped === "deleted") return ended(true);
     // Dropped at sign-out: the picker lists a conversation it began, and a
-    // question the program never took goes back to an empty box.
+    // question the program never took goes back to the box.
     if (asked.dropped) {
       loadConversations();
       return ended(sent);
@@ -381,9 +416,10 @@ export function createAssistantPanel(invoke, options) {
         meta: { fishCharged: asked.state.fishCharged },
       });
     }
-    showFailure(failed && !sent ? failed : null);
+    // One from the box that was not taken: settleBox says why.
+    showFailure(failed && !sent && !fromBox ? failed : null);
     if (failed && (isAssistantSignInPrompt(failed.text) || isUnreachableText(failed.text))) {
-      headSays(failureText(failed), true);
+      headSays(failureText(failed, () => t("assistant.notSent")), true);
     }
     render();
     loadConversations();
@@ -397,9 +433,9 @@ export function createAssistantPanel(invoke, options) {
   }
 
   // The question in the box is sent, and the box emptied; it comes back
-  // when the program did not take it and nothing was typed meanwhile. While
-  // an answer runs it stays in the box: it goes once the answer has ended
-  // when the answer was stopped, and not by itself otherwise.
+  // when the program did not take it (settleBox). While an answer runs it
+  // stays in the box: it goes once the answer has ended when the answer
+  // was stopped, and not by itself otherwise.
   async function askFromBox() {
     const text = question.value;
     if (!String(text).trim()) return;
@@ -412,31 +448,31 @@ export function createAssistantPanel(invoke, options) {
     await ask(text, { fromBox: true });
   }
 
-  // A question from the box has ended (`taken`: the program took it). One
-  // not taken goes back to the box if the box is still empty: what was
-  // typed since is the skipper's newer word. A stopped one instead waits
-  // while the box holds anything or another question is out: that is the
-  // follow-up sent right after Stop, the skipper's latest question, which
-  // the same refusal (a lapsed session, a service out of reach) may well
-  // send back to the box, where it has the first claim. Once no question is
-  // out and the box is empty (the follow-up has gone), the stopped question
-  // comes back and the line says it was not sent; until then the line says
-  // that it waits. Whoever pressed Stop meant to ask something else first,
-  // not to lose the question. Two that wait come back together.
-  function settleBox(text, asked, taken) {
-    const free = !question.value.trim();
-    if (!taken && asked.stopping && (!free || turn !== null)) {
-      keptBack = keptBack === null ? text : keptBack + "\n\n" + text;
-    } else if (!taken && free) {
-      question.value = text;
+  // A question from the box has ended; `notTaken` is { order, text,
+  // failure } when the program did not take it, else null. It waits with
+  // any others while the box holds anything or another question is out:
+  // what was typed since is the skipper's newer word, and the question out
+  // (the follow-up sent right after Stop) the latest, which the same
+  // refusal (a lapsed session, a service out of reach) may well send back
+  // to the box too. Once no question is out and the box is empty, all that
+  // wait come back together in the order they were asked, and the line
+  // says that they were not sent and why; until then it says that they
+  // wait. One back at once and alone is its failure's line, as any
+  // failure's.
+  function settleBox(notTaken) {
+    if (notTaken) {
+      keptBack.push(notTaken);
+      keptBack.sort((a, b) => a.order - b.order);
     }
-    if (keptBack !== null && turn === null && !question.value.trim()) {
-      question.value = keptBack;
-      keptBack = null;
-      message(() => t("assistant.stoppedBack"), true);
-    } else {
+    if (keptBack.length === 0 || turn !== null || question.value.trim()) {
       message(...written);
+      return;
     }
+    const back = keptBack;
+    keptBack = [];
+    question.value = back.map((kept) => kept.text).join("\n\n");
+    if (back.length === 1 && back[0] === notTaken) showFailure(notTaken.failure);
+    else message(backLine(back), true);
   }
 
   form.addEventListener("submit", (event) => {
@@ -450,10 +486,21 @@ export function createAssistantPanel(invoke, options) {
     event.preventDefault();
     return askFromBox();
   });
-  cancelButton.addEventListener("click", () => {
+  // A box emptied by hand is free for the questions that wait.
+  question.addEventListener("input", () => {
+    if (keptBack.length > 0 && !question.value.trim()) settleBox(null);
+  });
+  cancelButton.addEventListener("click", (event) => {
     // The click left the focus on Stop, which is now held and then goes:
     // the box takes it, so that Enter sends the next question from there.
     question.focus({ preventScroll: true });
+    // The second click of a double click (WebKit counts it in `detail`,
+    // whatever was shown under the pointer between the two) stops nothing
+    // more: the first stopped the answer it was aimed at, and the Stop of a
+    // question sent meanwhile may have come under the pointer since. A
+    // later click stops that one (GTK counts one soon after a double click
+    // as its third), as does a key (`detail` 0).
+    if (event.detail >= 2) return undefined;
     if (!turn || turn.stopping) return undefined;
     const stopped = turn;
     stopped.stopping = true;

@@ -240,35 +240,50 @@ test("a failure after the question was stored is in the thread and said once; th
   assert.equal(byId("assistant-message").hidden, true);
 });
 
-test("a failure the status does not explain stays under the answer and follows the language", async () => {
+test("a failure the status does not explain stays beside the box and follows the language", async () => {
   const busy = "Another AI request is still running. Wait for it to finish.";
-  const { calls, panel } = setUp({
-    assistant_chat: async () => { throw busy; },
-    assistant_status: ({ language }) => ({ signedIn: true, message: null, language }),
-    chat_list: [],
-  });
-  await panel.listening;
-  const question = byId("assistant-question");
-  question.value = "Wind?";
-  const asking = byId("assistant-form").dispatch("submit");
-  question.value = "Wind tomorrow?"; // typed over while the question was out
-  await asking;
-  assert.equal(question.value, "Wind tomorrow?");
-  const line = byId("assistant-message");
-  assert.equal(line.textContent, busy);
-  assert.match(line.className, /error/);
-  assert.equal(byId("assistant-status").textContent, "The AI assistant is ready.");
+  const waits = {
+    en: "The question that was not sent comes back to the box once the question in it has gone.",
+    vi: "Câu hỏi chưa gửi được sẽ trở lại ô khi câu hỏi trong ô đã gửi đi.",
+  };
+  // [what is typed in the box while the question is out, the box after,
+  // the line in English, the line once the page is in Vietnamese]
+  const cases = [
+    ["", "Wind?", busy, "Câu hỏi chưa gửi được; câu hỏi vẫn còn trong ô để gửi lại."],
+    // The question waits for the box, and the line says why and that it waits.
+    ["Wind tomorrow?", "Wind tomorrow?", busy + "\n" + waits.en, waits.vi],
+  ];
+  for (const [typed, box, english, vietnamese] of cases) {
+    installDocument();
+    setLanguage("en");
+    const { calls, panel } = setUp({
+      assistant_chat: async () => { throw busy; },
+      assistant_status: ({ language }) => ({ signedIn: true, message: null, language }),
+      chat_list: [],
+    });
+    await panel.listening;
+    const question = byId("assistant-question");
+    question.value = "Wind?";
+    const asking = byId("assistant-form").dispatch("submit");
+    question.value = typed;
+    await asking;
+    assert.equal(question.value, box, typed);
+    const line = byId("assistant-message");
+    assert.equal(line.textContent, english, typed);
+    assert.match(line.className, /error/);
+    assert.equal(byId("assistant-status").textContent, "The AI assistant is ready.");
 
-  setLanguage("vi");
-  translateDocument(document);
-  panel.rerender();
-  await new Promise((resolve) => setImmediate(resolve));
-  assert.equal(line.textContent, "Câu hỏi chưa gửi được; câu hỏi vẫn còn trong ô để gửi lại.", "the page's own words, not the old language");
-  assert.equal(byId("assistant-status").textContent, "Trợ lý AI đã sẵn sàng.");
-  assert.deepEqual(calls.filter(([c]) => c === "assistant_status").at(-1)[1], { language: "vi" }, "the status is asked again");
-  setLanguage("en");
-  translateDocument(document);
-  assert.equal(line.textContent, busy, "back in the language it was worded in");
+    setLanguage("vi");
+    translateDocument(document);
+    panel.rerender();
+    await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(line.textContent, vietnamese, typed + ": the page's own words, not the old language");
+    assert.equal(byId("assistant-status").textContent, "Trợ lý AI đã sẵn sàng.");
+    assert.deepEqual(calls.filter(([c]) => c === "assistant_status").at(-1)[1], { language: "vi" }, "the status is asked again");
+    setLanguage("en");
+    translateDocument(document);
+    assert.equal(line.textContent, english, typed + ": back in the language it was worded in");
+  }
 });
 
 test("an empty question is not sent; the status line and stored conversations are read", async () => {

@@ -5,14 +5,17 @@
 // program stored); a question sent after Stop goes as soon as the stopped
 // answer has ended, with what the box holds then, and one sent while an
 // answer runs unstopped says why it waits; after Stop, Enter sends from the
-// box wherever the focus was left; a stopped question the program did not
-// take comes back to the box once the box is free; an answer dropped after
-// Stop leaves no promise to send behind; the conversation picker is closed
-// while an answer runs and always names the conversation shown.
+// box wherever the focus was left; a question the program did not take
+// (stopped or not, dropped at sign-out) comes back to the box once the box
+// is free, with any others that wait in the order they were asked, and the
+// line says why; an answer dropped after Stop leaves no promise to send
+// behind; a Stop the program refuses leaves the answer running; a double
+// click on Stop stops one answer; the conversation picker is closed while
+// an answer runs and always names the conversation shown.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest, installDocument } from "./fake_dom.mjs";
-import { setLanguage } from "../../dist/js/i18n.mjs";
+import { setLanguage, translateDocument } from "../../dist/js/i18n.mjs";
 
 const byId = freshDocumentEachTest("en");
 const { setUp, setUpCounting } = await import("./assistant_stage.mjs");
@@ -21,6 +24,10 @@ const settle = () => new Promise((resolve) => setImmediate(resolve));
 const SIGN_IN = "Sign in to your Sondrel account to use the AI Assistant.";
 const WORKING = "Answering…";
 const STOPPED = "Answer stopped.";
+const UNREACHABLE = "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.";
+const WAITS = "The question that was not sent comes back to the box once the question in it has gone.";
+const BACK = "The question that was not sent is back in the box to send again.";
+const BOTH_BACK = "The questions that were not sent are back in the box to send again.";
 
 // Questions whose answers wait until the test gives them: `held` are the
 // requests in the order they were sent, each with `stop()` (the program's
@@ -59,9 +66,10 @@ const freshCase = () => {
   setLanguage("en");
 };
 // A fresh panel (signed in or not, as the status says) that has sent
-// "Wind tonight?" from its box, the answer held.
-async function askedAndHeld(status) {
+// "Wind tonight?" from its box, the answer held; the page in `language`.
+async function askedAndHeld(status, language = "en") {
   freshCase();
+  setLanguage(language);
   const { held, chat } = heldChat();
   const stage = setUpCounting({ assistant_status: status, chat_list: [], assistant_cancel: null, assistant_chat: chat });
   await stage.panel.listening;
@@ -132,24 +140,34 @@ test("signing out stops the answer at once; nothing of it comes back, and the co
   assert.equal(calls.filter(([c]) => c === "chat_get").length, reads + 1, "read once, not each time the panel is shown");
 });
 
-test("a question dropped at sign-out comes back to an empty box when the program never took it", async () => {
-  // [what the program made of the question, the box when it ended, the box after]
+test("a question dropped at sign-out that the program never took comes back to the box, at once or once the box is free", async () => {
+  // [what the program made of the question, the box when it ended, the
+  // box and the line then]
   const cases = [
-    ["not taken", "", "Wind tonight?"],
-    ["not taken", "Typed since", "Typed since"],
-    ["stored", "", ""],
+    ["not taken", "", "Wind tonight?", SIGN_IN],
+    ["not taken", "Typed since", "Typed since", SIGN_IN + "\n" + WAITS],
+    ["stored", "", "", ""],
   ];
-  for (const [outcome, typed, after] of cases) {
-    const { panel, send, held, box, asking, request } = await askedAndHeld({ signedIn: false, message: SIGN_IN });
+  for (const [outcome, typed, after, says] of cases) {
+    const name = outcome + ", box " + JSON.stringify(typed);
+    const { panel, send, held, box, asking, request, asked } = await askedAndHeld({ signedIn: false, message: SIGN_IN });
     if (outcome === "stored") send({ kind: "conversation", request_id: request.requestId, conversation_id: request.conversationId, title: "Wind" });
     panel.signedOut();
     box.value = typed;
     if (outcome === "stored") held[0].stop();
     else held[0].fail(SIGN_IN);
     await asking;
-    assert.equal(box.value, after, outcome + ", box " + JSON.stringify(typed));
-    assert.equal(thread(), "", outcome);
-    assert.equal(line(), "", outcome + ": the status line says it, not a failure under the box");
+    assert.equal(box.value, after, name);
+    assert.equal(thread(), "", name);
+    assert.equal(line(), says, name);
+    if (!typed) continue;
+    // What was typed since goes, and is answered: the dropped one comes back.
+    pressEnter();
+    held[1].answer("Calm.");
+    await settle();
+    assert.equal(asked()[1].message, "Typed since", name);
+    assert.equal(box.value, "Wind tonight?", name + ": back once the box is free");
+    assert.equal(line(), SIGN_IN + "\n" + BACK, name);
   }
 });
 
@@ -337,18 +355,16 @@ test("after Stop, Enter sends from the box: the focus does not stay on the Stop 
 });
 
 test("a stopped question the program did not take is never lost: it comes back to the box once the box is free", async () => {
-  const unreachable = "Cannot reach the Sondrel server. Check the network (Internet/VSAT) and try again.";
-  const back = "The stopped question was not sent; it is back in the box to send again.";
-  const waits = "The stopped question was not sent; it comes back to the box once the question in it has gone.";
   // What the skipper does after Stop, what the follow-up sent once the
   // stopped question has failed meets, and the box and the line then.
   const cases = [
-    { box: "", enter: false, meets: null, after: "Wind tonight?", says: unreachable },
-    { box: "And tomorrow?", enter: true, emptied: true, meets: null, after: "Wind tonight?", says: unreachable },
-    { box: "And tomorrow?", enter: true, meets: "an answer", after: "Wind tonight?", says: back },
-    { box: "And tomorrow?", enter: true, meets: "the same refusal", after: "And tomorrow?", says: unreachable + "\n" + waits },
-    { box: "And tomorrow?", enter: true, meets: "an answer", typed: "And the day after?", after: "And the day after?", says: waits },
-    { box: "And tomorrow?", enter: false, meets: null, after: "And tomorrow?", says: unreachable + "\n" + waits },
+    { box: "", enter: false, meets: null, after: "Wind tonight?", says: UNREACHABLE },
+    { box: "And tomorrow?", enter: true, emptied: true, meets: null, after: "Wind tonight?", says: UNREACHABLE },
+    { box: "And tomorrow?", enter: true, meets: "an answer", after: "Wind tonight?", says: UNREACHABLE + "\n" + BACK },
+    // Both come back, in the order they were asked.
+    { box: "And tomorrow?", enter: true, meets: "the same refusal", after: "Wind tonight?\n\nAnd tomorrow?", says: UNREACHABLE + "\n" + BOTH_BACK },
+    { box: "And tomorrow?", enter: true, meets: "an answer", typed: "And the day after?", after: "And the day after?", says: UNREACHABLE + "\n" + WAITS },
+    { box: "And tomorrow?", enter: false, meets: null, after: "And tomorrow?", says: UNREACHABLE + "\n" + WAITS },
   ];
   for (const { box: typedAtStop, enter, emptied, meets, typed, after, says } of cases) {
     const name = JSON.stringify({ typedAtStop, enter, emptied, meets, typed });
@@ -359,7 +375,7 @@ test("a stopped question the program did not take is never lost: it comes back t
     if (emptied) box.value = "   ";
     // The stopped question fails before the program stored it: a token
     // refresh that could not reach the service.
-    held[0].fail(unreachable);
+    held[0].fail(UNREACHABLE);
     await asking;
     await settle();
     assert.doesNotMatch(thread(), /Wind tonight/, name + ": never stored, never in the thread");
@@ -370,20 +386,20 @@ test("a stopped question the program did not take is never lost: it comes back t
       assert.equal(line(), "", name);
       if (typed) box.value = typed;
       if (meets === "an answer") held[1].answer("Calm.");
-      else held[1].fail(unreachable);
+      else held[1].fail(UNREACHABLE);
       await settle();
     }
     assert.equal(box.value, after, name);
     assert.equal(line(), says, name);
     assert.match(byId("assistant-message").className, /error/, name);
     // What the box holds goes; the stopped question comes back after it.
-    if (after !== "Wind tonight?") {
+    if (!after.startsWith("Wind tonight?")) {
       pressEnter();
       held.at(-1).answer("Calm.");
       await settle();
       assert.equal(asked().at(-1).message, after, name);
       assert.equal(box.value, "Wind tonight?", name + ": back once the box is free");
-      assert.equal(line(), back, name);
+      assert.equal(line(), UNREACHABLE + "\n" + BACK, name);
     }
   }
 });
@@ -418,5 +434,162 @@ test("an answer dropped after Stop and a queued question leaves no note behind, 
     await settle();
     assert.equal(asked().length, 2, drop + ": nothing goes by itself after it");
     assert.equal(box.value, "Rain?", drop);
+  }
+});
+
+test("a question the program did not take is never lost, whatever the box holds meanwhile: it comes back once the box is free, saying why", async () => {
+  // What the skipper does with the follow-up typed while the question was
+  // out, and what that meets; the box and the line once nothing is out.
+  const cases = [
+    { follow: "sent", meets: "an answer", after: "Wind tonight?", says: UNREACHABLE + "\n" + BACK },
+    {
+      follow: "sent", meets: SIGN_IN, after: "Wind tonight?\n\nAnd tomorrow?",
+      says: UNREACHABLE + "\n" + SIGN_IN + "\n" + BOTH_BACK,
+    },
+    { follow: "emptied by hand", meets: null, after: "Wind tonight?", says: UNREACHABLE + "\n" + BACK },
+  ];
+  for (const { follow, meets, after, says } of cases) {
+    const name = follow + ", meets " + meets;
+    const { asked, held, box, asking } = await askedAndHeld({ signedIn: true, message: null });
+    box.value = "And tomorrow?"; // typed while the question waits for a token refresh
+    held[0].fail(UNREACHABLE);
+    await asking;
+    assert.equal(box.value, "And tomorrow?", name + ": what was typed since stays");
+    assert.equal(line(), UNREACHABLE + "\n" + WAITS, name);
+    assert.match(byId("assistant-message").className, /error/, name);
+    assert.equal(byId("assistant-cancel").hidden, true, name);
+    if (follow === "sent") {
+      const sending = pressEnter();
+      assert.equal(asked()[1].message, "And tomorrow?", name);
+      assert.equal(line(), "", name + ": while the follow-up is out, the line is the answer's");
+      if (meets === "an answer") held[1].answer("Calm.");
+      else held[1].fail(meets);
+      await sending;
+    } else {
+      box.value = "";
+      await box.dispatch("input");
+    }
+    await settle();
+    assert.equal(box.value, after, name);
+    assert.equal(line(), says, name);
+    assert.match(byId("assistant-message").className, /error/, name);
+    assert.doesNotMatch(thread(), /Wind tonight/, name + ": never stored, never in the thread");
+  }
+});
+
+test("questions that wait come back in the order they were asked, not the order they failed", async () => {
+  const { panel, asked, held, box, asking } = await askedAndHeld({ signedIn: true, message: null });
+  // Signing out lets the first question go while the program still has it.
+  panel.signedOut();
+  box.value = "Rain?";
+  const second = pressEnter();
+  assert.deepEqual(asked().map((request) => request.message), ["Wind tonight?", "Rain?"]);
+  box.value = "Squid?";
+  held[1].fail(SIGN_IN);
+  await second;
+  assert.equal(line(), SIGN_IN + "\n" + WAITS);
+  held[0].fail(UNREACHABLE);
+  await asking;
+  await settle();
+  assert.equal(box.value, "Squid?");
+  assert.equal(line(), UNREACHABLE + "\n" + SIGN_IN + "\n" +
+    "The questions that were not sent come back to the box once the question in it has gone.", "each reason, in the order asked");
+
+  const third = pressEnter();
+  held[2].answer("Near Hòn Tre.");
+  await third;
+  await settle();
+  assert.equal(box.value, "Wind tonight?\n\nRain?");
+  assert.equal(line(), UNREACHABLE + "\n" + SIGN_IN + "\n" + BOTH_BACK);
+});
+
+test("the line says in the page's language why a question that waited was not sent, the program's words only while their language stands", async () => {
+  // [the page's language, the program's reason as it wrote it, the line
+  // once the question is back, and after a change to English]
+  const cases = [
+    ["vi", "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.",
+      "Không kết nối được máy chủ Sondrel. Kiểm tra mạng (Internet/VSAT) rồi thử lại.\nCâu hỏi chưa gửi được đã trở lại ô để gửi lại.",
+      BACK],
+    ["th", "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI", "เข้าสู่ระบบบัญชี Sondrel เพื่อใช้ผู้ช่วย AI\nคำถามที่ยังส่งไม่ได้กลับมาอยู่ในช่องให้ส่งใหม่แล้ว",
+      SIGN_IN + "\n" + BACK],
+    // The program words the prompt to sign in in English for Chinese; the page in Chinese.
+    ["zh-CN", SIGN_IN, "登录 Sondrel 账户后即可使用 AI 助手。\n没有发出去的问题已放回输入框，可以再发送。", SIGN_IN + "\n" + BACK],
+    ["zh-TW", UNREACHABLE, UNREACHABLE + "\n沒有送出的問題已放回輸入框，可以再傳送。", BACK],
+  ];
+  for (const [language, reason, says, inEnglish] of cases) {
+    const { asked, held, box, asking } = await askedAndHeld({ signedIn: true, message: null }, language);
+    assert.equal(asked()[0].language, language);
+    box.value = "And tomorrow?";
+    held[0].fail(reason);
+    await asking;
+    const sending = pressEnter();
+    held[1].answer("Calm.");
+    await sending;
+    await settle();
+    assert.equal(box.value, "Wind tonight?", language);
+    assert.equal(line(), says, language);
+    setLanguage("en");
+    translateDocument(document);
+    assert.equal(line(), inEnglish, language + ", then English");
+  }
+});
+
+test("a Stop that the program refuses leaves the answer running: the question sent after it waits in the box again, and says so", async () => {
+  freshCase();
+  const { held, chat } = heldChat();
+  let refuse = null;
+  const { asked, panel } = setUpCounting({
+    assistant_status: { signedIn: true, message: null },
+    chat_list: [],
+    assistant_cancel: () => new Promise((_, reject) => { refuse = () => reject("assistant lock poisoned"); }),
+    assistant_chat: chat,
+  });
+  await panel.listening;
+  const box = byId("assistant-question");
+  const stop = byId("assistant-cancel");
+  box.value = "Wind tonight?";
+  const asking = byId("assistant-form").dispatch("submit");
+  const stopping = stop.dispatch("click");
+  box.value = "And tomorrow?";
+  await pressEnter();
+  assert.equal(line(), "The question will be sent as soon as the answer has stopped.");
+  refuse();
+  await stopping;
+  assert.equal(line(), "The assistant is still answering: wait for it or press Stop, then send again.");
+  assert.deepEqual([stop.hidden, stop.disabled, stop.textContent], [false, false, "Stop"], "it can be pressed again");
+  held[0].answer("Force 5.");
+  await asking;
+  await settle();
+  assert.equal(asked().length, 1, "the answer ended unstopped: nothing goes by itself");
+  assert.equal(box.value, "And tomorrow?");
+  assert.equal(line(), "");
+});
+
+test("a double click on Stop stops one answer: its second click leaves the follow-up's answer running, a later click or a key stops it", async () => {
+  // [the `detail` of the click on the follow-up's Stop, whether it stops it]
+  const cases = [
+    [2, false, "the second click of a double click"],
+    [3, false, "the third click of a triple click"],
+    [1, true, "a click of its own, later"],
+    [0, true, "Enter or Space on the button"],
+  ];
+  for (const [detail, stops, what] of cases) {
+    const { calls, asked, held, box, asking, send } = await askedAndHeld({ signedIn: true, message: null });
+    const stop = byId("assistant-cancel");
+    const first = asked()[0];
+    send({ kind: "conversation", request_id: first.requestId, conversation_id: first.conversationId, title: "Wind" });
+    await stop.dispatch("click", { detail: 1 });
+    box.value = "And tomorrow?";
+    await pressEnter();
+    held[0].stop();
+    await asking;
+    await settle();
+    const [, followUp] = asked();
+    assert.equal(followUp.message, "And tomorrow?", what);
+    assert.deepEqual([stop.hidden, stop.disabled], [false, false], what + ": the follow-up's Stop is there");
+    await stop.dispatch("click", { detail });
+    assert.deepEqual(cancels(calls), stops ? [first.requestId, followUp.requestId] : [first.requestId], what);
+    assert.equal(stop.textContent, stops ? "Stopping…" : "Stop", what);
+    assert.equal(document.activeElement, box, what + ": the box has the focus");
   }
 });

@@ -3,7 +3,8 @@
 // map_view.mjs): each vessel is drawn, found by a click and by the pointer
 // where its last report puts it, in the look of that report and of the
 // choice, and nowhere once it has left the answer; the canvas laid anew is
-// drawn anew; the own vessel lies over all.
+// drawn anew; the own vessel lies over all, and its tooltip says when the
+// speed it gives is that of a fix more than a minute old.
 import test from "node:test";
 import assert from "node:assert/strict";
 import { freshDocumentEachTest } from "./fake_dom.mjs";
@@ -172,4 +173,21 @@ test("the own vessel lies over every other vessel wherever it is among them: on 
     assert.equal(page.click(...own), false);
     assert.equal(page.card().name, "KH " + OWN, what + ": the click finds the own vessel");
   }
+});
+
+test("the own vessel's tooltip marks its speed as old once its last fix is more than a minute older than the answer, and as current again with a new fix", async () => {
+  const page = livePage();
+  const own = [12, 109];
+  const a = [12.1, 109.1];
+  const fix = ownReport(page, own, { sog: 6 });
+  await page.nextPoll([report(page, A, a)], fix);
+  assert.equal(page.hover(...own), "KH " + OWN + " · 6.0 kn");
+  // The instruments keep hearing the other vessel; the own fix stays the last one heard.
+  for (let k = 0; k < 29; k += 1) await page.nextPoll([report(page, A, a)], fix);
+  assert.equal(page.hover(...own), "KH " + OWN + " · 6.0 kn", "a minute old: still current");
+  await page.nextPoll([report(page, A, a)], fix);
+  assert.equal(page.hover(...own), "KH " + OWN + " · 6.0 kn (old)", "more than a minute old");
+  assert.equal(page.hover(...a), "KH " + A + " · 6.0 kn", "another vessel's report is its own, never marked");
+  await page.nextPoll([report(page, A, a)], ownReport(page, own, { sog: 4.5 }));
+  assert.equal(page.hover(...own), "KH " + OWN + " · 4.5 kn", "a new fix");
 });
