@@ -1,9 +1,10 @@
 // The program's end in the real window under Xvfb while the service is
 // still being told of a sign-out it never answers: the user signs out in
-// the account panel, then closes the window the way a window manager does.
-// The end the program makes once its event loop is over (end_of_run, after
-// which the process ends at once) returns within seconds instead of
-// waiting out the sign-out request's half a minute.
+// the account panel, then closes the window the way a window manager does,
+// or the page asks to quit. The end the program makes once its event loop
+// is over (end_of_run, after which the process ends at once) returns
+// within seconds instead of waiting out the sign-out request's half a
+// minute.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,28 +29,39 @@ using std::chrono::steady_clock;
 constexpr const char* kLogout = "/api/v1/auth/logout";
 constexpr const char* kTitle = "Halvoria Sondrel";
 
-using SessionEndWindowTest = testing::SignedInWindowTest;
+// How the user ends the program: the window manager's close request, or
+// the page's app_quit (offered for a forced update), which ends the event
+// loop with the window still open.
+enum class Ending { close_request, app_quit };
 
-TEST_F(SessionEndWindowTest, TheProgramEndsSoonAfterItsWindowIsClosedWhileASignOutIsBeingTold) {
+class SessionEndWindowTest : public testing::SignedInWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SessionEndWindowTest, TheProgramEndsSoonWhileASignOutIsBeingTold) {
     backend.answer("POST", kLogout, testing::FakeAnswer::silence());
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
 
     std::string failure;
-    std::optional<steady_clock::time_point> closed_at;
+    std::optional<steady_clock::time_point> ended_at;
+    std::shared_ptr<webview::Window> window;
     // Asked from the main loop until the service has the sign-out; then the
-    // window is closed.
-    std::function<void()> close_once_told = [&] {
-        if (backend.requests_to(kLogout).empty()) return testing::run_after(50, close_once_told);
-        if (testing::request_close(display, kTitle)) closed_at = steady_clock::now();
+    // program is ended.
+    std::function<void()> end_once_told = [&] {
+        if (backend.requests_to(kLogout).empty()) return testing::run_after(50, end_once_told);
+        if (GetParam() == Ending::app_quit) {
+            window->evaluate_script("window.sondrel.invoke('app_quit'); return true;", [](Result<json>) {});
+            ended_at = steady_clock::now();
+        } else if (testing::request_close(display, kTitle)) {
+            ended_at = steady_clock::now();
+        }
     };
     webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
-        testing::give_up_after(app, 60'000, failure, "the window was not closed after the sign-out");
-        const std::shared_ptr<webview::Window> window = app.window("main");
+        testing::give_up_after(app, 60'000, failure, "the program was not ended after the sign-out");
+        window = app.window("main");
         testing::poll_page(window, testing::kPageLoaded, [](const json& loaded) { return loaded == true; },
-                           [&, window](json) {
+                           [&](json) {
                                window->evaluate_script("document.getElementById('logout').click(); return true;",
-                                                       [&](Result<json>) { close_once_told(); });
+                                                       [&](Result<json>) { end_once_told(); });
                            });
         return {};
     });
@@ -58,15 +70,21 @@ TEST_F(SessionEndWindowTest, TheProgramEndsSoonAfterItsWindowIsClosedWhileASignO
     ASSERT_TRUE(built) << built.error();
     const int code = (*built)->run();
     ASSERT_EQ(code, 0) << failure;
-    ASSERT_TRUE(closed_at) << "the window ended without its close request";
+    ASSERT_TRUE(ended_at) << "the event loop ended before the user ended the program";
+    window.reset();
     end_of_run(**built);
-    const auto took = steady_clock::now() - *closed_at;
+    const auto took = steady_clock::now() - *ended_at;
     // The session's work gets under three seconds; 10 s is far beyond
     // that, and far below the 30 s the sign-out request would take.
     EXPECT_LT(took, std::chrono::seconds(10))
         << "the end took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_EQ(backend.requests_to(kLogout).size(), 1U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, SessionEndWindowTest, ::testing::Values(Ending::close_request, Ending::app_quit),
+                         [](const ::testing::TestParamInfo<Ending>& ending) {
+                             return ending.param == Ending::app_quit ? "AppQuit" : "CloseRequest";
+                         });
 
 }  // namespace
 }  // namespace sondrel
