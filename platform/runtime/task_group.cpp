@@ -34,6 +34,15 @@ void TaskGroup::wait_idle() {
     idle_.wait(lock, [this] { return running_ == 0; });
 }
 
+void TaskGroup::end_by(std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline.time_since_epoch().count();
+    wait_idle();
+}
+
+bool TaskGroup::past_deadline() const {
+    return std::chrono::steady_clock::now().time_since_epoch().count() >= deadline_.load();
+}
+
 std::size_t TaskGroup::running() const {
     std::lock_guard lock(mutex_);
     return running_;

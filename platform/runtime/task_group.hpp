@@ -8,10 +8,18 @@
 // Each task must end by itself within a bound of its own (a request with a
 // time limit, say); the group never cuts one short.
 //
-// In the application the owners live until the process ends and the wait
-// never happens; tests destroy theirs, and wait there.
+// That bound may be longer than the owner can wait when the program ends:
+// half a minute for a request to a silent server. So the end gives the
+// group a deadline (end_by): the tasks ask past_deadline() while they wait
+// on something outside (as the stop check of their requests), give that up
+// once it holds, and end; what had come by then they still finish. In the
+// application the shell ends the session's group this way once the event
+// loop is over (the window closed), and then ends the process; tests
+// destroy their groups, and wait there.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -36,6 +44,15 @@ public:
     // Returns once every task spawned so far has ended.
     void wait_idle();
 
+    // Sets the deadline, then waits for every task (wait_idle). A task that
+    // asks past_deadline() ends soon after it; one that does not may still
+    // take its own bound.
+    void end_by(std::chrono::steady_clock::time_point deadline);
+
+    // Whether the deadline of end_by has passed; never before end_by.
+    // Safe to ask from any thread.
+    bool past_deadline() const;
+
     // Tasks started and not yet ended.
     std::size_t running() const;
 
@@ -44,6 +61,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::size_t running_ = 0;
+    // steady_clock ticks; the largest value until end_by.
+    std::atomic<std::chrono::steady_clock::rep> deadline_{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
 };
 
 }  // namespace sondrel::platform

@@ -1,11 +1,9 @@
 // The installed program itself: without a display it fails to start with
-// its message and a non-zero status; under Xvfb it shows its window, and
-// its web process runs with the options the program gives it.
+// its message and a non-zero status; under Xvfb it shows its window, its
+// web process runs with the options the program gives it, and it ends with
+// status 0 soon after its window gets the window manager's close request.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shell/quiet_links.hpp"
+#include "shell/x_windows.hpp"
 #include "support/file_text.hpp"
 #include "support/xvfb_server.hpp"
 #include "webview/web_process_environment.hpp"
@@ -97,34 +97,6 @@ TEST(ProgramStartTest, WithoutADisplayItFailsToStart) {
     EXPECT_NE(WEXITSTATUS(status), 0);
 }
 
-// Windows come and go while the tree is read (WebKit makes helper windows);
-// a window that vanished in between is simply not the one looked for.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// True when a viewable top-level window has this title.
-bool window_shown(Display* display, const std::string& title) {
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable) {
-            continue;
-        }
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            found = title == name;
-            XFree(name);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
 // The environments of WebKit's web processes in the program's process group,
 // each as its NUL-separated "NAME=value" entries.
 std::vector<std::string> web_process_environments(pid_t group) {
@@ -152,18 +124,26 @@ bool has_entry(const std::string& environment, const std::string& wanted) {
     return ("\0"s + environment).find("\0"s + wanted + "\0"s) != std::string::npos;
 }
 
-TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
+// Waits up to `limit` for the program to end; its wait status, or nothing.
+std::optional<int> ended_within(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+TEST(ProgramStartTest, UnderXvfbItShowsItsWindowAndEndsWhenItIsClosed) {
     testing::XvfbServer xvfb;
     if (!xvfb.running()) GTEST_SKIP() << "Xvfb could not be started";
     testing::WindowTestEnvironment environment(xvfb.display());
     testing::write_quiet_links_config(environment.home());
+    const std::string title = "Halvoria Sondrel";
 
     Started program = start_program({webview::kScriptCollectorOption});
     ASSERT_GT(program.pid, 0);
-    Display* display = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_NE(display, nullptr);
-    XSetErrorHandler(ignore_x_error);
-
     bool shown = false;
     bool still_running = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -173,15 +153,21 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
             still_running = false;
             break;
         }
-        shown = window_shown(display, "Halvoria Sondrel");
+        shown = testing::window_shown(xvfb.display(), title);
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    XCloseDisplay(display);
     // The page's script engine collects its whole heap each time: without
     // that, a page with silent instruments grows for hours.
     const std::vector<std::string> web_processes =
         shown ? web_process_environments(program.pid) : std::vector<std::string>{};
-    if (still_running) {
+    // Closed as a window manager closes it; the program then ends by itself
+    // within seconds (10 s is far beyond that).
+    const bool close_requested = shown && testing::request_close(xvfb.display(), title);
+    const std::optional<int> ended =
+        close_requested ? ended_within(program.pid, std::chrono::seconds(10)) : std::nullopt;
+    if (ended) {
+        kill(-program.pid, SIGKILL);  // helpers still in the group
+    } else if (still_running) {
         stop_program(program.pid);
     } else {
         kill(-program.pid, SIGKILL);  // helpers left behind
@@ -192,6 +178,9 @@ TEST(ProgramStartTest, UnderXvfbItShowsItsWindow) {
     ASSERT_FALSE(web_processes.empty()) << "no web process in the program's process group";
     const std::string wanted = std::string(webview::kScriptCollectorOption) + "=" + webview::kScriptCollectorValue;
     for (const std::string& web_process : web_processes) EXPECT_TRUE(has_entry(web_process, wanted)) << wanted;
+    EXPECT_TRUE(close_requested) << "the window could not be sent its close request";
+    ASSERT_TRUE(ended) << "the program went on after its window was closed\n" << errors;
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << "wait status " << *ended << "\n" << errors;
 }
 
 }  // namespace

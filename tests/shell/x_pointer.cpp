@@ -1,23 +1,13 @@
 #include "shell/x_pointer.hpp"
 
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 
-#include <memory>
+#include "shell/x_display.hpp"
 
 namespace sondrel::testing {
 
 namespace {
-
-// WebKit makes windows of its own and drops them while the tree is read: a
-// window gone in between is not the one looked for.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-struct CloseDisplay {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, CloseDisplay>;
 
 // The display of $DISPLAY when it offers the test extension, else none.
 DisplayHandle open_test_display() {
@@ -31,36 +21,13 @@ DisplayHandle open_test_display() {
     return display;
 }
 
-// The viewable top-level window titled `title`, or 0.
-Window shown_window(Display* display, const std::string& title) {
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-            continue;
-        }
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
 }  // namespace
 
 bool click_in_window(const std::string& title, int x, int y) {
     const DisplayHandle display = open_test_display();
     if (!display) return false;
     XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Window window = shown_window(display.get(), title);
+    const Window window = find_top_window(display.get(), title);
     int screen_x = 0;
     int screen_y = 0;
     Window child = 0;
@@ -82,7 +49,7 @@ bool press_key_in_window(const std::string& title, const std::string& key_name) 
     const KeyCode code = key == NoSymbol ? 0 : XKeysymToKeycode(display.get(), key);
     if (code == 0) return false;
     XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Window window = shown_window(display.get(), title);
+    const Window window = find_top_window(display.get(), title);
     if (window != 0) XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
     XSync(display.get(), False);
     XSetErrorHandler(previous);

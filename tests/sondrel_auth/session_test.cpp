@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kRefresh = "/api/v1/auth/refresh";
 
+// A stopped caller leaves within about a tenth of a second (the poll of
+// the session lock and of the refresh wait); only a caller that waits out
+// a poll of seconds crosses this.
+constexpr std::chrono::seconds kStoppedCallerLeavesWithin{2};
+
 TEST_F(SessionFixture, TokenWithMoreThanAMinuteLeftIsUsedAsItIs) {
     sign_in(61);
     const SessionCheck check = ensure_session(*auth);
@@ -37,9 +42,18 @@ TEST_F(SessionFixture, TokenWithAMinuteLeftIsRefreshed) {
     EXPECT_EQ(sent[0].body, R"({"refreshToken":"refresh-1"})");
     EXPECT_EQ(sent[0].header("Authorization"), nullptr);
     EXPECT_EQ(keychain->stored(), "refresh-2");
-    std::lock_guard lock(auth->session_mutex);
-    EXPECT_EQ(auth->session->access_expires_at, kStartSeconds + 3600);
-    EXPECT_EQ(auth->session->user, nlohmann::json::parse(R"({"id":1,"username":"ha"})"));
+    {
+        std::lock_guard lock(auth->session_mutex);
+        EXPECT_EQ(auth->session->access_expires_at, kStartSeconds + 3600);
+        EXPECT_EQ(auth->session->user, nlohmann::json::parse(R"({"id":1,"username":"ha"})"));
+    }
+    // The service rotated the refresh token: the next refresh, once the
+    // new access token is due, sends the one it issued.
+    now = kStartSeconds + 3600 - 60;
+    backend.answer("POST", kRefresh, token_answer("access-3", "refresh-3", kStartSeconds + 7200));
+    EXPECT_EQ(ensure_session(*auth).text, "access-3");
+    ASSERT_EQ(backend.requests_to(kRefresh).size(), 2U);
+    EXPECT_EQ(backend.requests_to(kRefresh)[1].body, R"({"refreshToken":"refresh-2"})");
 }
 
 TEST_F(SessionFixture, StoredTokenOfSpacesIsIgnored) {
@@ -187,18 +201,25 @@ TEST_F(SessionFixture, AStoppedCallerGivesUpWaitingForTheSession) {
     EXPECT_EQ(checked.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
         << "a caller not yet stopped waits for the session";
     stop = true;
+    const auto stopped_at = std::chrono::steady_clock::now();
     const bool gave_up = ready_within(checked) && ready_within(forced);
+    const auto waited = std::chrono::steady_clock::now() - stopped_at;
     holder.unlock();
     ASSERT_TRUE(gave_up) << "the stopped callers waited for the session";
+    EXPECT_LT(waited, kStoppedCallerLeavesWithin) << "the stopped callers were slow to leave";
     EXPECT_EQ(checked.get().state, SessionCheck::State::stopped);
     EXPECT_EQ(forced.get().state, SessionCheck::State::stopped);
     EXPECT_EQ(ensure_session(*auth).text, "access-1");
+    auth->background.wait_idle();
     EXPECT_TRUE(backend.requests().empty());
 }
 
 // A caller whose stop check holds when it gets the session starts no
-// refresh, forced or due; what costs nothing is still told: a token that is
-// valid, or that nobody is signed in.
+// refresh, forced or due, and leaves the token's expiry as it was (a token
+// marked expired would make the next caller refresh); what costs nothing is
+// still told: a token that is valid, or that nobody is signed in. A refresh
+// runs in the background, so what was sent is looked at once that has
+// ended.
 TEST_F(SessionFixture, AStoppedCallerStartsNoRefresh) {
     backend.answer("POST", kRefresh, token_answer("access-2", "refresh-2", kStartSeconds + 3600));
     const http::StopCheck stopped = [] { return true; };
@@ -225,7 +246,13 @@ TEST_F(SessionFixture, AStoppedCallerStartsNoRefresh) {
         const SessionCheck check =
             c.forced ? force_refresh(*auth, "access-1", stopped) : ensure_session(*auth, stopped);
         EXPECT_EQ(check.state, c.state) << c.what;
+        auth->background.wait_idle();
         EXPECT_TRUE(backend.requests().empty()) << c.what;
+        std::lock_guard lock(auth->session_mutex);
+        EXPECT_EQ(auth->session.has_value(), c.left.has_value()) << c.what;
+        if (c.left && auth->session) {
+            EXPECT_EQ(auth->session->access_expires_at, now + *c.left) << c.what;
+        }
     }
 }
 
@@ -239,7 +266,9 @@ TEST_F(SessionFixture, AStoppedCallerLeavesItsOwnRefreshWhichIsKept) {
     // The service holds the refresh until the test has seen the caller go.
     HeldRefresh refresh(backend, token_answer("access-2", "refresh-2", kStartSeconds + 3600), [&stop] { stop = true; });
     auto checked = std::async(std::launch::async, [&] { return ensure_session(*auth, [&stop] { return stop.load(); }); });
-    const bool left = ready_within(checked);
+    // Stop is pressed as the refresh reaches the service, which holds it.
+    ASSERT_TRUE(refresh.arrived()) << "waited for the refresh";
+    const bool left = ready_within(checked, kStoppedCallerLeavesWithin);
     refresh.let_go();
     ASSERT_TRUE(left) << "the stopped caller waited for its refresh";
     EXPECT_EQ(checked.get().state, SessionCheck::State::stopped);
@@ -265,7 +294,7 @@ TEST_F(SessionFixture, ARequestStoppedWhileAnotherCallerRefreshesSendsNothing) {
     EXPECT_EQ(stopped_request.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout)
         << "a request not yet stopped waits for the refresh";
     stop = true;
-    const bool left = ready_within(stopped_request);
+    const bool left = ready_within(stopped_request, kStoppedCallerLeavesWithin);
     refresh.let_go();
     ASSERT_TRUE(left) << "the stopped request waited for the other caller's refresh";
     EXPECT_EQ(stopped_request.get().state, AuthedReply::State::stopped);
@@ -368,22 +397,27 @@ TEST_F(SessionFixture, A401AfterTheStopStartsNoRefresh) {
     EXPECT_TRUE(backend.requests_to(kRefresh).empty());
 }
 
-// A sign-in that arrives while a refresh is on its way: the keychain must
-// end with the sign-in's token, the one the session holds.
+// Another account signs in while the old one's refresh is on its way: the
+// refresh, let go, keeps nothing when its answer comes, so the session and
+// the keychain keep the new account's tokens. Its caller finds the new
+// session at once.
 TEST_F(SessionFixture, SignInDuringARefreshKeepsItsOwnStoredToken) {
     sign_in(0);
-    FakeAnswer slow = token_answer("access-old", "refresh-old", kStartSeconds + 3600);
-    slow.delay_before_headers = std::chrono::milliseconds(400);
-    backend.answer("POST", kRefresh, slow);
-    std::thread refreshing([&] { (void)ensure_session(*auth); });
-    EXPECT_TRUE(wait_until([&] { return !backend.requests_to(kRefresh).empty(); }))
-        << "waited for the refresh to reach the backend";
+    HeldRefresh refresh(backend, token_answer("access-old", "refresh-old", kStartSeconds + 3600, R"({"id":1})"));
+    auto refreshing = std::async(std::launch::async, [&] { return ensure_session(*auth); });
+    ASSERT_TRUE(refresh.arrived()) << "waited for the refresh to reach the backend";
     TokenAnswer sign_in_answer{"access-new", "refresh-new", kStartSeconds + 3600, nlohmann::json{{"id", 2}}};
     (void)store_session(*auth, sign_in_answer, nullptr, UiLanguage::english);
-    refreshing.join();
+    const bool found = ready_within(refreshing);
+    refresh.let_go();
+    ASSERT_TRUE(found) << "the caller waited for the refresh the sign-in let go";
+    EXPECT_EQ(refreshing.get().text, "access-new");
+    auth->background.wait_idle();
     EXPECT_EQ(keychain->stored(), "refresh-new");
     std::lock_guard lock(auth->session_mutex);
     EXPECT_EQ(auth->session->refresh_token, "refresh-new");
+    EXPECT_EQ(auth->session->access_token, "access-new");
+    EXPECT_EQ(auth->session->user, nlohmann::json({{"id", 2}}));
 }
 
 TEST_F(SessionFixture, SessionInfoShowsTheSixUserKeys) {

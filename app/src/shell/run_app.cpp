@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "product/backend_address.hpp"
 #include "product/product_identity.hpp"
 #include "sondrel_auth/auth_state.hpp"
+#include "sondrel_auth/session_refresh.hpp"
 #include "updater/http_update_fetcher.hpp"
 #include "updater/update_state.hpp"
 #include "webview/fatal_exit.hpp"
@@ -123,11 +125,24 @@ void run_app() {
     std::unique_ptr<webview::RunningApp> app = std::move(built).value();
 
     const int code = app->run();
-    // Dropping the state tells the threads that hold it to stop (the links
-    // supervisor); the process then ends without destructors, which threads
-    // still finishing their work might otherwise run into.
-    app->release_state();
+    end_of_run(*app);
+    // The end is bounded by end_of_run: the session's background work gets
+    // kClosingGrace, then a second or so to give up its requests (plus the
+    // keychain write of a refresh answered in time); nothing else is waited
+    // for. The process then ends without destructors, which threads still
+    // finishing their work (a command in flight) might otherwise run into.
     webview::quick_exit_process(code);
+}
+
+void end_of_run(webview::RunningApp& running) {
+    // The shell's own reference: commands still in flight may hold the
+    // state too, and the work must get its time whoever lets go last.
+    if (const std::shared_ptr<AuthState> auth = running.app().state<AuthState>()) {
+        end_background_work(*auth, std::chrono::steady_clock::now() + kClosingGrace);
+    }
+    // Dropping the state tells the threads that hold it to stop (the links
+    // supervisor).
+    running.release_state();
 }
 
 }  // namespace sondrel

@@ -1,8 +1,9 @@
 // The program's entry: it prepares the process, assembles the application
 // (the updater, managed state, setup hook, invoke handler), builds the application
 // context on a start-up thread, builds the application and runs its event
-// loop on the main thread. It does not return: the end of the loop ends the
-// process.
+// loop on the main thread. It does not return: the end of the loop (the
+// last window closed, or the page asked to quit) ends the process, within
+// a few seconds (end_of_run).
 #pragma once
 
 #include "lib/app_context.hpp"
@@ -26,6 +27,12 @@ webview::AppBuilder assemble_app(updater::Updater updater);
 // The context, built on a thread with an 8 MiB stack; a failure to make
 // that thread or to build the context ends the process.
 AppContext build_context_on_startup_thread();
+
+// What the program does between the end of its event loop and the end of
+// the process: the session's background work (a token refresh, the
+// service told of a sign-out) gets kClosingGrace to finish and keep what
+// it brings, and is then given up; the managed state is let go.
+void end_of_run(webview::RunningApp& running);
 
 // What the webview layer needs of the context: the windows created at start
 // (the bridge only in "main"), the grant, the page server and the icon.

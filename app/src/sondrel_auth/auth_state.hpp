@@ -70,7 +70,10 @@ struct AuthState {
 
     // The work left running: a refresh whose callers were stopped, the
     // service told of a sign-out. Declared last, so that it is destroyed
-    // first: its destructor waits for that work, which uses the rest.
+    // first: its destructor waits for that work, which uses the rest. The
+    // state outlives the window: the program's end gives this work a
+    // deadline and waits for it (end_background_work), whoever else holds
+    // the state then.
     platform::TaskGroup background;
 };
 

@@ -4,10 +4,11 @@
 // The refresh request goes on by itself, off the callers' threads: a
 // caller that is stopped (the user pressed Stop, or signed out) leaves the
 // wait at once, while the request runs to its end, so that the refresh
-// token the backend issues with it is never lost. Callers that come while
-// it runs join it rather than start another. A sign-in or a sign-out lets a
-// run go before it ends (let_go): its callers are told to look at the
-// session again, and what it brings is not kept.
+// token the backend issues with it is never lost (only the program's end
+// cuts it short, session_refresh.hpp). Callers that come while it runs
+// join it rather than start another. A sign-in or a sign-out lets a run go
+// before it ends (let_go): its callers are told to look at the session
+// again, and what it brings is not kept.
 #pragma once
 
 #include <condition_variable>

@@ -44,7 +44,8 @@ struct SessionCheck {
 // tenth of a second once the check holds: while another caller holds the
 // session for a moment, while a refresh runs (its own or another's), and
 // before a refresh it would start, which it then does not start. It is
-// stopped. The refresh it leaves runs to its end and is kept: the session
+// stopped. The refresh it leaves runs to its end (or until the program's
+// end gives it up, session_refresh.hpp) and is kept: the session
 // is shared, and a refresh given up half-way could lose the refresh token
 // the backend has just issued. A token still valid is handed out all the
 // same, and so is "signed out": they cost nothing to learn, and stopped is

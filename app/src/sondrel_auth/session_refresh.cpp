@@ -69,9 +69,15 @@ void tell_refresh_refused(AuthState& auth) {
     });
 }
 
-void send_sign_out(const std::string& base_url, const std::string& refresh_token) {
+// The stop check of the background requests: the program's end has passed
+// its deadline.
+http::StopCheck past_closing_deadline(const AuthState& auth) {
+    return [&auth] { return auth.background.past_deadline(); };
+}
+
+void send_sign_out(const AuthState& auth, const std::string& base_url, const std::string& refresh_token) {
     const nlohmann::json body = {{"refreshToken", refresh_token}};
-    (void)send_json("POST", base_url, kLogoutPath, body, std::nullopt);
+    (void)send_json("POST", base_url, kLogoutPath, body, std::nullopt, std::nullopt, past_closing_deadline(auth));
 }
 
 // The refresh itself, on a thread of the background work. The base URL is
@@ -79,7 +85,9 @@ void send_sign_out(const std::string& base_url, const std::string& refresh_token
 void run_refresh(AuthState& auth, const std::shared_ptr<RefreshRun>& run, const std::string& base_url,
                  const std::string& refresh_token) {
     const nlohmann::json body = {{"refreshToken", refresh_token}};
-    RefreshAnswer answer = read_refresh_answer(send_json("POST", base_url, kRefreshPath, body, std::nullopt), auth.clock);
+    RefreshAnswer answer = read_refresh_answer(
+        send_json("POST", base_url, kRefreshPath, body, std::nullopt, std::nullopt, past_closing_deadline(auth)),
+        auth.clock);
     std::optional<RefreshRun::Outcome> refused;
     {
         std::lock_guard session_lock(auth.session_mutex);
@@ -104,7 +112,7 @@ void run_refresh(AuthState& auth, const std::shared_ptr<RefreshRun>& run, const 
     // the service hears of it with the token that is live now; a refused
     // one is closed already.
     if (!run->signed_out() || answer.refused) return;
-    send_sign_out(base_url, answer.tokens ? answer.tokens->refresh_token : refresh_token);
+    send_sign_out(auth, base_url, answer.tokens ? answer.tokens->refresh_token : refresh_token);
 }
 
 }  // namespace
@@ -127,9 +135,13 @@ std::shared_ptr<RefreshRun> let_refresh_go(AuthState& auth, bool signed_out) {
 }
 
 void tell_signed_out(AuthState& auth, std::string refresh_token) {
-    auth.background.spawn([base_url = backend_base_url(), token = std::move(refresh_token)] {
-        send_sign_out(base_url, token);
+    auth.background.spawn([&auth, base_url = backend_base_url(), token = std::move(refresh_token)] {
+        send_sign_out(auth, base_url, token);
     });
+}
+
+void end_background_work(AuthState& auth, std::chrono::steady_clock::time_point deadline) {
+    auth.background.end_by(deadline);
 }
 
 }  // namespace sondrel

@@ -12,8 +12,16 @@
 // open there for this device. A refresh the service refuses ends the
 // session, which is told (session_end_notice.hpp) before the callers that
 // waited for it hear of it.
+//
+// The program's end cannot wait that long (end_background_work): from its
+// deadline on, the requests are given up (within about a second, as
+// send_json asks its stop check) and none is sent any more. A refresh
+// whose answer came before that still keeps it, keychain and session, so
+// the next start finds the token the service rotated to; one given up
+// keeps nothing and leaves the session and the stored token as they were.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,5 +42,15 @@ std::shared_ptr<RefreshRun> let_refresh_go(AuthState& auth, bool signed_out);
 // Tells the service, in the background, that the device signed out; the
 // answer does not matter.
 void tell_signed_out(AuthState& auth, std::string refresh_token);
+
+// How long the background work gets once the program is closing: a
+// refresh the service answers within it is kept.
+inline constexpr std::chrono::milliseconds kClosingGrace{2500};
+
+// The program is closing: the background work gives up what the service
+// has not answered by `deadline` and ends. Returns once all of it has
+// ended (a second or so past the deadline at the most, plus the keychain
+// write of a refresh answered in time), whoever else still holds `auth`.
+void end_background_work(AuthState& auth, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace sondrel
