@@ -174,14 +174,18 @@ export function createAssistantPanel(invoke, options) {
   // questions wait for the box, lines under it say why they were not sent
   // and that they wait.
   let written = ["", false];
-  function message(text, isError) {
+  function writeLine(text, isError) {
     written = [text, isError];
     const waiting = keptBack.length > 0 && turn === null;
-    // A longer line makes the box's form, which stands over the panel's
-    // foot, taller: a conversation read at its end stays so above it.
+    showMessage(byId("assistant-message"), waiting ? withWaitingNote(text, [...keptBack]) : text, isError || waiting);
+  }
+  // A longer line makes the box's form, which stands over the panel's
+  // foot, taller: a conversation read at its end stays so above it. (A
+  // render, which writes the line as it runs, keeps the end in view itself.)
+  function message(text, isError) {
     const panel = byId("panel-assistant");
     const following = atEnd(panel);
-    showMessage(byId("assistant-message"), waiting ? withWaitingNote(text, [...keptBack]) : text, isError || waiting);
+    writeLine(text, isError);
     if (following) panel.scrollTop = panel.scrollHeight;
   }
   function withWaitingNote(text, waiting) {
@@ -247,7 +251,7 @@ export function createAssistantPanel(invoke, options) {
     picker.value = conversationId || "";
     // While an answer runs the line beside the box is the note's; after
     // it, a failure's (showFailure).
-    if (answering) message(note ? NOTES[note] : "", false);
+    if (answering) writeLine(note ? NOTES[note] : "", false);
     if (toEnd || following) panel.scrollTop = panel.scrollHeight;
   }
   // Whether the skipper reads the conversation at its end.

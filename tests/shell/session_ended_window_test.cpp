@@ -30,11 +30,17 @@ using nlohmann::json;
 using testing::FakeAnswer;
 using testing::RecordedRequest;
 
+// What the scripts below share: waiting, and whether a part is shown.
+constexpr const char* kHelpers = R"JS(
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await sleep(50); return done(); };
+const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const shows = (id) => { const node = document.getElementById(id); return !node.hidden && node.getClientRects().length > 0; };
+)JS";
+
 // The page signed in as the test left it, in the case's language, with the
 // assistant open and ready.
 constexpr const char* kReady = R"JS(
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await sleep(50); return done(); };
 const select = document.getElementById('language');
 if (select.value !== LANGUAGE) {
   select.value = LANGUAGE;
@@ -50,9 +56,6 @@ return seen;
 
 // A question sent from the box, and what the page says once it has ended.
 constexpr const char* kAsk = R"JS(
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await sleep(50); return done(); };
-const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const box = document.getElementById('assistant-question');
 const line = document.getElementById('assistant-message');
 const head = document.getElementById('assistant-status');
@@ -75,10 +78,8 @@ return seen;
 
 // The account tab as the skipper opens it then.
 constexpr const char* kAccount = R"JS(
-const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 document.querySelector('#tabs [data-tab="account"]').click();
 await frames();
-const shows = (id) => { const node = document.getElementById(id); return !node.hidden && node.getClientRects().length > 0; };
 return {
   status: document.getElementById('account-status').textContent,
   note: document.getElementById('account-note').textContent,
@@ -90,9 +91,6 @@ return {
 
 // Signing in there, through the form.
 constexpr const char* kSignIn = R"JS(
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const wait = async (done) => { for (let i = 0; i < 200 && !done(); i++) await sleep(50); return done(); };
-const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const form = document.getElementById('login-form');
 form.querySelector('input[name="login"]').value = 'hai';
 form.querySelector('input[name="password"]').value = 'mat-khau';
@@ -101,7 +99,6 @@ const chip = document.getElementById('account-chip');
 const seen = {};
 seen.signedIn = await wait(() => chip.textContent === 'Trần Văn Hải');
 await frames();
-const shows = (id) => { const node = document.getElementById(id); return !node.hidden && node.getClientRects().length > 0; };
 seen.status = document.getElementById('account-status').textContent;
 seen.signInForm = shows('login-form');
 seen.signOut = shows('account-signed-in');
@@ -166,13 +163,15 @@ protected:
     std::atomic<bool> revoked{false};
 };
 
-std::string with_words(std::string script, const Words& words) {
-    const auto put = [&script](const std::string& name, const std::string& value) {
-        script.insert(0, "const " + name + " = " + json(value).dump() + ";\n");
+// One step's script with the helpers and the case's words before it.
+std::string page_script(const char* script, const Words& words) {
+    std::string whole = kHelpers;
+    const auto put = [&whole](const std::string& name, const std::string& value) {
+        whole += "const " + name + " = " + json(value).dump() + ";\n";
     };
     put("LANGUAGE", words.language);
     put("READY", words.ready);
-    return script;
+    return whole + script;
 }
 
 TEST_P(SessionEndedWindowTest, TheWholePageShowsTheSkipperSignedOutAndSigningInWorks) {
@@ -195,14 +194,14 @@ TEST_P(SessionEndedWindowTest, TheWholePageShowsTheSkipperSignedOutAndSigningInW
     std::string failure;
     webview::AppBuilder builder = signed_in_app([&](webview::App& app) -> Status {
         auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
-            {with_words(kReady, words), "",
+            {page_script(kReady, words), "",
              [this, &c](webview::App& running) {
                  revoked = true;
                  if (c.lapsed) testing::let_the_session_lapse(running);
              }},
-            {kAsk, picture("assistant"), {}},
-            {kAccount, picture("account"), {}},
-            {kSignIn, picture("signed-in"), {}},
+            {page_script(kAsk, words), picture("assistant"), {}},
+            {page_script(kAccount, words), picture("account"), {}},
+            {page_script(kSignIn, words), picture("signed-in"), {}},
         });
         const auto window = app.window("main");
         auto run_step = std::make_shared<std::function<void(std::size_t)>>();

@@ -53,11 +53,6 @@ protected:
         EXPECT_TRUE(wait_until(arrived)) << "waited for the refresh to reach the service";
         return waiting;
     }
-
-    std::optional<Session> session() {
-        std::lock_guard lock(auth->session_mutex);
-        return auth->session;
-    }
 };
 
 // The service rotates the refresh token as the request arrives and answers
@@ -76,7 +71,7 @@ TEST_F(ProgramEnd, ARefreshAnsweredInTimeIsKept) {
         std::future<void> ended = end_by(steady_clock::now() + kClosingGrace);
         ASSERT_TRUE(ready_within(ended, kEndsWithin)) << "the end waited past its deadline";
         EXPECT_EQ(keychain->stored(), "refresh-2");
-        const std::optional<Session> kept = session();
+        const std::optional<Session> kept = current_session();
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->refresh_token, "refresh-2");
         EXPECT_EQ(kept->access_token, "access-2");
@@ -121,7 +116,7 @@ TEST_F(ProgramEnd, WhatTheServiceNeverAnswersIsGivenUpAtTheDeadline) {
         std::future<void> ended = end_by(steady_clock::now() + std::chrono::milliseconds(300));
         ASSERT_TRUE(ready_within(ended, kEndsWithin)) << "the end waited for the silent service";
         EXPECT_EQ(auth->background.running(), 0U) << "the end returned before the work had ended";
-        const std::optional<Session> left = session();
+        const std::optional<Session> left = current_session();
         if (c.sign_out) {
             EXPECT_FALSE(left);
             EXPECT_FALSE(keychain->stored());

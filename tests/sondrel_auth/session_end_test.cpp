@@ -37,10 +37,7 @@ protected:
         auth->session_ended.set([this] { ++told; });
     }
 
-    bool session_kept() {
-        std::lock_guard lock(auth->session_mutex);
-        return auth->session.has_value();
-    }
+    bool session_kept() { return current_session().has_value(); }
 
     std::atomic<int> told{0};
 };

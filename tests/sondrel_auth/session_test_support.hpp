@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -128,6 +129,12 @@ protected:
         auth->session = Session{"access-1", "refresh-1", nlohmann::json::parse(user), now.load() + left};
         std::lock_guard checked(auth->keychain_checked_mutex);
         auth->keychain_checked = true;
+    }
+
+    // A copy of the session as it stands, taken under its lock.
+    std::optional<Session> current_session() {
+        std::lock_guard lock(auth->session_mutex);
+        return auth->session;
     }
 
     FakeBackend backend;

@@ -88,24 +88,21 @@ void run_refresh(AuthState& auth, const std::shared_ptr<RefreshRun>& run, const 
     RefreshAnswer answer = read_refresh_answer(
         send_json("POST", base_url, kRefreshPath, body, std::nullopt, std::nullopt, past_closing_deadline(auth)),
         auth.clock);
-    std::optional<RefreshRun::Outcome> refused;
+    std::optional<RefreshRun::Outcome> outcome;
     {
         std::lock_guard session_lock(auth.session_mutex);
         if (auth.refresh_run == run) {
             auth.refresh_run.reset();
-            RefreshRun::Outcome outcome = adopt(auth, std::move(answer));
-            if (outcome.end != RefreshRun::End::signed_out) {
-                run->finish(std::move(outcome));
-                return;
-            }
-            refused = std::move(outcome);
+            outcome = adopt(auth, std::move(answer));
         }
     }
-    if (refused) {
-        // The page hears that the service ended the session before the
-        // answers of the callers that waited for this refresh say so.
-        tell_refresh_refused(auth);
-        run->finish(std::move(*refused));
+    if (outcome) {
+        // The session holds what the refresh brought; its waiters hear of
+        // it now. A refused refresh is told to the page first, so that it
+        // hears that the service ended the session before their answers
+        // say so.
+        if (outcome->end == RefreshRun::End::signed_out) tell_refresh_refused(auth);
+        run->finish(std::move(*outcome));
         return;
     }
     // Let go by a sign-in or a sign-out: nothing is kept. After a sign-out
