@@ -68,7 +68,7 @@
 // under it that it was stopped, when Stop ends it and whenever the
 // conversation is read again; one stopped before anything came is that
 // note alone, not an empty answer.
-import { byId, clear, el, button, showMessage } from "./dom.mjs";
+import { byId, clear, el, button, placeChildren, setText, showMessage } from "./dom.mjs";
 import { programText, t } from "./i18n.mjs";
 import { errorText } from "./bridge.mjs";
 import { fishChargedOf, messageRoleClass, roleTextKey, stoppedOf, titleChoice } from "./chats.mjs";
@@ -156,18 +156,75 @@ export function createAssistantPanel(invoke, options) {
 
   const shown = { cards: artifactCards, proposalNode };
 
+  // The chat is drawn again for every piece of an answer, but its elements
+  // are kept from one drawing to the next while what they show stands: a
+  // click pressed on one (Apply, Stop) before a piece came and let go after
+  // it would otherwise be lost. `drawing` counts the changes that may
+  // change every message: the language, a proposal applied or dismissed.
+  let drawing = 0;
+  const messagesDrawn = new WeakMap(); // message or running turn -> { drawing, node }
+  const partsDrawn = new WeakMap(); // part of the running answer -> { drawing, look, node }
+  const proposalsDrawn = new Map(); // proposal id -> { drawing, node }
+
   function proposalNode(proposal) {
-    return proposalCard(proposal, proposalStates.get(proposal.id) || "new", {
+    const kept = proposalsDrawn.get(proposal.id);
+    if (kept && kept.drawing === drawing) return kept.node;
+    const node = proposalCard(proposal, proposalStates.get(proposal.id) || "new", {
       onApply(card) {
         proposalStates.set(card.id, "applied");
         onFlyTo({ lat: card.center.lat, lon: card.center.lon, zoom: card.center.zoom, label: card.title });
+        drawing += 1;
         render();
       },
       onDismiss(card) {
         proposalStates.set(card.id, "dismissed");
+        drawing += 1;
         render();
       },
     });
+    proposalsDrawn.set(proposal.id, { drawing, node });
+    return node;
+  }
+
+  // The element of `key` (a stored message, or the running turn's question)
+  // as `make` draws it, kept while the drawing stands.
+  function keptNode(key, make) {
+    const kept = messagesDrawn.get(key);
+    if (kept && kept.drawing === drawing) return kept.node;
+    const node = make();
+    messagesDrawn.set(key, { drawing, node });
+    return node;
+  }
+
+  // A part of the running answer: its text grows in place; a tool's chip is
+  // drawn again when its state changes.
+  function runningPartNode(part) {
+    const grows = part.type === "text" || part.type === "thinking";
+    const look = part.type === "tool" ? (part.state || "running") + "|" + chipText(part) : part.type;
+    const kept = partsDrawn.get(part);
+    if (kept && kept.drawing === drawing && kept.look === look) {
+      if (grows) setText(kept.node, part.text);
+      return kept.node;
+    }
+    const node = partNode(part, shown);
+    if (node) partsDrawn.set(part, { drawing, look, node });
+    return node;
+  }
+
+  // The running answer's element, its parts placed in it.
+  function runningAnswerNode(running) {
+    const key = running.state;
+    let kept = messagesDrawn.get(key);
+    if (!kept || kept.drawing !== drawing) {
+      const node = el("div", { className: "chat-message " + messageRoleClass("assistant") }, [
+        el("div", { className: "muted", text: t(roleTextKey("assistant")) }),
+      ]);
+      kept = { drawing, node, head: node.children[0] };
+      messagesDrawn.set(key, kept);
+    }
+    const parts = running.state.parts.length ? running.state.parts : [{ type: "thinking", text: t("assistant.working") }];
+    placeChildren(kept.node, [kept.head, ...parts.map(runningPartNode), fishLine(running.state.fishCharged)]);
+    return kept.node;
   }
 
   // The line beside the box, as last written; while no answer runs and
@@ -228,16 +285,15 @@ export function createAssistantPanel(invoke, options) {
   function render({ toEnd = false } = {}) {
     const panel = byId("panel-assistant");
     const following = atEnd(panel);
-    const view = clear(byId("assistant-messages"));
-    for (const m of messages) {
-      view.appendChild(messageNode(m.role, messageParts(m), shown, [stoppedLine(m), fishLine(fishChargedOf(m))]));
-    }
+    const nodes = messages.map((m) =>
+      keptNode(m, () => messageNode(m.role, messageParts(m), shown, [stoppedLine(m), fishLine(fishChargedOf(m))])));
     const answering = turn !== null;
     if (answering) {
-      view.appendChild(messageNode("user", [{ type: "text", text: turn.question }], shown));
-      const parts = turn.state.parts.length ? turn.state.parts : [{ type: "thinking", text: t("assistant.working") }];
-      view.appendChild(messageNode("assistant", parts, shown, [fishLine(turn.state.fishCharged)]));
+      const asked = turn;
+      nodes.push(keptNode(asked, () => messageNode("user", [{ type: "text", text: asked.question }], shown)));
+      nodes.push(runningAnswerNode(asked));
     }
+    placeChildren(byId("assistant-messages"), nodes);
     // Stop goes with the answer; the focus resting on it (a keyboard's Tab
     // put it there) goes to the box, or Enter would then go nowhere.
     if (!answering && document.activeElement === cancelButton) question.focus({ preventScroll: true });
@@ -245,7 +301,10 @@ export function createAssistantPanel(invoke, options) {
     const stopping = answering && turn.stopping;
     cancelButton.disabled = stopping;
     cancelButton.dataset.t = stopping ? "assistant.stopping" : "assistant.cancel";
-    cancelButton.textContent = stopping ? t("assistant.stopping") : t("assistant.cancel");
+    // Written only when it changes: a new text would take the place of the
+    // one under the pointer, and WebKit then drops a click pressed before a
+    // piece of the answer came and let go after it.
+    setText(cancelButton, stopping ? t("assistant.stopping") : t("assistant.cancel"));
     picker.disabled = answering;
     picker.title = answering ? t("assistant.pickerBusy") : "";
     picker.value = conversationId || "";
@@ -609,6 +668,7 @@ export function createAssistantPanel(invoke, options) {
     },
     rerender() {
       if (statusShown) showStatus(); // the program's words, in the new language
+      drawing += 1;
       render();
       renderPicker();
       renderZones();

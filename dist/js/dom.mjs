@@ -29,6 +29,19 @@ export function clear(node) {
   return node;
 }
 
+// Makes `nodes` (elements; nulls skipped) the element children of `parent`, in that order,
+// leaving those already in place where they are: WebKit drops a click whose
+// pressed node left the page before the release, even for a moment.
+export function placeChildren(parent, nodes) {
+  const wanted = nodes.filter(Boolean);
+  const kept = new Set(wanted);
+  for (const child of [...parent.children]) if (!kept.has(child)) parent.removeChild(child);
+  wanted.forEach((node, i) => {
+    const at = parent.children[i] || null;
+    if (at !== node) parent.insertBefore(node, at);
+  });
+}
+
 // Writes a text only when it differs from the one shown: an unchanged text
 // then costs no layout and no repaint when a poll comes back with it.
 export function setText(node, text) {

@@ -153,6 +153,33 @@ test("during an answer the map moves, the spot book is refreshed and the proposa
   assert.match(byId("assistant-messages").textContent, /The map moved to the suggested place\./);
 });
 
+// WebKit drops a click whose pressed element left the page before the
+// release: the pieces of text that follow a proposal must not draw its card
+// anew, nor the earlier messages.
+test("while the text after a proposal comes, the card, its buttons and the earlier messages stay the same elements", async () => {
+  const { moves, panel, send, finish } = setUp();
+  await panel.listening;
+  const first = panel.ask("Where is the tuna?");
+  finish({ conversationId: "c1", title: "Tuna", message: { id: "a1", role: "assistant", text: "Go east", parts: [], meta: {}, createdAt: "" } });
+  await first;
+  panel.ask("And tomorrow?");
+  send({ kind: "map_action", request_id: "r2", action: propose });
+  const view = byId("assistant-messages");
+  const card = all(view).find((n) => n.attributes["data-proposal"] === propose.id);
+  const apply = findButton(view, "Apply");
+  const earlier = view.children.slice(0, 2);
+  for (const piece of ["The edge ", "moves ", "north."]) send({ kind: "text_delta", request_id: "r2", text: piece });
+  assert.match(view.textContent, /The edge moves north\./);
+  assert.equal(all(view).find((n) => n.attributes["data-proposal"] === propose.id), card);
+  assert.equal(findButton(view, "Apply"), apply);
+  assert.deepEqual(view.children.slice(0, 2), earlier);
+
+  await apply.dispatch("click");
+  assert.equal(moves.at(-1).label, "Tuna edge");
+  assert.equal(findButton(view, "Apply"), undefined, "an applied card is drawn anew, without Apply");
+  assert.match(view.textContent, /The map moved to the suggested place\./);
+});
+
 test("a dismissed proposal keeps one line; a card without a place has nothing to apply", async () => {
   const { panel, send } = setUp();
   await panel.listening;

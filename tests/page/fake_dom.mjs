@@ -74,6 +74,14 @@ export class FakeElement {
     this.children = this.children.filter((c) => c !== child);
     return child;
   }
+  // Moves the child when it is here already, as a browser's does.
+  insertBefore(child, before) {
+    this.children = this.children.filter((c) => c !== child);
+    const at = before === null ? -1 : this.children.indexOf(before);
+    if (at < 0) this.children.push(child);
+    else this.children.splice(at, 0, child);
+    return child;
+  }
   replaceChildren(...nodes) {
     this.textContent = "";
     for (const node of nodes) this.appendChild(node);

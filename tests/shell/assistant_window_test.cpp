@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "assistant/assistant_state.hpp"
+#include "shell/gateway_stream.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/stored_conversation.hpp"
@@ -43,18 +44,9 @@ using testing::poll_page;
 
 const std::string kAssistantSnapshot = std::string(SONDREL_TEST_OUTPUT) + "/assistant-window.png";
 
-std::string tool_call(int index, const std::string& name, const json& arguments) {
-    return testing::sse_event(json{{"type", "response.output_item.done"},
-                                   {"output_index", index},
-                                   {"item",
-                                    {{"type", "function_call"},
-                                     {"call_id", "call-" + std::to_string(index)},
-                                     {"name", name},
-                                     {"arguments", arguments.dump()}}}}
-                                  .dump());
-}
-
-std::string completed() { return testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})"); }
+using testing::completed;
+using testing::streamed_for_long;
+using testing::tool_call;
 
 // The model's first answer: five tool calls; its second: the text.
 std::vector<testing::FakeAnswer> gateway_answers() {
@@ -217,20 +209,6 @@ TEST_F(AssistantWindowTest, AnAnswerWithToolsDrawsItsCardsMovesTheMapAndRefreshe
     EXPECT_EQ(outputs, 5) << input.dump();
 
     EXPECT_TRUE(snapshot) << snapshot.error();
-}
-
-// The gateway answers a question in numbered pieces `pause` apart, for
-// long enough to be stopped, or to be seen going on. The program sees a
-// Stop when the next piece comes: a pause of most of a second gives the
-// skipper time to send a follow-up while the stopped answer ends.
-testing::FakeAnswer streamed_for_long(const std::string& word, std::chrono::milliseconds pause) {
-    std::vector<std::string> events;
-    for (int i = 1; i <= 300; ++i) {
-        events.push_back(testing::sse_event(
-            json{{"type", "response.output_text.delta"}, {"delta", word + " " + std::to_string(i) + ". "}}.dump()));
-    }
-    events.push_back(completed());
-    return testing::FakeAnswer::events(events, pause);
 }
 
 // Long enough that a slow machine still makes the two clicks one double
@@ -414,7 +392,8 @@ TEST_P(StopDoubleClickWindowTest, ADoubleClickStopsOneAnswerAndTheFollowUpGoesOn
     // WebKit counts the second click as the second of a double click, though
     // the button it lands on was hidden and shown again between the two.
     const json& clicks = seen["stopSeen"]["clicks"];
-    ASSERT_EQ(clicks.size(), 3U) << seen.dump();
+    ASSERT_EQ(clicks.size(), 3U) << seen.dump() << "\nthe second click came " << *between_clicks_ms
+                                 << " ms after the first";
     EXPECT_EQ(clicks[0], (json{{"detail", 1}, {"trusted", true}, {"label", "Dừng"}, {"disabled", false}}));
     EXPECT_EQ(clicks[1], (json{{"detail", 2}, {"trusted", true}, {"label", "Dừng"}, {"disabled", false}}))
         << "the second click reached the follow-up's Stop";

@@ -23,7 +23,7 @@ DisplayHandle open_test_display() {
 
 }  // namespace
 
-bool click_in_window(const std::string& title, int x, int y) {
+bool press_in_window(const std::string& title, int x, int y) {
     const DisplayHandle display = open_test_display();
     if (!display) return false;
     XErrorHandler previous = XSetErrorHandler(ignore_x_error);
@@ -37,9 +37,20 @@ bool click_in_window(const std::string& title, int x, int y) {
     if (!placed) return false;
     XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), screen_x, screen_y, CurrentTime);
     XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
+    XSync(display.get(), False);
+    return true;
+}
+
+bool release_button() {
+    const DisplayHandle display = open_test_display();
+    if (!display) return false;
     XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
     XSync(display.get(), False);
     return true;
+}
+
+bool click_in_window(const std::string& title, int x, int y) {
+    return press_in_window(title, x, y) && release_button();
 }
 
 bool press_key_in_window(const std::string& title, const std::string& key_name) {

@@ -18,6 +18,13 @@ namespace sondrel::testing {
 // or test extension, or no such window is shown.
 bool click_in_window(const std::string& title, int x, int y);
 
+// The two halves of a click, for a hand that holds the button down a while:
+// presses the first button at (x, y) as above, and lets it go where the
+// pointer is. False as for click_in_window (no display or extension, no
+// such window).
+bool press_in_window(const std::string& title, int x, int y);
+bool release_button();
+
 // Presses and lets go the key of that X key name ("Return") in the
 // top-level window titled `title`, which is given the keyboard first (there
 // is no window manager to give it when it was clicked). False when there is

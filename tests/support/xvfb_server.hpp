@@ -32,8 +32,11 @@ public:
                 if (fd != pipe_fds[1]) close(fd);
             }
             const std::string fd = std::to_string(pipe_fds[1]);
+            // -noreset: a server that resets when its last client leaves
+            // drops a client connecting meanwhile, as the program started
+            // while a test looks for its window (each look a short client).
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipe_fds[1]);
