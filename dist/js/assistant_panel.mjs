@@ -164,26 +164,23 @@ export function createAssistantPanel(invoke, options) {
   let drawing = 0;
   const messagesDrawn = new WeakMap(); // message or running turn -> { drawing, node }
   const partsDrawn = new WeakMap(); // part of the running answer -> { drawing, look, node }
-  const proposalsDrawn = new Map(); // proposal id -> { drawing, node }
+  function drawAnew() {
+    drawing += 1;
+    render();
+  }
 
   function proposalNode(proposal) {
-    const kept = proposalsDrawn.get(proposal.id);
-    if (kept && kept.drawing === drawing) return kept.node;
-    const node = proposalCard(proposal, proposalStates.get(proposal.id) || "new", {
+    return proposalCard(proposal, proposalStates.get(proposal.id) || "new", {
       onApply(card) {
         proposalStates.set(card.id, "applied");
         onFlyTo({ lat: card.center.lat, lon: card.center.lon, zoom: card.center.zoom, label: card.title });
-        drawing += 1;
-        render();
+        drawAnew();
       },
       onDismiss(card) {
         proposalStates.set(card.id, "dismissed");
-        drawing += 1;
-        render();
+        drawAnew();
       },
     });
-    proposalsDrawn.set(proposal.id, { drawing, node });
-    return node;
   }
 
   // The element of `key` (a stored message, or the running turn's question)
@@ -668,8 +665,7 @@ export function createAssistantPanel(invoke, options) {
     },
     rerender() {
       if (statusShown) showStatus(); // the program's words, in the new language
-      drawing += 1;
-      render();
+      drawAnew();
       renderPicker();
       renderZones();
     },

@@ -29,9 +29,10 @@ export function clear(node) {
   return node;
 }
 
-// Makes `nodes` (elements; nulls skipped) the element children of `parent`, in that order,
-// leaving those already in place where they are: WebKit drops a click whose
-// pressed node left the page before the release, even for a moment.
+// Makes `nodes` (elements; nulls skipped) the element children of
+// `parent`, in that order, leaving those already in place where they are:
+// WebKit drops a click whose pressed node left the page before the
+// release, even for a moment.
 export function placeChildren(parent, nodes) {
   const wanted = nodes.filter(Boolean);
   const kept = new Set(wanted);

@@ -6,7 +6,7 @@
 // when folded), its reload button discards them by name, and neither
 // unfolding the section nor a change of language reads the saved
 // configuration over them.
-import { byId, clear, el, button, setText, showMessage, showDone, dropDone, writeTerms } from "./dom.mjs";
+import { byId, clear, el, button, placeChildren, setText, showMessage, showDone, dropDone, writeTerms } from "./dom.mjs";
 import { nameControl, setLiveText, t } from "./i18n.mjs";
 import { clock } from "./format.mjs";
 import { errorText } from "./bridge.mjs";
@@ -91,11 +91,7 @@ export function createLinksPanel(invoke, { onStatus = () => {} } = {}) {
       setText(noLinks, t("links.none"));
       nodes.push(noLinks);
     }
-    const unchanged = nodes.length === list.children.length && nodes.every((node, i) => list.children[i] === node);
-    if (!unchanged) {
-      clear(list);
-      for (const node of nodes) list.appendChild(node);
-    }
+    placeChildren(list, nodes);
   }
 
   let portsShown = null;

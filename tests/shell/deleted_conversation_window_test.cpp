@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "assistant/assistant_state.hpp"
+#include "shell/gateway_stream.hpp"
 #include "shell/page_polling.hpp"
 #include "shell/signed_in.hpp"
 #include "shell/stored_conversation.hpp"
@@ -58,7 +59,7 @@ std::vector<testing::FakeAnswer> silent_and_streamed_answers() {
         events.push_back(
             testing::sse_event(json{{"type", "response.output_text.delta"}, {"delta", part}}.dump()));
     }
-    const std::string completed = testing::sse_event(R"({"type":"response.completed","response":{"model":"m"}})");
+    const std::string completed = testing::completed();
     events.push_back(completed);
     const json call = {{"type", "function_call"},
                        {"call_id", "conditions-1"},
